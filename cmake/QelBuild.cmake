@@ -1,0 +1,60 @@
+# Shared build helpers.
+
+# Warnings as errors for our own code.
+function(qel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# Environment every test runs with: sanitizer settings that let libfaketime be
+# preloaded, and the build tree's locations.
+set(QEL_TEST_ENV
+  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+  "QEL_BIN=${CMAKE_BINARY_DIR}/bin"
+  "QEL_LIB=${CMAKE_BINARY_DIR}/lib"
+  "QEL_SRC=${CMAKE_SOURCE_DIR}"
+  "PYTHONDONTWRITEBYTECODE=1")
+
+# qel_gtest(NAME sources... LIBS libs... [LABELS labels...])
+# A GoogleTest program whose tests CTest discovers when they run.
+function(qel_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  qel_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${QEL_TEST_ENV}" LABELS "${T_LABELS}" ${T_PROPERTIES})
+endfunction()
+
+# qel_script_test(NAME script [ARGS ...] [LABELS ...] [RESOURCE_LOCK lock] [TIMEOUT s])
+# An end-to-end test: a shell or Python script run against the built programs.
+function(qel_script_test name script)
+  cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT" "ARGS;LABELS;DEPENDS" ${ARGN})
+  if(script MATCHES "\\.py$")
+    set(runner python3)
+  else()
+    set(runner bash)
+  endif()
+  add_test(NAME ${name} COMMAND ${runner} ${script} ${T_ARGS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${QEL_TEST_ENV}" TIMEOUT ${T_TIMEOUT} LABELS "e2e;${T_LABELS}")
+  if(T_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+endfunction()
+
+# Adds every immediate sub-folder of the current folder that has a build file,
+# so parallel work in sibling folders never edits a shared list.
+macro(qel_add_subdirs)
+  file(GLOB _qel_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _qel_children)
+  foreach(_qel_child ${_qel_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_qel_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_qel_child}/CMakeLists.txt)
+      add_subdirectory(${_qel_child})
+    endif()
+  endforeach()
+endmacro()
