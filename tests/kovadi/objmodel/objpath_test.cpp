@@ -30,6 +30,7 @@ struct PathCase {
   const char* className;
   std::vector<std::pair<std::string, std::string>> keys;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.text; }
 class ObjPathTable : public testing::TestWithParam<PathCase> {};
 
 TEST_P(ObjPathTable, Parses) {

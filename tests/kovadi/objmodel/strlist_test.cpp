@@ -14,6 +14,7 @@ struct Ipv4Case {
   const char* text;
   int valid;
 };
+void PrintTo(const Ipv4Case& c, std::ostream* os) { *os << c.text; }
 class Ipv4Table : public testing::TestWithParam<Ipv4Case> {};
 
 TEST_P(Ipv4Table, ChecksDottedText) { EXPECT_EQ(StrIsIPv4(GetParam().text), GetParam().valid) << GetParam().text; }
@@ -49,6 +50,7 @@ struct TokenCase {
   uint32_t result;
   const char* token;
 };
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.text << " #" << c.index; }
 class TokenTable : public testing::TestWithParam<TokenCase> {};
 
 TEST_P(TokenTable, ReadsTheToken) {
@@ -79,6 +81,7 @@ struct KeyCase {
   uint32_t result;
   const char* value;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.list << " / " << c.key; }
 class KeyValueTable : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyValueTable, FindsTheValue) {

@@ -17,6 +17,8 @@ struct TypeCase {
   int valid;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << (c.text ? c.text : "(null)") << " code " << c.code; }
+
 class StrIsTypeTable : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(StrIsTypeTable, AcceptsExactlyTheValidTexts) {
@@ -51,6 +53,8 @@ struct ConvCase {
   int32_t s32;
   bool range;  // ERANGE expected from StrToUint32
 };
+
+void PrintTo(const ConvCase& c, std::ostream* os) { *os << c.text; }
 
 class ConversionTable : public testing::TestWithParam<ConvCase> {};
 
@@ -114,6 +118,8 @@ struct CheckCase {
   const char* text;
   int expected;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << (c.text ? c.text : "(null)"); }
 
 class CharacterSetTable : public testing::TestWithParam<CheckCase> {};
 
