@@ -31,7 +31,7 @@ def make_certs(d):
     different name, and a self-signed one."""
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
             "-days", "2", "-subj", "/CN=Test CA", cwd=d)
-    for name, san in (("good", "IP:127.0.0.1"), ("other", "DNS:other.example")):
+    for name, san in (("good", "IP:127.0.0.1,DNS:localhost"), ("other", "DNS:other.example")):
         openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
                 "-subj", "/CN=" + name, cwd=d)
         with open(os.path.join(d, name + ".ext"), "w") as f:
@@ -46,7 +46,8 @@ def wait_port(path, proc, limit=15):
     end = time.time() + limit
     while time.time() < end:
         if os.path.exists(path):
-            return int(open(path).read())
+            with open(path) as f:
+                return int(f.read())
         if proc.poll() is not None:
             raise RuntimeError("peer exited early")
         time.sleep(0.05)
@@ -195,6 +196,10 @@ class RemoteTest(unittest.TestCase):
         self.assertEqual(rc, 0, err)
         self.assertNotIn("Security Alert", out)
         self.assertIn("ok", out)
+        rc, out, err = self.trusted(["-r", "localhost:%d" % good.port, "-S", "-u", "a", "-p", "b", "getsysinfo"])
+        self.assertEqual(rc, 0, err)
+        self.assertNotIn("Security Alert", out)
+        self.assertEqual(good.requests()[-1]["sni"], "localhost")
         other = self.peer(cert="other")
         rc, out, err = self.trusted(["-r", "127.0.0.1:%d" % other.port, "-S", "-u", "a", "-p", "b", "getsysinfo"])
         self.assertEqual(rc, 1)
