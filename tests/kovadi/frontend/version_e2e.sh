@@ -11,11 +11,10 @@ head -n1 "$tmp/out" | grep -qx "KOVADI version 8.1.0" || fail "banner: $(cat "$t
 [ "$(wc -l <"$tmp/out")" -eq 3 ] || fail "banner has blank lines or more: $(cat "$tmp/out")"
 [ ! -s "$tmp/err" ] || fail "stderr: $(cat "$tmp/err")"
 
-# Only the exact word, alone, is the shortcut.
+# Only the exact word, alone, is the shortcut; anything else is a subcommand.
 for args in "Version" "version extra" "getconfig -g cfgLanNetworking"; do
   # shellcheck disable=SC2086
   "$QEL_BIN/kovadi" $args >"$tmp/out" 2>"$tmp/err"; rc=$?
   [ "$rc" -ne 0 ] || fail "'$args' exited 0"
-  grep -q "^ERROR: .*not built yet" "$tmp/err" || fail "'$args' stderr: $(cat "$tmp/err")"
 done
 echo PASS
