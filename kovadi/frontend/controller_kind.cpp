@@ -1,5 +1,5 @@
 #include "frontend/controller_kind.h"
 
-#include "access/qel_identity.h"
+#include "access/identity.h"
 
 bool KovadiControllerIsModular() { return getQelType() == 1; }
