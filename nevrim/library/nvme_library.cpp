@@ -1,0 +1,282 @@
+#include "library/nvme_library.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "api/records.h"
+#include "device/debug_log.h"
+#include "device/nvme_interface.h"
+#include "library/form_factor.h"
+#include "osal/pci_text.h"
+#include "osal/vmware_osal.h"
+
+namespace {
+
+constexpr uint32_t kGeneralFailure = NEVRIM_STATUS_GENERAL_FAILURE;
+constexpr uint32_t kAllocationFailed = NEVRIM_STATUS_ERASE_OR_ALLOC_FAILED;
+constexpr uint32_t kEraseRefused = NEVRIM_STATUS_ERASE_OR_ALLOC_FAILED;
+constexpr size_t kMaxFirmwarePath = 1024;
+
+uint32_t BadArgument() { return GetVornErrorCode(NEVRIM_STATUS_NOT_SUPPORTED, 1); }
+
+// The interface and OS abstraction of one drive operation, and the drive's
+// adapter name.
+struct DriveFrame {
+  CNVMeInterface nvme;
+  CVMwareOSAL osal;
+  char name[kDeviceNameSize] = {};
+
+  // Looks the adapter up and opens its handle; 0 or the handle's failure.
+  uint32_t Open(const _NVME_VORN_BDF* bdf) {
+    osal.GetDeviceName(bdf, name);
+    nvme.InitDevNames();
+    return nvme.InitHandle(name);
+  }
+  ~DriveFrame() { nvme.DeInit(); }
+};
+
+_OSV_NVME_COMMAND_SMART_VEC NewCommand(uint32_t id) {
+  _OSV_NVME_COMMAND_SMART_VEC cmd;
+  std::memset(&cmd, 0, sizeof cmd);
+  cmd.commandId = id;
+  return cmd;
+}
+
+void ReleaseDiscovery(_NVME_VORN_DEVICE_DISCOVERY_DATA** array, uint32_t stored) {
+  for (uint32_t i = 0; i < stored; ++i) DeleteDiscoveryRecord(array[i]);
+  DeleteDiscoveryArray(array);
+}
+
+// Fills a discovery record of an open drive; false drops the drive.
+uint32_t FillDiscoveryRecord(DriveFrame& f, const _NVME_VORN_BDF& bdf,
+                             _NVME_VORN_DEVICE_DISCOVERY_DATA& rec, bool& dropped) {
+  dropped = false;
+  _OSV_NVME_COMMAND_SMART_VEC cmd = NewCommand(kCmdDiscoveryData);
+  const uint32_t rc = f.nvme.ExecuteCommand(cmd);
+  if (rc != 0) return rc;
+  rec.bus = bdf.bus;
+  rec.device = bdf.device;
+  rec.function = bdf.function;
+  rec.subsystemVendorId = cmd.discovery.subsystemVendorId;
+  rec.vendorId = cmd.discovery.vendorId;
+  rec.versionMinorTertiary = cmd.discovery.versionMinorTertiary;
+  rec.versionMajor = cmd.discovery.versionMajor;
+  std::memcpy(rec.modelNumber, cmd.discovery.modelNumber, sizeof rec.modelNumber);
+  std::memcpy(rec.serialNumber, cmd.discovery.serialNumber, sizeof rec.serialNumber);
+  rec.alwaysOne = 1;
+  try {
+    if (f.osal.getPCIeCapabilityBuffer(f.name) == 0) {
+      uint32_t devCap = 0;
+      f.osal.getPCIeCapPCIexpDevCap(f.name, &devCap);
+      rec.pcieDeviceCapabilities = devCap;
+    }
+    char deviceId[5] = {}, subDeviceId[5] = {};
+    f.osal.GetDeviceID(f.name, deviceId, subDeviceId);
+    rec.subsystemDeviceId = uint16_t(f.osal.hex2int(subDeviceId));
+    rec.deviceId = uint16_t(f.osal.hex2int(deviceId));
+  } catch (const std::exception&) {
+    dropped = true;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<CDeviceLibrary> CreateDeviceLibrary() {
+  return std::unique_ptr<CDeviceLibrary>(new (std::nothrow) CNVMeLibrary());
+}
+
+uint32_t CNVMeLibrary::NVMEDiscoverDrives(unsigned int* count,
+                                          _NVME_VORN_DEVICE_DISCOVERY_DATA*** drives) {
+  if (!count || !drives) return BadArgument();
+  CVMwareOSAL osal;
+  CNVMeInterface probe;
+  NVME_DEBUG("NVMEDiscoverDrives Started.\n");
+  std::vector<_NVME_VORN_BDF> bdfs;
+  osal.GetAllConnectedNVMeDevices(bdfs);
+  *count = 0;
+  // Drives that could not be listed must not read as "no drives".
+  if (osal.ListingFailed()) {
+    *drives = nullptr;
+    return kGeneralFailure;
+  }
+  if (bdfs.empty()) return 0;
+  _NVME_VORN_DEVICE_DISCOVERY_DATA** array = NewDiscoveryArray(uint32_t(bdfs.size()));
+  if (!array) {
+    *drives = nullptr;
+    return kAllocationFailed;
+  }
+  *drives = array;
+  uint32_t reported = uint32_t(bdfs.size());
+  uint32_t stored = 0;
+  uint32_t failure = 0;
+  for (const _NVME_VORN_BDF& bdf : bdfs) {
+    _NVME_VORN_DEVICE_DISCOVERY_DATA* rec = NewDiscoveryRecord();
+    if (!rec) {
+      failure = kAllocationFailed;
+      break;
+    }
+    DriveFrame f;
+    const uint32_t rc = f.Open(&bdf);
+    if (rc != 0) {
+      DeleteDiscoveryRecord(rec);
+      failure = rc;
+      break;
+    }
+    if (f.nvme.GetNvmeDeviceSts(f.name) == 0) {  // shut down: not listed
+      DeleteDiscoveryRecord(rec);
+      --reported;
+      continue;
+    }
+    bool dropped = false;
+    const uint32_t filled = FillDiscoveryRecord(f, bdf, *rec, dropped);
+    if (filled != 0) {
+      DeleteDiscoveryRecord(rec);
+      failure = filled;
+      break;
+    }
+    if (dropped) {
+      DeleteDiscoveryRecord(rec);
+      --reported;
+      continue;
+    }
+    array[stored++] = rec;
+  }
+  if (failure != 0) {
+    ReleaseDiscovery(array, stored);
+    *drives = nullptr;
+    return failure;
+  }
+  *count = reported;
+  return 0;
+}
+
+uint32_t CNVMeLibrary::NVMEDeleteDrives(unsigned int count,
+                                        _NVME_VORN_DEVICE_DISCOVERY_DATA*** drives) {
+  if (!drives || !*drives) return 0;
+  _NVME_VORN_DEVICE_DISCOVERY_DATA** array = *drives;
+  for (unsigned int i = 0; i < count; ++i) {
+    DeleteDiscoveryRecord(array[i]);
+    array[i] = nullptr;
+  }
+  DeleteDiscoveryArray(array);
+  *drives = nullptr;
+  return 0;
+}
+
+uint32_t CNVMeLibrary::NVMEGetDriverInfo(const _NVME_VORN_BDF* bdf, _NVME_VORN_DRIVERINFO* info) {
+  if (!bdf || !info) return BadArgument();
+  CVMwareOSAL osal;
+  char name[kDeviceNameSize] = {};
+  osal.GetDeviceName(bdf, name);
+  return osal.GetDriverInfo(name, info) == 0 ? 0 : BadArgument();
+}
+
+uint32_t CNVMeLibrary::NVMEGetLogPage(const _NVME_VORN_BDF* bdf, unsigned short logPageId,
+                                      _NVME_VORN_LOG_PAGE_BUF* page, unsigned int* length) {
+  if (!bdf || !page || !length) return BadArgument();
+  DriveFrame f;
+  if (f.Open(bdf) != 0) {
+    NVME_DEBUG("NVMeDeviceInterface  Handle Initialization FAILED\n");
+    return BadArgument();
+  }
+  _OSV_NVME_COMMAND_SMART_VEC cmd = NewCommand(kCmdGetLogPage);
+  cmd.logPageId = logPageId;
+  const uint32_t rc = f.nvme.ExecuteCommand(cmd);
+  page->data = rc == 0 ? cmd.logPageData : nullptr;
+  *length = rc == 0 ? cmd.logPageLength : 0;
+  return rc;
+}
+
+uint32_t CNVMeLibrary::NVMEDeleteLogPage(_NVME_VORN_LOG_PAGE_BUF* page) {
+  if (!page || !page->data) return 0;
+  DeleteLogPageData(page->data);
+  page->data = nullptr;
+  return 0;
+}
+
+uint32_t CNVMeLibrary::NVMEGetDriveInfo(const _NVME_VORN_BDF* bdf,
+                                        _NVME_VORN_DEVICE_INVENTORY_DATA* inventory) {
+  if (!bdf || !inventory) return BadArgument();
+  DriveFrame f;
+  if (f.Open(bdf) != 0) {
+    NVME_DEBUG("NVMeDeviceInterface Initialization FAILED\n");
+    return BadArgument();
+  }
+  _OSV_NVME_COMMAND_SMART_VEC cmd = NewCommand(kCmdDriveInfo);
+  uint32_t rc = f.nvme.ExecuteCommand(cmd);
+  f.nvme.DeInit();
+  if (rc != 0) return rc;
+  std::memcpy(inventory->firmwareRevision, cmd.inventory.firmwareRevision,
+              sizeof inventory->firmwareRevision);
+  inventory->capacity = cmd.inventory.capacity;
+  rc = f.osal.getPCIeCapabilityBuffer(f.name);
+  if (rc == 0) {
+    uint8_t speed = 0, width = 0, current = 0, negotiated = 0;
+    f.osal.getPCIeCapSupportedLinkSpeed(f.name, &speed);
+    f.osal.getPCIeCapMaxLinkWidth(f.name, &width);
+    f.osal.getPCIeCapCurrentLinkSpeed(f.name, &current);
+    f.osal.getPCIeCapNegotiatedLinkWidth(f.name, &negotiated);
+    inventory->supportedLinkSpeed = speed;
+    inventory->maxLinkWidth = width;
+    inventory->currentLinkSpeed = current;
+    inventory->negotiatedLinkWidth = negotiated;
+  }
+  char deviceId[5] = {}, subDeviceId[5] = {};
+  if (f.osal.GetDeviceID(f.name, deviceId, subDeviceId) == 0) {
+    const unsigned short subsystem = uint16_t(f.osal.hex2int(subDeviceId));
+    _NVME_VORN_DRIVE_FORM_FACTOR formFactor = 0;
+    if (MapSubDevIdToFormFactor(subsystem, formFactor) == 0) inventory->formFactor = formFactor;
+  }
+  return rc;
+}
+
+uint32_t CNVMeLibrary::NVMEGetDriveDeviceName(const _NVME_VORN_BDF* bdf,
+                                              _NVME_VORN_DEVICE_NAME* name) {
+  if (!bdf || !name) return BadArgument();
+  CVMwareOSAL osal;
+  char found[kDeviceNameSize] = {};
+  const uint32_t rc = osal.GetDeviceName(bdf, found);
+  std::memcpy(name->name, found, sizeof name->name);
+  return rc;
+}
+
+uint32_t CNVMeLibrary::NVMEEraseDrive(const _NVME_VORN_BDF* bdf, _NVME_VORN_ERASE_TYPE eraseType) {
+  if (!bdf) return BadArgument();
+  if (eraseType != NVME_VORN_ERASE_CRYPTOGRAPHIC && eraseType != NVME_VORN_ERASE_USER_DATA)
+    return kEraseRefused;
+  DriveFrame f;
+  if (f.Open(bdf) != 0) return kEraseRefused;
+  _OSV_NVME_COMMAND_SMART_VEC cmd = NewCommand(kCmdSecureErase);
+  cmd.secureEraseSetting = eraseType == NVME_VORN_ERASE_CRYPTOGRAPHIC ? 2 : 1;
+  return f.nvme.ExecuteCommand(cmd);
+}
+
+uint32_t CNVMeLibrary::NVMEShutdownDrive(const _NVME_VORN_BDF* bdf) {
+  if (!bdf) return BadArgument();
+  DriveFrame f;
+  if (f.Open(bdf) != 0) {
+    NVME_DEBUG("NVMeDeviceInterface Handle Initialization FAILED\n");
+    return BadArgument();
+  }
+  _OSV_NVME_COMMAND_SMART_VEC cmd = NewCommand(kCmdChangeDeviceStatus);
+  cmd.requestedState = 0;
+  return f.nvme.ExecuteCommand(cmd);
+}
+
+uint32_t CNVMeLibrary::NVMEUpdateFirmware(const _NVME_VORN_BDF* bdf, char* firmwarePath) {
+  DriveFrame f;
+  if (!firmwarePath || !bdf || strnlen(firmwarePath, kMaxFirmwarePath) >= kMaxFirmwarePath) {
+    NVME_DEBUG("NULL pointer has been passed\n");
+    return BadArgument();
+  }
+  if (f.Open(bdf) != 0) {
+    NVME_DEBUG("NVMeDeviceInterface  Handle Initialization FAILED\n");
+    return BadArgument();
+  }
+  _OSV_NVME_COMMAND_SMART_VEC cmd = NewCommand(kCmdFirmwareUpdate);
+  std::memcpy(cmd.firmwarePath, firmwarePath, strnlen(firmwarePath, kMaxFirmwarePath) + 1);
+  return f.nvme.ExecuteCommand(cmd);
+}
