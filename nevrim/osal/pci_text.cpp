@@ -33,6 +33,17 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
+// Whole lines, as a line filter sees them. Newlines are dropped.
+std::vector<std::string_view> WholeLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    lines.push_back(text.substr(0, nl));
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+  }
+  return lines;
+}
+
 std::string Cut(std::string text) {
   if (text.size() > kMaxOutputText) text.resize(kMaxOutputText);
   return text;
@@ -41,7 +52,7 @@ std::string Cut(std::string text) {
 template <typename Pred>
 std::string CollectLines(std::string_view listing, Pred keep) {
   std::string out;
-  for (std::string_view line : Lines(listing)) {
+  for (std::string_view line : WholeLines(listing)) {
     if (!keep(line)) continue;
     out.append(line);
     out.push_back('\n');
@@ -83,14 +94,14 @@ std::string LinesContaining(std::string_view listing, std::string_view needle) {
 }
 
 std::string FirstLineNamingAdapter(std::string_view listing, std::string_view name) {
-  for (std::string_view line : Lines(listing))
-    if (FindAdapterName(line, name) != std::string_view::npos) return std::string(line) + "\n";
+  for (std::string_view line : WholeLines(listing))
+    if (FindAdapterName(line, name) != std::string_view::npos) return Cut(std::string(line) + "\n");
   return "";
 }
 
 std::string FirstLine(std::string_view listing) {
-  std::vector<std::string_view> lines = Lines(listing);
-  return lines.empty() ? "" : std::string(lines.front()) + "\n";
+  std::vector<std::string_view> lines = WholeLines(listing);
+  return lines.empty() ? "" : Cut(std::string(lines.front()) + "\n");
 }
 
 uint32_t HexToInt(std::string_view text) {

@@ -11,9 +11,10 @@
 
 namespace nvmesim {
 
+// A key given twice takes its last value.
 std::optional<std::string> Section::Get(const std::string& key) const {
-  for (const Setting& s : settings_)
-    if (s.key == key) return s.value;
+  for (auto it = settings_.rbegin(); it != settings_.rend(); ++it)
+    if (it->key == key) return it->value;
   return std::nullopt;
 }
 
@@ -27,8 +28,8 @@ uint64_t Section::Number(const std::string& key, uint64_t fallback) const {
 }
 
 void Section::Set(const std::string& key, const std::string& value) {
-  for (Setting& s : settings_)
-    if (s.key == key) { s.value = value; return; }
+  for (auto it = settings_.rbegin(); it != settings_.rend(); ++it)
+    if (it->key == key) { it->value = value; return; }
   settings_.push_back({key, value});
 }
 
