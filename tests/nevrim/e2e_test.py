@@ -72,6 +72,25 @@ class Host(unittest.TestCase):
             os.remove(path)
 
 
+class Exports(Host):
+    def test_ten_functions_are_exported_unmangled(self):
+        lib = os.path.join(os.environ.get("QEL_LIB", "build/lib"), "libnevrim.so")
+        out = subprocess.run(["nm", "-D", "--defined-only", lib], capture_output=True, text=True,
+                             check=True).stdout
+        names = {line.split()[-1] for line in out.splitlines() if line.split()[1:2] == ["T"]}
+        wanted = {"NVMEDiscoverDrives", "NVMEDeleteDrives", "NVMEGetDriverInfo", "NVMEGetLogPage",
+                  "NVMEDeleteLogPage", "NVMEGetDriveInfo", "NVMEGetDriveDeviceName",
+                  "NVMEEraseDrive", "NVMEShutdownDrive", "NVMEUpdateFirmware"}
+        self.assertEqual(wanted - names, set())
+        data = {line.split()[-1] for line in out.splitlines() if line.split()[1:2] in (["D"], ["B"])}
+        self.assertTrue({"globalSignature", "globalCallbacks", "nvmeCallbacks", "adapterList"} <= data)
+
+    def test_releasing_nothing_is_accepted(self):
+        self.setup_host([])
+        [out] = self.run_host("release-empty")
+        self.assertEqual(out, {"op": "release-empty", "drives": 0, "log": 0, "pointers": "null"})
+
+
 class Discovery(Host):
     def test_records_come_in_reverse_order_with_their_fields(self):
         self.setup_host([

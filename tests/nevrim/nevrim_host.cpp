@@ -5,7 +5,7 @@
 // management stand-in has no handle open.
 //
 //   nevrim_host discover | info BDF | driver BDF | name BDF | log BDF ID |
-//               erase BDF TYPE | shutdown BDF | update BDF PATH ...
+//               erase BDF TYPE | shutdown BDF | update BDF PATH | release-empty ...
 //   (BDF is bus:device.function in hexadecimal; update takes "-" for a null
 //   path, "@N" for a path of N characters, and BDF "-" for a null BDF)
 #include <dlfcn.h>
@@ -216,6 +216,14 @@ int main(int argc, char** argv) {
     };
     if (op == "discover") {
       result = RunDiscover(lib);
+    } else if (op == "release-empty") {
+      // Handing back nothing is accepted and changes nothing.
+      void** none = nullptr;
+      uint8_t* page[1] = {nullptr};
+      const uint32_t drives = lib.deleteDrives(0, &none);
+      const uint32_t log = lib.deleteLogPage(page);
+      std::printf("{\"op\":\"release-empty\",\"drives\":%u,\"log\":%u,\"pointers\":\"%s\"}\n", drives,
+                  log, none == nullptr && page[0] == nullptr ? "null" : "changed");
     } else if (op == "info" && needBdf()) {
       result = RunInfo(lib, bdf);
     } else if (op == "driver" && needBdf()) {
