@@ -49,12 +49,14 @@ void ReleaseDiscovery(_NVME_VORN_DEVICE_DISCOVERY_DATA** array, uint32_t stored)
   DeleteDiscoveryArray(array);
 }
 
-// Fills a discovery record of an open drive; false drops the drive.
-uint32_t FillDiscoveryRecord(DriveFrame& f, const _NVME_VORN_BDF& bdf,
-                             _NVME_VORN_DEVICE_DISCOVERY_DATA& rec, bool& dropped) {
+// Fills the discovery record of the open drive `name`. `dropped` is set when
+// its PCI information raised an error: the drive is then left out.
+uint32_t FillDiscoveryRecord(CVMwareOSAL& osal, CNVMeInterface& nvme, const char* name,
+                             const _NVME_VORN_BDF& bdf, _NVME_VORN_DEVICE_DISCOVERY_DATA& rec,
+                             bool& dropped) {
   dropped = false;
   _OSV_NVME_COMMAND_SMART_VEC cmd = NewCommand(kCmdDiscoveryData);
-  const uint32_t rc = f.nvme.ExecuteCommand(cmd);
+  const uint32_t rc = nvme.ExecuteCommand(cmd);
   if (rc != 0) return rc;
   rec.bus = bdf.bus;
   rec.device = bdf.device;
@@ -67,15 +69,15 @@ uint32_t FillDiscoveryRecord(DriveFrame& f, const _NVME_VORN_BDF& bdf,
   std::memcpy(rec.serialNumber, cmd.discovery.serialNumber, sizeof rec.serialNumber);
   rec.alwaysOne = 1;
   try {
-    if (f.osal.getPCIeCapabilityBuffer(f.name) == 0) {
+    if (osal.getPCIeCapabilityBuffer(name) == 0) {
       uint32_t devCap = 0;
-      f.osal.getPCIeCapPCIexpDevCap(f.name, &devCap);
+      osal.getPCIeCapPCIexpDevCap(name, &devCap);
       rec.pcieDeviceCapabilities = devCap;
     }
     char deviceId[5] = {}, subDeviceId[5] = {};
-    f.osal.GetDeviceID(f.name, deviceId, subDeviceId);
-    rec.subsystemDeviceId = uint16_t(f.osal.hex2int(subDeviceId));
-    rec.deviceId = uint16_t(f.osal.hex2int(deviceId));
+    osal.GetDeviceID(name, deviceId, subDeviceId);
+    rec.subsystemDeviceId = uint16_t(osal.hex2int(subDeviceId));
+    rec.deviceId = uint16_t(osal.hex2int(deviceId));
   } catch (const std::exception&) {
     dropped = true;
   }
@@ -92,7 +94,7 @@ uint32_t CNVMeLibrary::NVMEDiscoverDrives(unsigned int* count,
                                           _NVME_VORN_DEVICE_DISCOVERY_DATA*** drives) {
   if (!count || !drives) return BadArgument();
   CVMwareOSAL osal;
-  CNVMeInterface probe;
+  CNVMeInterface nvme;
   NVME_DEBUG("NVMEDiscoverDrives Started.\n");
   std::vector<_NVME_VORN_BDF> bdfs;
   osal.GetAllConnectedNVMeDevices(bdfs);
@@ -118,26 +120,25 @@ uint32_t CNVMeLibrary::NVMEDiscoverDrives(unsigned int* count,
       failure = kAllocationFailed;
       break;
     }
-    DriveFrame f;
-    const uint32_t rc = f.Open(&bdf);
+    char name[kDeviceNameSize] = {};
+    osal.GetDeviceName(&bdf, name);
+    nvme.InitDevNames();
+    const uint32_t rc = nvme.InitHandle(name);
     if (rc != 0) {
       DeleteDiscoveryRecord(rec);
       failure = rc;
       break;
     }
-    if (f.nvme.GetNvmeDeviceSts(f.name) == 0) {  // shut down: not listed
-      DeleteDiscoveryRecord(rec);
-      --reported;
-      continue;
-    }
     bool dropped = false;
-    const uint32_t filled = FillDiscoveryRecord(f, bdf, *rec, dropped);
+    const bool shutDown = nvme.GetNvmeDeviceSts(name) == 0;
+    const uint32_t filled = shutDown ? 0 : FillDiscoveryRecord(osal, nvme, name, bdf, *rec, dropped);
+    nvme.DeInit();
     if (filled != 0) {
       DeleteDiscoveryRecord(rec);
       failure = filled;
       break;
     }
-    if (dropped) {
+    if (shutDown || dropped) {  // not listed
       DeleteDiscoveryRecord(rec);
       --reported;
       continue;

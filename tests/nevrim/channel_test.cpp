@@ -1,10 +1,13 @@
 // The management channel, device table and admin command dispatcher of
 // CNVMeInterface against the simulated driver.
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "common/byteorder.h"
+#include "device/debug_log.h"
 #include "device/nvme_interface.h"
 #include "sim_fixture.h"
 #include "vmkmgmt.h"
@@ -220,6 +223,24 @@ TEST_F(ChannelTest, TargetFirmwareSlot) {
     EXPECT_EQ(slot, c.slot);
     nvme.DeInit();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChannelTest, DebugLogFileIsAppendedInTheWorkingDirectory) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  WriteLogtoFile("first ");
+  WriteLogtoFile("second\n");
+  WriteLogtoFile(nullptr);
+  LogDebugMessage("file.cpp", "Function", 1, "discarded %d\n", 1);
+  std::ifstream in("NVMeDebugLogs.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(text, "first second\n");
 }
 
 }  // namespace
