@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -44,10 +45,35 @@ _OSV_NVME_COMMAND_SMART_VEC NewCommand(uint32_t id) {
   return cmd;
 }
 
-void ReleaseDiscovery(_NVME_VORN_DEVICE_DISCOVERY_DATA** array, uint32_t stored) {
-  for (uint32_t i = 0; i < stored; ++i) DeleteDiscoveryRecord(array[i]);
-  DeleteDiscoveryArray(array);
-}
+struct RecordDeleter {
+  void operator()(_NVME_VORN_DEVICE_DISCOVERY_DATA* r) const { DeleteDiscoveryRecord(r); }
+};
+using RecordPtr = std::unique_ptr<_NVME_VORN_DEVICE_DISCOVERY_DATA, RecordDeleter>;
+
+// The array of a discovery and the records stored in it, released unless
+// handed to the host.
+class DiscoveryArray {
+ public:
+  explicit DiscoveryArray(uint32_t count) : array_(NewDiscoveryArray(count)) {}
+  DiscoveryArray(const DiscoveryArray&) = delete;
+  DiscoveryArray& operator=(const DiscoveryArray&) = delete;
+  ~DiscoveryArray() {
+    if (!array_) return;
+    for (uint32_t i = 0; i < stored_; ++i) DeleteDiscoveryRecord(array_[i]);
+    DeleteDiscoveryArray(array_);
+  }
+  bool ok() const { return array_ != nullptr; }
+  void Store(RecordPtr record) { array_[stored_++] = record.release(); }
+  _NVME_VORN_DEVICE_DISCOVERY_DATA** Release() {
+    auto* out = array_;
+    array_ = nullptr;
+    return out;
+  }
+
+ private:
+  _NVME_VORN_DEVICE_DISCOVERY_DATA** array_;
+  uint32_t stored_ = 0;
+};
 
 // Fills the discovery record of the open drive `name`. `dropped` is set when
 // its PCI information raised an error: the drive is then left out.
@@ -105,51 +131,51 @@ uint32_t CNVMeLibrary::NVMEDiscoverDrives(unsigned int* count,
     return kGeneralFailure;
   }
   if (bdfs.empty()) return 0;
-  _NVME_VORN_DEVICE_DISCOVERY_DATA** array = NewDiscoveryArray(uint32_t(bdfs.size()));
-  if (!array) {
+  DiscoveryArray array(uint32_t(bdfs.size()));
+  if (!array.ok()) {
     *drives = nullptr;
     return kAllocationFailed;
   }
-  *drives = array;
   uint32_t reported = uint32_t(bdfs.size());
-  uint32_t stored = 0;
   uint32_t failure = 0;
-  for (const _NVME_VORN_BDF& bdf : bdfs) {
-    _NVME_VORN_DEVICE_DISCOVERY_DATA* rec = NewDiscoveryRecord();
-    if (!rec) {
-      failure = kAllocationFailed;
-      break;
+  try {
+    for (const _NVME_VORN_BDF& bdf : bdfs) {
+      RecordPtr rec(NewDiscoveryRecord());
+      if (!rec) {
+        failure = kAllocationFailed;
+        break;
+      }
+      char name[kDeviceNameSize] = {};
+      osal.GetDeviceName(&bdf, name);
+      nvme.InitDevNames();
+      const uint32_t rc = nvme.InitHandle(name);
+      if (rc != 0) {
+        failure = rc;
+        break;
+      }
+      bool dropped = false;
+      const bool shutDown = nvme.GetNvmeDeviceSts(name) == 0;
+      const uint32_t filled = shutDown ? 0 : FillDiscoveryRecord(osal, nvme, name, bdf, *rec, dropped);
+      nvme.DeInit();
+      if (filled != 0) {
+        failure = filled;
+        break;
+      }
+      if (shutDown || dropped) {  // not listed
+        --reported;
+        continue;
+      }
+      array.Store(std::move(rec));
     }
-    char name[kDeviceNameSize] = {};
-    osal.GetDeviceName(&bdf, name);
-    nvme.InitDevNames();
-    const uint32_t rc = nvme.InitHandle(name);
-    if (rc != 0) {
-      DeleteDiscoveryRecord(rec);
-      failure = rc;
-      break;
-    }
-    bool dropped = false;
-    const bool shutDown = nvme.GetNvmeDeviceSts(name) == 0;
-    const uint32_t filled = shutDown ? 0 : FillDiscoveryRecord(osal, nvme, name, bdf, *rec, dropped);
+  } catch (...) {
     nvme.DeInit();
-    if (filled != 0) {
-      DeleteDiscoveryRecord(rec);
-      failure = filled;
-      break;
-    }
-    if (shutDown || dropped) {  // not listed
-      DeleteDiscoveryRecord(rec);
-      --reported;
-      continue;
-    }
-    array[stored++] = rec;
+    failure = kGeneralFailure;
   }
   if (failure != 0) {
-    ReleaseDiscovery(array, stored);
     *drives = nullptr;
     return failure;
   }
+  *drives = array.Release();
   *count = reported;
   return 0;
 }

@@ -110,7 +110,10 @@ ProgramOutput ExecRunner::Run(const std::vector<std::string>& argv) {
       dup2(devnull, STDIN_FILENO);
       dup2(devnull, STDERR_FILENO);
     }
-    dup2(out[1], STDOUT_FILENO);
+    if (out[1] == STDOUT_FILENO)
+      fcntl(STDOUT_FILENO, F_SETFD, 0);
+    else
+      dup2(out[1], STDOUT_FILENO);
     execvp(args[0], args.data());
     const int code = errno;
     (void)!write(err[1], &code, sizeof code);
