@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -121,12 +123,14 @@ NvmeStatus Download(Section& a, const AdminCommand& cmd, const uint8_t* data, ui
   uint64_t offset = uint64_t(cmd.cdw11) * 4;
   if (bytes != length || !data) return kInvalidField;
   const std::string path = ImagePath(a.Text("name"), "download");
-  std::vector<uint8_t> image;
-  if (offset != 0) ReadFile(path, image);
-  if (offset > image.size()) return kOverlappingRange;  // a gap in the image
-  image.resize(size_t(offset));
-  image.insert(image.end(), data, data + length);
-  return WriteFile(path, image) ? 0 : kInvalidField;
+  std::error_code ec;
+  const uint64_t have = offset == 0 ? 0 : std::filesystem::file_size(path, ec);
+  if (ec || offset > have) return kOverlappingRange;  // a gap in the image
+  // Pieces normally arrive in order: append; a repeated offset cuts the image there.
+  if (offset < have) std::filesystem::resize_file(path, offset, ec);
+  std::ofstream out(path, std::ios::binary | (offset == 0 ? std::ios::trunc : std::ios::app));
+  out.write(reinterpret_cast<const char*>(data), std::streamsize(length));
+  return (ec || !out) ? kInvalidField : 0;
 }
 
 NvmeStatus Commit(Section& a, const AdminCommand& cmd, bool& changed) {
