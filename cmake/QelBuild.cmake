@@ -22,9 +22,12 @@ function(qel_gtest name)
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   qel_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Discovery and every discovered test run through env(1) with the test
+  # environment (a list would not survive discovery's PROPERTIES).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${QEL_TEST_ENV}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${QEL_TEST_ENV}" LABELS "${T_LABELS}" ${T_PROPERTIES})
+    PROPERTIES LABELS "${T_LABELS}" ${T_PROPERTIES})
 endfunction()
 
 # qel_script_test(NAME script [ARGS ...] [LABELS ...] [RESOURCE_LOCK lock] [TIMEOUT s])

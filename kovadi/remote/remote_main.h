@@ -1,0 +1,26 @@
+// Entry of kovadi's remote path: -r runs one command on a controller over HTTPS.
+#pragma once
+
+#include "remote/xml_http.h"
+
+// Returned when the command line is not remote, so the local path runs.
+constexpr int kRemoteNotRemote = 20;
+// Returned by a remote subcommand handler that leaves the command to others.
+constexpr int kRemoteNotMine = 19;
+
+using RemoteKovadiHandler = int (*)(XmlHttpSession** session, int argc, char** argv);
+extern const RemoteKovadiHandler remoteKovadiCommandTable[18];
+extern const char* remoteEndpoint;
+
+int RemoteKovadiMain(int argc, char** argv);
+void RemoteKovadiUsage();
+bool RemoteIsLegacyEndpoint(int argc, char** argv);
+int RemoteGetOpt(int argc, char** argv, const char* options);
+// Resets the scanner's position inside a grouped word (with optind = 1).
+void RemoteGetOptReset();
+
+// The joined command line: words from the subcommand on, a word holding a
+// blank quoted, an empty word as "". False when the buffer limit cut it.
+bool RemoteJoinCommandLine(int argc, char** argv, char* buffer, size_t capacity);
+// The process exit code for a controller return code: a non-zero code never exits 0.
+int RemoteExitCode(uint32_t returnCode);

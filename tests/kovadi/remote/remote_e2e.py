@@ -1,0 +1,375 @@
+#!/usr/bin/env python3
+"""kovadi -r end to end: the built program against the simulated controller
+(tests/peers/newer_controller.py), openssl s_server and a silent listener."""
+import json
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BIN = os.environ.get("QEL_BIN", "build/bin")
+SRC = os.environ.get("QEL_SRC", ".")
+KOVADI = os.path.join(BIN, "kovadi")
+PEER = os.path.join(SRC, "tests", "peers", "newer_controller.py")
+PASSWORD = "Secr3t-pw"
+RUN_TIMEOUT = 60
+
+
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_certs(d):
+    """A test CA, a server certificate it signs for 127.0.0.1, another for a
+    different name, and a self-signed one."""
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+            "-days", "2", "-subj", "/CN=Test CA", cwd=d)
+    for name, san in (("good", "IP:127.0.0.1,DNS:localhost"), ("other", "DNS:other.example")):
+        openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
+                "-subj", "/CN=" + name, cwd=d)
+        with open(os.path.join(d, name + ".ext"), "w") as f:
+            f.write("subjectAltName=%s\n" % san)
+        openssl("x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                "-CAcreateserial", "-out", name + ".pem", "-days", "2", "-extfile", name + ".ext", cwd=d)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out", "self.pem",
+            "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", cwd=d)
+
+
+def wait_port(path, proc, limit=15):
+    end = time.time() + limit
+    while time.time() < end:
+        if os.path.exists(path):
+            with open(path) as f:
+                return int(f.read())
+        if proc.poll() is not None:
+            raise RuntimeError("peer exited early")
+        time.sleep(0.05)
+    raise RuntimeError("peer did not start")
+
+
+class Peer:
+    def __init__(self, tmp, script=None, cert="self", mode="normal"):
+        self.dir = tempfile.mkdtemp(dir=tmp)
+        self.journal = os.path.join(self.dir, "journal")
+        open(self.journal, "w").close()
+        script_path = os.path.join(self.dir, "script.json")
+        with open(script_path, "w") as f:
+            json.dump(script or {}, f)
+        port_file = os.path.join(self.dir, "port")
+        self.proc = subprocess.Popen(
+            [sys.executable, PEER, "--cert", os.path.join(tmp, cert + ".pem"), "--key",
+             os.path.join(tmp, cert + ".key"), "--script", script_path, "--journal", self.journal,
+             "--port-file", port_file, "--mode", mode])
+        self.port = wait_port(port_file, self.proc)
+
+    def requests(self):
+        with open(self.journal) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def run(args, env=None, stdin=None, prefix=()):
+    p = subprocess.run([*prefix, KOVADI, *args], capture_output=True, text=True, timeout=RUN_TIMEOUT,
+                       env=env, input=stdin)
+    return p.returncode, p.stdout, p.stderr
+
+
+class RemoteTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp()
+        make_certs(cls.tmp)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.peers = []
+
+    def tearDown(self):
+        for p in self.peers:
+            p.stop()
+
+    def peer(self, **kw):
+        p = Peer(self.tmp, **kw)
+        self.peers.append(p)
+        return p
+
+    def remote(self, port, *words, extra=()):
+        return run(["-r", "127.0.0.1:%d" % port, *extra, "-u", "admin", "-p", PASSWORD, *words])
+
+    # -- options, no network --------------------------------------------------
+
+    def test_usage_and_version_without_connecting(self):
+        p = self.peer()
+        rc, out, _ = run(["-r", "127.0.0.1:%d" % p.port])
+        self.assertEqual(rc, 0)
+        self.assertIn("=" * 79, out)
+        self.assertIn("Remote KOVADI usage syntax:", out)
+        self.assertIn(" kovadi -r <QEL IP address> -u <username> -p <password> help <subcommand>", out)
+        self.assertIn("-" * 79, out)
+        rc, out, _ = run(["-r", "127.0.0.1:%d" % p.port, "version"])
+        self.assertEqual(rc, 0)
+        self.assertNotIn("usage", out)
+        self.assertTrue(out.strip())
+        self.assertEqual(p.requests(), [])
+
+    def test_address_and_option_errors(self):
+        cases = [
+            (["-r", "[::1]", "getsysinfo"], "-r port number specified is invalid"),
+            (["-r", "[::1", "getsysinfo"], "Invalid IP address specified"),
+            (["-r", "host:", "getsysinfo"], "-r port number specified is invalid"),
+            (["-r", "host:0", "getsysinfo"], "-r port number specified is invalid"),
+            (["-r", "host", "-P", "0", "getsysinfo"], "-P port number specified is invalid"),
+            (["-r", "host", "-P", "70000", "getsysinfo"], "-P port number specified is invalid"),
+            (["-r", "host", "-t", "5", "getsysinfo"], "Invalid option -t specified"),
+            (["-r", "host", "-x", "getsysinfo"], "Invalid option -x specified"),
+        ]
+        for args, text in cases:
+            with self.subTest(args=args):
+                rc, out, err = run(args)
+                self.assertEqual(rc, 2)
+                self.assertIn("ERROR: " + text, err)
+
+    # -- the session ------------------------------------------------------------
+
+    def test_self_signed_continues_and_runs_the_command(self):
+        p = self.peer(script={"exec": {"kovadi getsysinfo": {"rc": "0x0", "cmdrc": "0x0",
+                                                              "output": "QEL Information\nName = x <y>"}}})
+        rc, out, err = self.remote(p.port, "getsysinfo")
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Security Alert: Certificate is invalid - self-signed certificate", out)
+        self.assertIn("Continuing execution. Use -S option for kovadi to stop execution on "
+                      "certificate-related errors.", out)
+        self.assertIn("QEL Information\nName = x <y>\n", out)
+        reqs = p.requests()
+        self.assertEqual([r["path"] for r in reqs],
+                         ["/cgi-bin/discover", "/cgi-bin/login", "/cgi-bin/exec", "/cgi-bin/logout"])
+        disc = reqs[0]["headers"]
+        self.assertEqual([h[0] for h in disc], ["User-Agent", "Host", "Connection"])
+        self.assertEqual(disc[0][1], "libqel")
+        self.assertEqual(disc[1][1], "127.0.0.1:%d" % p.port)
+        self.assertEqual(disc[2][1], "Keep-Alive")
+        login = bytes.fromhex(reqs[1]["body"])
+        self.assertEqual(login, ("<?xml version='1.0'?><LOGIN><REQ><USERNAME>admin</USERNAME><PASSWORD>%s"
+                                 "</PASSWORD></REQ></LOGIN>\0" % PASSWORD).encode())
+        ex = reqs[2]
+        self.assertEqual([h[0] for h in ex["headers"]],
+                         ["User-Agent", "Host", "Cookie", "Content-Length", "Connection"])
+        self.assertEqual(dict(ex["headers"])["Cookie"], "sid=s1; path=/cgi-bin/")
+        self.assertEqual(bytes.fromhex(ex["body"]),
+                         b"<?xml version='1.0'?><EXEC><REQ><CMDINPUT>kovadi getsysinfo</CMDINPUT>"
+                         b"<MAXOUTPUTLEN>0x0fff</MAXOUTPUTLEN></REQ></EXEC>\0")
+        self.assertEqual(dict(reqs[3]["headers"])["Connection"], "close")
+
+    def test_stop_on_certificate_error(self):
+        p = self.peer()
+        rc, out, err = self.remote(p.port, "getsysinfo", extra=["-S"])
+        self.assertEqual(rc, 1)
+        self.assertIn("Security Alert: Certificate is invalid - self-signed certificate", out)
+        self.assertIn("Kovadi not continuing execution of the command.", out)
+        self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
+        self.assertEqual(p.requests(), [])
+
+    def trusted(self, args):
+        """Runs kovadi with the test CA as the system's trust store."""
+        script = ("mount --bind %s /usr/lib/ssl/cert.pem && exec \"$@\""
+                  % os.path.join(self.tmp, "ca.pem"))
+        p = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", KOVADI, *args],
+                           capture_output=True, text=True, timeout=RUN_TIMEOUT)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_trusted_certificate_needs_no_alert_and_names_are_checked(self):
+        good = self.peer(cert="good", script={"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": "ok"}}})
+        rc, out, err = self.trusted(["-r", "127.0.0.1:%d" % good.port, "-S", "-u", "a", "-p", "b", "getsysinfo"])
+        self.assertEqual(rc, 0, err)
+        self.assertNotIn("Security Alert", out)
+        self.assertIn("ok", out)
+        rc, out, err = self.trusted(["-r", "localhost:%d" % good.port, "-S", "-u", "a", "-p", "b", "getsysinfo"])
+        self.assertEqual(rc, 0, err)
+        self.assertNotIn("Security Alert", out)
+        self.assertEqual(good.requests()[-1]["sni"], "localhost")
+        other = self.peer(cert="other")
+        rc, out, err = self.trusted(["-r", "127.0.0.1:%d" % other.port, "-S", "-u", "a", "-p", "b", "getsysinfo"])
+        self.assertEqual(rc, 1)
+        self.assertIn("Security Alert: Certificate is invalid - IP address mismatch", out)
+        self.assertEqual(other.requests(), [])
+
+    def test_controller_return_codes_become_exit_codes(self):
+        cases = [
+            ({"rc": "0x0", "cmdrc": "0x3", "output": "three"}, 3, "three"),
+            ({"rc": "0x2", "cmdrc": "0x0", "output": "rc two"}, 2, "rc two"),
+            ({"rc": "0x0", "cmdrc": "0x140000", "output": "Session cache full."}, 1, "Session cache full."),
+            ({"rc": "0x14000C"}, 12, ""),
+        ]
+        for answer, code, text in cases:
+            with self.subTest(answer=answer):
+                p = self.peer(script={"exec": {"kovadi getsysinfo": answer}})
+                rc, out, err = self.remote(p.port, "getsysinfo")
+                self.assertEqual(rc, code, err)
+                self.assertIn(text, out)
+
+    def test_login_refusals(self):
+        cases = [
+            ("<RC>0x140004</RC>", "Login failed - invalid username or password"),
+            ("<RC>0x140005</RC>", "Login failed - invalid password or password"),
+            ("<RC>0x14000C</RC>", "Login failed."),
+            ("<RC>0x7</RC>", "Unable to login to QEL using the specified address"),
+            ("<RC>0x0</RC>", "Unable to login to QEL using the specified address"),
+        ]
+        for answer, text in cases:
+            with self.subTest(answer=answer):
+                p = self.peer(script={"login": [answer]})
+                rc, out, err = self.remote(p.port, "getsysinfo")
+                self.assertEqual(rc, 1)
+                self.assertIn("ERROR: " + text, err)
+                self.assertNotIn("/cgi-bin/exec", [r["path"] for r in p.requests()])
+
+    def test_password_stays_secret_under_trace(self):
+        p = self.peer(script={"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": "fine"}}})
+        rc, out, err = self.remote(p.port, "getsysinfo", extra=["-d"])
+        self.assertEqual(rc, 0, err)
+        self.assertIn("DEBUG:", out)
+        self.assertNotIn(PASSWORD, out + err)
+        for r in p.requests():
+            if r["path"] != "/cgi-bin/login":
+                self.assertNotIn(PASSWORD.encode().hex(), r["body"])
+                self.assertNotIn(PASSWORD, json.dumps(r["headers"]))
+
+    def test_missing_password_is_reported_after_discovery(self):
+        p = self.peer()
+        rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "admin", "getsysinfo"])
+        self.assertEqual(rc, 1)
+        self.assertIn("-r requires -u and -p or -i to be specified", out)
+        self.assertEqual([r["path"] for r in p.requests()], ["/cgi-bin/discover"])
+
+    def test_words_are_joined_quoted_and_escaped(self):
+        p = self.peer(script={"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": ""}}})
+        rc, out, err = self.remote(p.port, "racadm", "a b", "", 'q"t', "<x>&")
+        self.assertEqual(rc, 0, err)
+        body = bytes.fromhex(p.requests()[2]["body"]).decode()
+        self.assertIn("<CMDINPUT>kovadi racadm &quot;a b&quot; &quot;&quot; q&quot;t &lt;x&gt;&amp;</CMDINPUT>",
+                      body)
+
+    def test_credentials_are_escaped_in_the_login_body(self):
+        p = self.peer()
+        rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "a<b", "-p", "x&y", "getsysinfo"])
+        login = bytes.fromhex(p.requests()[1]["body"]).decode()
+        self.assertIn("<USERNAME>a&lt;b</USERNAME><PASSWORD>x&amp;y</PASSWORD>", login)
+
+    def test_login_state_is_polled_until_validated(self):
+        p = self.peer(script={"login": ["<RC>0x0</RC><SID>s9</SID><STATE>0x140008</STATE>"],
+                              "ssn_stat": ["<STATE>0x140008</STATE>", "<STATE>0x1</STATE>"],
+                              "exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": "done"}}})
+        env = dict(os.environ, DONT_FAKE_MONOTONIC="1")
+        start = time.time()
+        rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "a", "-p", "b", "getsysinfo"],
+                           env=env, prefix=["faketime", "-f", "+0 x100"])
+        self.assertEqual(rc, 0, err)
+        self.assertLess(time.time() - start, 20)
+        self.assertIn("..", out)
+        self.assertIn("done", out)
+        paths = [r["path"] for r in p.requests()]
+        self.assertEqual(paths.count("/cgi-bin/ssn_stat"), 2)
+        self.assertEqual(dict(p.requests()[2]["headers"])["Cookie"], "sid=s9; path=/cgi-bin/")
+
+    def test_http_faults_fail_the_run(self):
+        cases = [
+            ({"status": {"/cgi-bin/discover": {"code": 403}}}, "normal",
+             "A proxy error occurred.  Please make sure your proxy is configured\ncorrectly and try again."),
+            ({"status": {"/cgi-bin/discover": {"code": 404}}}, "normal",
+             "Unable to connect to QEL at specified IP address."),
+            ({"status": {"/cgi-bin/exec": {"code": 500}}}, "normal", "Unable to run the command on the QEL."),
+            ({}, "no-content-length", "Unable to connect to QEL at specified IP address."),
+            ({}, "close-body", "Unable to connect to QEL at specified IP address."),
+        ]
+        for script, mode, text in cases:
+            with self.subTest(script=script, mode=mode):
+                p = self.peer(script=script, mode=mode)
+                rc, out, err = self.remote(p.port, "getsysinfo")
+                self.assertEqual(rc, 1)
+                self.assertIn("ERROR: " + text, err)
+
+    def test_stalled_answer_ends_within_its_time_out(self):
+        p = self.peer(mode="stall-body")
+        start = time.time()
+        rc, out, err = self.remote(p.port, "getsysinfo")
+        self.assertEqual(rc, 1)
+        self.assertLess(time.time() - start, 30)
+
+    def test_silent_listener_ends_within_its_time_out(self):
+        p = self.peer(mode="silent")
+        start = time.time()
+        rc, out, err = self.remote(p.port, "getsysinfo")
+        self.assertEqual(rc, 1)
+        self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
+        self.assertLess(time.time() - start, 30)
+
+    def test_openssl_s_server_www_lacks_content_length(self):
+        port_probe = Peer(self.tmp, mode="silent")  # borrow a free port number
+        port = port_probe.port
+        port_probe.stop()
+        srv = subprocess.Popen(["openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:%d" % port,
+                                "-cert", os.path.join(self.tmp, "self.pem"),
+                                "-key", os.path.join(self.tmp, "self.key")],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(100):
+                if subprocess.run(["bash", "-c", "exec 3<>/dev/tcp/127.0.0.1/%d" % port],
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    break
+                time.sleep(0.05)
+            rc, out, err = self.remote(port, "getsysinfo")
+            self.assertEqual(rc, 1)
+            self.assertIn("Security Alert: Certificate is invalid", out)
+            self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
+        finally:
+            srv.kill()
+            srv.wait()
+
+    def test_interactive_password_has_no_echo_and_honours_backspace(self):
+        p = self.peer(script={"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": "hello"}}})
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execv(KOVADI, [KOVADI, "-r", "127.0.0.1:%d" % p.port, "-i", "getsysinfo"])
+        screen = b""
+
+        def read_until(marker, limit=30):
+            nonlocal screen
+            end = time.time() + limit
+            while marker not in screen and time.time() < end:
+                r, _, _ = select.select([fd], [], [], 0.2)
+                if r:
+                    try:
+                        screen += os.read(fd, 4096)
+                    except OSError:
+                        break
+            return marker in screen
+
+        self.assertTrue(read_until(b"UserName: "))
+        os.write(fd, b"admin\n")
+        self.assertTrue(read_until(b"Password: "))
+        os.write(fd, b"Zq\x7fW\n")
+        read_until(b"hello")
+        os.waitpid(pid, 0)
+        os.close(fd)
+        typed = screen.split(b"Password: ", 1)[1]
+        self.assertNotIn(b"Zq", typed)
+        self.assertNotIn(b"ZW", typed)
+        login = bytes.fromhex(p.requests()[1]["body"]).decode()
+        self.assertIn("<USERNAME>admin</USERNAME><PASSWORD>ZW</PASSWORD>", login)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
