@@ -1,0 +1,7 @@
+#include "devices/device_error.h"
+
+namespace sorpen {
+
+void raiseError(const std::string& text) { throw text; }
+
+}  // namespace sorpen
