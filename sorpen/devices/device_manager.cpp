@@ -100,7 +100,7 @@ void DeviceManager::updateRemoteDeviceList(std::vector<std::unique_ptr<RemoteDev
       continue;
     }
     if (LocalDevice* peer = remote_[i]->getPeer()) unmapDevice(peer);
-    std::lock_guard<std::mutex> lock(monitor_);
+    MonitorLock lock = monitor_.lock();
     removed.push_back(std::move(remote_[i]));
     remote_.erase(remote_.begin() + std::ptrdiff_t(i));
   }
@@ -109,7 +109,7 @@ void DeviceManager::updateRemoteDeviceList(std::vector<std::unique_ptr<RemoteDev
   for (auto& device : added) {
     device->setOwner(this);
     addedView.push_back(device.get());
-    std::lock_guard<std::mutex> lock(monitor_);
+    MonitorLock lock = monitor_.lock();
     remote_.push_back(std::move(device));
   }
   std::vector<RemoteDevice*> removedView;

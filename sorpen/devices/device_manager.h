@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "devices/io_device.h"
 #include "devices/local_device.h"
 #include "devices/sys_io.h"
+#include "foundation/monitor.h"
 
 namespace sorpen {
 
@@ -63,7 +63,7 @@ class DeviceManager {
   std::vector<std::unique_ptr<RemoteDevice>> remote_;
   std::vector<LocalDevice*> local_;
   std::vector<DeviceManagerListener*> listeners_;
-  std::mutex monitor_;
+  Monitor monitor_;
   SysIo& io_;
   std::shared_ptr<LinuxVMProvider> provider_;
   // Earlier providers stay alive: devices added before may still hold them.

@@ -87,7 +87,7 @@ int64_t LinuxVMProvider::writeDrive(LocalDevice& device, int64_t /*blockOffset*/
     if (n <= 0) break;
     total += size_t(n);
   }
-  if (total != wanted) perror("writeDrive:");
+  if (total != wanted) perror("writeDrive");
   return int64_t(total);
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/error.h"
+
 #include "common/byteorder.h"
 #include "devices/device_manager.h"
 #include "devices/device_types.h"
@@ -160,8 +162,8 @@ TEST(BootSector, UnreadableSectorIsDriveNotAvailable) {
   try {
     BootSector boot(fd, TYPE_FLOPPY);
     ADD_FAILURE() << "a 100-byte medium was read";
-  } catch (const std::string& e) {
-    EXPECT_EQ(e, "Drive is not available.");
+  } catch (const sorpen::TextError& e) {
+    EXPECT_EQ(std::string(e.what()), "Drive is not available.");
   }
   close(fd);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/error.h"
+
 #include "devices/device_types.h"
 #include "fixtures.h"
 
@@ -109,11 +111,11 @@ TEST(DeviceManager, LocalDevicesAndErrors) {
   try {
     manager.getLocalDeviceAt(0);
     ADD_FAILURE() << "index 0 of an empty list";
-  } catch (const std::string& e) {
-    EXPECT_EQ(e, "Invalid index.");
+  } catch (const sorpen::TextError& e) {
+    EXPECT_EQ(std::string(e.what()), "Invalid index.");
   }
   LocalDevice missing(nullptr, 0, TYPE_FLOPPY_IMAGE, dir.file("missing.img"));
-  EXPECT_THROW(manager.addLocalDevice(&missing), std::string);
+  EXPECT_THROW(manager.addLocalDevice(&missing), sorpen::TextError);
   EXPECT_EQ(manager.getLocalDeviceCount(), 0u);
 
   LocalDevice iso(nullptr, 0, TYPE_ISO_IMAGE, sorpen_test::makeIsoImage(dir));
@@ -175,8 +177,8 @@ TEST(LocalDevice, UnopenableMediumCannotBeAccessed) {
   try {
     device.openDevice();
     ADD_FAILURE() << "opened a removed file";
-  } catch (const std::string& e) {
-    EXPECT_EQ(e, "Drive can not be accessed");
+  } catch (const sorpen::TextError& e) {
+    EXPECT_EQ(std::string(e.what()), "Drive can not be accessed");
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Drive can not be accessed.\n");
   EXPECT_EQ(device.getHandle(), 0);

@@ -1,6 +1,8 @@
 // CD/DVD and floppy drives, played by the fake behind the system-call seam.
 #include <gtest/gtest.h>
 
+#include "foundation/error.h"
+
 #include "devices/device_manager.h"
 #include "devices/device_types.h"
 #include "devices/linux_vm_provider.h"
@@ -125,8 +127,8 @@ TEST(CdDrive, InitializeFailures) {
     try {
       manager.addLocalDevice(&device);
       ADD_FAILURE() << "added";
-    } catch (const std::string& e) {
-      EXPECT_EQ(e, c.error);
+    } catch (const sorpen::TextError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
     }
     EXPECT_EQ(manager.getLocalDeviceCount(), 0u);
   }
@@ -185,7 +187,7 @@ TEST(FloppyDrive, MissingDriveCannotBeAdded) {
   FakeSysIo io;
   DeviceManager manager(nullptr, io);
   LocalDevice device(nullptr, 0, TYPE_FLOPPY, "/dev/nonexistent-fd9");
-  EXPECT_THROW(manager.addLocalDevice(&device), std::string);
+  EXPECT_THROW(manager.addLocalDevice(&device), sorpen::TextError);
   EXPECT_EQ(manager.getLocalDeviceCount(), 0u);
 }
 

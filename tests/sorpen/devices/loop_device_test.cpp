@@ -1,6 +1,8 @@
 // Block devices for real: loop devices over image files (root only).
 #include <gtest/gtest.h>
 
+#include "foundation/error.h"
+
 #include "devices/device_manager.h"
 #include "devices/device_types.h"
 #include "devices/linux_vm_provider.h"
@@ -70,8 +72,8 @@ TEST(LoopDevice, CdSizeFromTheBlockDevice) {
   try {
     manager.addLocalDevice(&device);
     ADD_FAILURE() << "a loop device passed for a CD drive";
-  } catch (const std::string& e) {
-    EXPECT_EQ(e, "Unable to get Table of Contents.");
+  } catch (const sorpen::TextError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to get Table of Contents.");
   }
 }
 

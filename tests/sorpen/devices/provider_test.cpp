@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/error.h"
+
 #include "devices/device_manager.h"
 #include "devices/device_types.h"
 #include "devices/local_device.h"
@@ -42,8 +44,8 @@ TEST(Provider, FileSizeInWholeBlocks) {
   try {
     LinuxVMProvider::getFileSize(dir.file("missing.img"), 512);
     ADD_FAILURE() << "a missing file has a size";
-  } catch (const std::string& e) {
-    EXPECT_EQ(e, dir.file("missing.img"));
+  } catch (const sorpen::TextError& e) {
+    EXPECT_EQ(std::string(e.what()), dir.file("missing.img"));
   }
 }
 
