@@ -99,7 +99,9 @@ class Case:
 
     # --- client -----------------------------------------------------------
     def driver(self, *args, prefix=(), timeout=30):
-        command = list(prefix) + [DRIVER, "--port", str(self.port), "--timeout", str(timeout)] + list(args)
+        # SORPEN_DRIVER_WRAPPER runs the client under a tool, e.g. "valgrind -q --error-exitcode=9".
+        wrapper = os.environ.get("SORPEN_DRIVER_WRAPPER", "").split()
+        command = list(prefix) + wrapper + [DRIVER, "--port", str(self.port), "--timeout", str(timeout)] + list(args)
         proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.drivers.append(proc)
         return proc
