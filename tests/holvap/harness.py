@@ -2,6 +2,7 @@
 program with a private lib/ beside it (so a test decides which libraries
 the loader finds), the flash engine's state directory, a finddev.sh
 fixture, a recording modprobe stub and firmware images from fwimage.py."""
+import glob
 import hashlib
 import os
 import shutil
@@ -16,13 +17,16 @@ import fwimage  # noqa: E402,F401
 BIN = os.environ["QEL_BIN"]
 LIB = os.environ["QEL_LIB"]
 SPEEDUP = "+0 x100"
+FAKETIME_LIBS = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + sorted(
+    glob.glob("/usr/lib/faketime/libfaketime.so.1"))
 
 
 class Run:
-    def __init__(self, proc):
-        self.status = proc.returncode
-        self.out = proc.stdout
-        self.err = proc.stderr
+    def __init__(self, status, out, err):
+        self.status = status
+        # Bytes as written: carriage returns stay carriage returns.
+        self.out = out.decode("utf-8", "replace")
+        self.err = err.decode("utf-8", "replace")
 
 
 class Rig:
@@ -40,14 +44,15 @@ class Rig:
         shutil.copy2(os.path.join(BIN, "holvap"), self.program)
         self.link_library("libipmi.so.1")
         if host_library:
-            self.link_library("libzqhipm.so.8")
+            dev = os.environ.get("HOLVAP_DEV_ZQHIPM")
+            self.link_library("libzqhipm.so.8", dev)
         self.script(os.path.join(self.stubs, "modprobe"),
                     f'echo "modprobe $*" >> "{self.tmp}/programs.log"\n')
         self.finddev(sg)
         self.controller = {}
 
-    def link_library(self, name):
-        os.symlink(os.path.join(LIB, name), os.path.join(self.root, "lib", name))
+    def link_library(self, name, target=None):
+        os.symlink(target or os.path.join(LIB, name), os.path.join(self.root, "lib", name))
 
     @staticmethod
     def script(path, body, mode=0o755):
@@ -96,16 +101,29 @@ class Rig:
             return hashlib.sha256(f.read()).hexdigest()
 
     def env(self):
+        """The program runs with time sped up by libfaketime, preloaded
+        directly so that the program's own pid can be signalled."""
         env = dict(os.environ)
         env["QELSIM_STATE"] = self.state
         env["PATH"] = self.stubs + ":" + env.get("PATH", "/usr/bin:/bin")
+        env["LD_PRELOAD"] = FAKETIME_LIBS[0]
+        env["FAKETIME"] = SPEEDUP
+        env["FAKETIME_DONT_RESET"] = "1"
         return env
 
-    def run(self, *args, stdin=subprocess.DEVNULL, timeout=90, faketime=True):
-        cmd = ([ "faketime", "-f", SPEEDUP] if faketime else []) + [self.program, *args]
-        proc = subprocess.run(cmd, cwd=self.work, env=self.env(), stdin=stdin, capture_output=True,
-                              text=True, timeout=timeout)
-        return Run(proc)
+    def start(self, *args, stdin=subprocess.DEVNULL):
+        return subprocess.Popen([self.program, *args], cwd=self.work, env=self.env(), stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def run(self, *args, stdin=subprocess.DEVNULL, timeout=90):
+        proc = self.start(*args, stdin=stdin)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            raise
+        return Run(proc.returncode, out, err)
 
     def close(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
