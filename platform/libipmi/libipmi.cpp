@@ -4,6 +4,7 @@
 // the state directory so tests can compare it with the file.
 #include "platform/libipmi/libipmi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>

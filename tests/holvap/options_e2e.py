@@ -54,6 +54,8 @@ try:
     r = rig.run("-q", "-l=q.log")
     c.eq("-q with a log", (r.status, r.out), (9, ""))
     c.eq("-q log gets the record", open(os.path.join(rig.work, "q.log")).read(), DEVICE_NOT_FOUND)
+    r = rig.run("-q")
+    c.eq("-q without a log", (r.status, r.out), (9, ""))
     r = rig.run("-noxml", "-sysid=12")
     c.eq("-noxml, silent controller", (r.status, r.out),
          (9, "Tovik6 Firmware Upgrade Utility\n\nChecking Firmware Version\n"))
