@@ -1,7 +1,7 @@
 // State of the simulated controller's flash engine, shared by the
 // stand-ins that play the controller for the flasher (libipmi.so.1 and the
 // flasher's answers inside libzqhipm.so.8). Everything lives in files of
-// one directory, "$QELSIM_STATE/flash" (default /tmp/qelsim/flash):
+// one directory, "$QELSIM_STATE/flash" (default /tmp/qelsim-state/flash):
 //   controller  key=value lines: firmware, model, generation, attach state,
 //               the SCSI generic name that reaches the controller, flash
 //               layout, engine mode
@@ -25,7 +25,7 @@ namespace flashsim {
 
 inline std::string Dir() {
   const char* base = std::getenv("QELSIM_STATE");
-  return std::string(base && *base ? base : "/tmp/qelsim") + "/flash";
+  return std::string(base && *base ? base : "/tmp/qelsim-state") + "/flash";
 }
 
 inline std::string PathOf(const std::string& name) { return Dir() + "/" + name; }
