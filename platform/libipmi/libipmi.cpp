@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/libipmi/flashsim_state.h"
 
@@ -72,16 +73,30 @@ bool ImageVersion(long long* major, long long* minor, long long* build) {
   return true;
 }
 
+// The Get Device ID answer of the host-library stand-in.
+std::vector<uint8_t> DeviceId() {
+  std::vector<uint8_t> id = flashsim::StoreRead("device.id").value_or(std::vector<uint8_t>{});
+  id.resize(flashsim::kDeviceIdSize, 0);
+  return id;
+}
+
 // The controller runs the new firmware, unless the script keeps the old one.
 void ApplyNewFirmware(Controller& c) {
   long long major = 0, minor = 0, build = 0;
   if (c.Number("keep_version") == 0 && ImageVersion(&major, &minor, &build)) {
-    c.Set("fw_rev1", major & 0x7F);
-    c.Set("fw_rev2", Hex(flashsim::ToBcd(minor)));
-    c.Set("fw_build", build & 0xFF);
+    std::vector<uint8_t> id = DeviceId();
+    id[flashsim::kDeviceIdRev1] = uint8_t(major & 0x7F);
+    id[flashsim::kDeviceIdRev2] = flashsim::ToBcd(minor);
+    id[flashsim::kDeviceIdBuild] = uint8_t(build);
+    flashsim::StoreWrite("device.id", id);
     Journal("firmware " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build));
   }
   c.Set("mode", "normal");
+}
+
+bool Attached() {
+  auto attached = flashsim::StoreRead("flasher.attached");
+  return attached && attached->size() == 1 && (*attached)[0] == 1;
 }
 
 }  // namespace
@@ -99,7 +114,7 @@ uint16_t LIBIPMI_Create_IPMI20_Session(IPMI20_SESSION_T* session, const char* ad
   bool ok = session && privilege && *privilege == 4 && medium == LIBIPMI_MEDIUM_USB && port == 623 &&
             address && *address == '\0' && !user && !password && auth_type == 0 && integrity == 0 &&
             confidentiality == 0 && req_addr == 0xC2 && res_addr == 0x20 && bridge_a == 0 && bridge_b == 0 &&
-            c.Number("attached") == 1 && dev == c.Text("sg") + "\n";
+            Attached() && dev == c.Text("sg") + "\n";
   long long fault = 0;
   if (ok && TakeFault("session", &fault) && fault != 0) ok = false;
   Journal("session sg=" + shown + " medium=" + std::to_string(medium) + " port=" + std::to_string(port) +
@@ -141,8 +156,9 @@ uint16_t IPMICMD_AMIInitFlash(IPMI20_SESSION_T* session, const uint8_t* params, 
   PutLe32(p + 16, uint32_t(c.Number("env_start")));
   PutLe32(p + 20, uint32_t(c.Number("env_size")));
   PutLe32(p + 24, uint32_t(c.Number("erase_block")));
-  p[28] = uint8_t(c.Number("fw_rev1"));
-  p[29] = uint8_t(c.Number("fw_rev2"));
+  const std::vector<uint8_t> id = DeviceId();
+  p[28] = id[flashsim::kDeviceIdRev1];
+  p[29] = id[flashsim::kDeviceIdRev2];
   // The name fills its 16 bytes with no terminator when it is that long.
   std::string name = c.Text("name");
   std::memcpy(p + 30, name.data(), std::min<size_t>(name.size(), 16));

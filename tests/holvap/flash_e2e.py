@@ -137,7 +137,8 @@ def version_unchanged(rig):
     r = rig.run()
     c.eq("exit", r.status, 3)
     c.eq("record", r.out, record(3, "1.20"))
-    rig.set_controller(keep_version=0, fw_rev2="0x44")
+    rig.set_controller(keep_version=0)
+    rig.set_firmware(1, 0x44, 1)
     r = rig.run("-noxml", "-i=firmimg.ujt")
     c.true("major and minor both checked", r.status == 0 and r.out.endswith("Successfully\n"), r.out[-60:])
 
@@ -148,7 +149,8 @@ def status_timeout(rig):
     r = rig.run("-noxml")
     c.eq("exit when the firmware changed anyway", r.status, 0)
     c.eq("polls", count(rig, "status poll="), 180)
-    rig.set_controller(fw_rev1=1, fw_rev2="0x20", fw_build=7, keep_version=1)
+    rig.set_firmware(1, 0x20, 7)
+    rig.set_controller(keep_version=1)
     r = rig.run("-noxml")
     c.eq("only the build equal is no update", r.status, 4)
     c.true("failure text", r.out.endswith("Firmware Update Failed\nFirmware Update Failed\n"), r.out[-60:])
@@ -208,12 +210,12 @@ def no_session(rig):
 
 def attach_fails(rig):
     rig.image(blocks=2)
-    rig.faults("attach 3 0xC1")
+    rig.host_faults("2E/19 3 cc 0xC1")
     r = rig.run("-noxml")
     c.eq("exit", r.status, 10)
     c.true("text", r.out.endswith("Firmware Update Failed\nUnable to Attach Virtual Media"), r.out[-60:])
     c.eq("no session tried", count(rig, "session "), 0)
-    rig.faults("attach 2 0xC1")
+    rig.host_faults("2E/19 2 cc 0xC1")
     r = rig.run()
     c.eq("third attach succeeds", (r.status, r.out), (0, record(0, "1.45")))
 
@@ -234,9 +236,9 @@ def checks_before_flashing(rig):
         r = rig.run(*args)
         c.eq(f"{args} exit", r.status, status)
         c.eq(f"{args} record", r.out, want)
-    c.eq("controller untouched", [x for x in rig.journal() if not x.startswith("attach")], [])
+    c.eq("controller untouched", rig.journal(), [])
     # BCD: running minor 0x09, image minor 10 is newer.
-    rig.set_controller(fw_rev2="0x09")
+    rig.set_firmware(1, 0x09, 1)
     rig.image(blocks=2, version="1.10.0")
     r = rig.run("-noxml")
     c.true("1.10 is newer than 1.09", r.status == 0 and "Tovik6 Version (current) :\t1.09 BUILD 1" in r.out,
@@ -244,14 +246,14 @@ def checks_before_flashing(rig):
 
 
 def revisions(rig):
-    rig.set_controller(fw_rev1="0x81", fw_rev2="0x45", fw_build=9)
+    rig.set_firmware(0x81, 0x45, 9)
     rig.image(blocks=1, version="2.3.4")
     r = rig.run("-r")
     c.eq("-r", (r.status, r.out),
          (0, "Flash Firmware Major Revision = 01\nFlash Firmware Minor Revision = 45\n"
              "Flash Build Number            = 9\nData File Firmware Major Revision = 2\n"
              "Data File Firmware Minor Revision = 3\n"))
-    rig.faults("feature 3 0xC1")
+    rig.host_faults("30/BD 3 cc 0xC1")
     r = rig.run("-r")
     c.eq("-r, feature refused", r.out, "Data File Firmware Major Revision = 2\nData File Firmware Minor Revision = 3\n")
     r = rig.run("-xml")

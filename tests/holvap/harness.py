@@ -50,6 +50,8 @@ class Rig:
                     f'echo "modprobe $*" >> "{self.tmp}/programs.log"\n')
         self.finddev(sg)
         self.controller = {}
+        self.set_firmware(1, 0x20, 1)
+        self.set_feature(3, 6)
 
     def link_library(self, name, target=None):
         os.symlink(target or os.path.join(LIB, name), os.path.join(self.root, "lib", name))
@@ -71,7 +73,27 @@ class Rig:
             for k, v in self.controller.items():
                 f.write(f"{k}={v}\n")
 
+    def store(self, key, data):
+        """A record of the host-library stand-in's store."""
+        os.makedirs(os.path.join(self.state, "store"), exist_ok=True)
+        with open(os.path.join(self.state, "store", key), "wb") as f:
+            f.write(bytes(data))
+
+    def set_firmware(self, rev1, rev2, build):
+        """The running firmware, as Get Device ID answers it."""
+        self.store("device.id", [0x20, 0x01, rev1, rev2, 0x02, 0xBF, 0xA2, 0x02, 0x00, 0x00, 0x01, 0x00,
+                                 build, 0x00, 0x00])
+
+    def set_feature(self, model, generation):
+        self.store("flasher.feature", [0, 0, 0, 0, model, generation])
+
+    def host_faults(self, *lines):
+        """Fault script of the host-library stand-in."""
+        with open(os.path.join(self.state, "faults"), "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+
     def faults(self, *lines):
+        """Fault script of the flash engine."""
         with open(os.path.join(self.flash, "faults"), "w") as f:
             f.write("".join(line + "\n" for line in lines))
 
