@@ -68,6 +68,13 @@ def success_noxml(rig):
     c.true("environment start made relative", any(x.startswith("exitflash env_start=0x1e00000 ") for x in j))
     c.eq("no reset after a good update", count(rig, "resetcard"), 0)
     c.eq("scsidev from finddev.sh", open(os.path.join(rig.work, "scsidev")).read(), "sg3\n")
+    # The host-library stand-in decoded each request record from its bytes.
+    with open(os.path.join(rig.state, "requests.log")) as f:
+        requests = ["\t".join(line.split("\t")[:3]) for line in f.read().splitlines()]
+    ask = "ZQHIPMCommand\ttype=0xb rsSA=0x20 reqlen=0x2 "
+    c.eq("host requests", requests,
+         [ask + "rsplen=0x12\treq=06/01", ask + "rsplen=0x9\treq=30/bd", ask + "rsplen=0x3\treq=2e/19",
+          ask + "rsplen=0x12\treq=06/01", ask + "rsplen=0x9\treq=30/bd"])
 
 
 def success_xml(rig):

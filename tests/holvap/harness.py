@@ -44,8 +44,7 @@ class Rig:
         shutil.copy2(os.path.join(BIN, "holvap"), self.program)
         self.link_library("libipmi.so.1")
         if host_library:
-            dev = os.environ.get("HOLVAP_DEV_ZQHIPM")
-            self.link_library("libzqhipm.so.8", dev)
+            self.link_library("libzqhipm.so.8")
         self.script(os.path.join(self.stubs, "modprobe"),
                     f'echo "modprobe $*" >> "{self.tmp}/programs.log"\n')
         self.finddev(sg)

@@ -11,7 +11,7 @@ def helper(rig, status=0, copies=True, mode=0o755):
     quib = os.path.join(rig.work, "quib")
     os.makedirs(quib, exist_ok=True)
     target = os.path.join(rig.root, "lib", "libzqhipm.so.8")
-    source = os.environ.get("HOLVAP_DEV_ZQHIPM") or os.path.join(LIB, "libzqhipm.so.8")
+    source = os.path.join(LIB, "libzqhipm.so.8")
     install = f'ln -sf "{source}" "{target}"\n' if copies else ""
     rig.script(os.path.join(quib, "fennixinstall.sh"),
                f'echo "$1 $PWD" >> "{rig.tmp}/install.log"\n'
