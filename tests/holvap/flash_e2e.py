@@ -96,6 +96,7 @@ def debug_texts(rig):
                  "Env Start address       = 0x01f00000\n",
                  "Current Image Name      = ABCDEFGHIJKLMNOP\nRetain Config           = 0x00\n",
                  "This is the last block of current sector\n",
+                 "Flashing firmware image" + "." * 37 + " 33% done" + " " * 22 + "\r",
                  "Waiting for UJT to be up and running. Wait Left in Seconds 00\r",
                  "Firmware Update Successful\n"):
         c.true("debug text", text in r.out, repr(text))
@@ -289,6 +290,7 @@ if __name__ == "__main__":
     rig = Rig()
     try:
         SCENARIOS[sys.argv[1]](rig)
+        c.eq("standard error", rig.errors, [])
     finally:
         rig.close()
     c.finish()

@@ -49,6 +49,7 @@ class Rig:
                     f'echo "modprobe $*" >> "{self.tmp}/programs.log"\n')
         self.finddev(sg)
         self.controller = {}
+        self.errors = []  # anything a run wrote to standard error (sanitizer reports included)
         self.set_firmware(1, 0x20, 1)
         self.set_feature(3, 6)
 
@@ -144,7 +145,10 @@ class Rig:
             proc.kill()
             proc.communicate()
             raise
-        return Run(proc.returncode, out, err)
+        run = Run(proc.returncode, out, err)
+        if run.err:
+            self.errors.append(f"{args}: {run.err[:2000]}")
+        return run
 
     def close(self):
         shutil.rmtree(self.tmp, ignore_errors=True)

@@ -32,6 +32,7 @@ def scenario(name, build):
     rig = Rig(host_library=False)
     try:
         build(rig)
+        c.eq(f"{name}: standard error", rig.errors, [])
     except Exception as e:  # report and go on with the next scenario
         c.true(name, False, repr(e))
     finally:

@@ -60,6 +60,7 @@ try:
     c.eq("-noxml, silent controller", (r.status, r.out),
          (9, "Tovik6 Firmware Upgrade Utility\n\nChecking Firmware Version\n"))
     c.eq("no script ran", rig.programs(), [])
+    c.eq("standard error", rig.errors, [])
 finally:
     rig.close()
 c.finish()
