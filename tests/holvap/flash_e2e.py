@@ -129,6 +129,23 @@ def block_gives_up(rig):
     c.eq("reset retried", count(rig, "resetcard"), 1 + 3)
 
 
+def flash_mode_failures(rig):
+    rig.image(blocks=2)
+    rig.faults("initflash 1 0xC1")
+    r = rig.run()
+    c.eq("init flash refused", (r.status, r.out), (4, record(4, "1.20")))
+    c.eq("reset after init flash", count(rig, "resetcard"), 1)
+    c.eq("no block sent", blocks(rig), [])
+    rig.faults("start 1 0xC1")
+    r = rig.run()
+    c.eq("start refused", (r.status, r.out), (4, record(4, "1.20")))
+    c.eq("no reset once the update was asked for", count(rig, "resetcard"), 1)
+    c.eq("sessions closed", count(rig, "close"), 2)
+    rig.faults("status 3 0xC1")
+    r = rig.run()
+    c.eq("status refused, then answered", (r.status, r.out), (0, record(0, "1.45")))
+
+
 def hardware_incompatible(rig):
     rig.image(blocks=2)
     rig.faults("exitflash 1 0xD6")
@@ -245,6 +262,9 @@ def checks_before_flashing(rig):
         c.eq(f"{args} exit", r.status, status)
         c.eq(f"{args} record", r.out, want)
     c.eq("controller untouched", rig.journal(), [])
+    r = rig.run("-f")
+    c.eq("equal version with -f is flashed", (r.status, r.out), (0, record(0, "1.20")))
+    c.eq("uploaded", rig.uploaded_sha256(), sha256_file(os.path.join(rig.work, "firmimg.ujt")))
     # BCD: running minor 0x09, image minor 10 is newer.
     rig.set_firmware(1, 0x09, 1)
     rig.image(blocks=2, version="1.10.0")
@@ -282,7 +302,8 @@ def loop(rig):
 
 
 SCENARIOS = {f.__name__: f for f in (
-    success_noxml, success_xml, debug_texts, block_retries, block_gives_up, hardware_incompatible,
+    success_noxml, success_xml, debug_texts, block_retries, block_gives_up, flash_mode_failures,
+    hardware_incompatible,
     version_unchanged, status_timeout, bad_erase_block, odd_image_size, session_search, no_session,
     attach_fails, checks_before_flashing, revisions, loop)}
 
