@@ -4,18 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "common/byteorder.h"
 #include "holvap/crc32.h"
+#include "holvap/file_io.h"
 #include "holvap/helper_exec.h"
 #include "holvap/host_ipmi.h"
 #include "holvap/image_check.h"
 #include "holvap/output.h"
 #include "holvap/state.h"
-#include "holvap/unique_fd.h"
 #include "holvap/versions.h"
 
 namespace holvap {
@@ -182,18 +181,6 @@ int InitFlash(UsbSession* session) {
   return 0;
 }
 
-bool ReadAt(int fd, uint64_t offset, uint8_t* out, size_t count) {
-  if (lseek(fd, off_t(offset), SEEK_SET) < 0) return false;
-  size_t got = 0;
-  while (got < count) {
-    ssize_t n = read(fd, out + got, count - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += size_t(n);
-  }
-  return true;
-}
-
 int UploadImage(UsbSession* session) {
   PrintDebug("Start Uploading Firmware Image...\n");
   const uint32_t erase = qel::GetLe32(gFlashParams.data() + kFpEraseBlockSize);
@@ -218,7 +205,7 @@ int UploadImage(UsbSession* session) {
       PrintDebug(Format("Seeking to offset 0x%llx in the data file is successful\n", at));
       PrintDebug(Format("Reading at offset 0x%llx in the data file of block size 0x%lx\n", at,
                         static_cast<unsigned long>(blockSize)));
-      if (!ReadAt(image.get(), offset, &record[kUbData], blockSize)) {
+      if (ReadFull(image.get(), &record[kUbData], blockSize) != ssize_t(blockSize)) {
         return AbortFlash(session, kFlashUpdateFailed);
       }
       PrintDebug(Format("Reading at offset 0x%llx in the data file of block size 0x%lx successful\n", at,

@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "common/byteorder.h"
 #include "holvap/crc32.h"
-#include "holvap/unique_fd.h"
+#include "holvap/file_io.h"
 
 namespace holvap {
 namespace {
@@ -35,21 +34,6 @@ std::array<uint8_t, kImageBlockSize> gTempBuf;
 
 bool HasSignature(const uint8_t* p) {
   return std::memcmp(p, kModuleSignature.data(), kModuleSignature.size()) == 0;
-}
-
-// Reads up to count bytes; returns what was read, or -1 on an error.
-ssize_t ReadFull(int fd, uint8_t* out, size_t count) {
-  size_t got = 0;
-  while (got < count) {
-    ssize_t n = read(fd, out + got, count - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    got += size_t(n);
-  }
-  return ssize_t(got);
 }
 
 // A decimal number as sscanf's %d takes it: blanks, a sign, digits. Saturates

@@ -25,7 +25,7 @@ struct OptionRow {
   std::string_view duplicateMessage;
 };
 
-const std::array<OptionRow, 16> kOptions = {{
+constexpr std::array<OptionRow, 16> kOptions = {{
     {"-f", "-force", OptionKind::kFlag, &gForceFlag, nullptr, Target::kNone, "Error: Duplicate Force Update Option"},
     {"-h", "-help", OptionKind::kFlag, &gHelpFlag, nullptr, Target::kNone, "Error: Duplicate help Option"},
     {"-i=", "-input=", OptionKind::kValue, &gInputFlag, nullptr, Target::kInput,

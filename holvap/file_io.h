@@ -1,7 +1,12 @@
-// Owns one file descriptor.
+// File descriptors: ownership and full reads.
 #pragma once
 
+#include <sys/types.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 
 namespace holvap {
 
@@ -24,5 +29,21 @@ class UniqueFd {
  private:
   int fd_;
 };
+
+// Reads up to count bytes, retrying interrupted and partial reads; returns
+// what was read (less only at the end of the file), or -1 on an error.
+inline ssize_t ReadFull(int fd, uint8_t* out, size_t count) {
+  size_t got = 0;
+  while (got < count) {
+    ssize_t n = read(fd, out + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  return ssize_t(got);
+}
 
 }  // namespace holvap
