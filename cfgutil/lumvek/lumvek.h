@@ -5,32 +5,10 @@
 #include <string>
 
 #include "cvcmd.h"
+#include "cvcmd_ini.h"
 
 // Product number of the Corvane service, whose INI folder holds its files.
 constexpr uint16_t kCorvaneProduct = 34;
-// Buffer sizes of INI key lists and values.
-constexpr uint32_t kIniListSize = 8451;
-constexpr uint32_t kIniValueSize = 8193;
-
-// Text the support library allocated.
-struct SMFreeDeleter {
-  void operator()(void* p) const { SMFreeGeneric(p); }
-};
-using SMText = std::unique_ptr<char, SMFreeDeleter>;
-
-// Full name of an INI file of a product's INI folder; empty when it cannot be built.
-std::string ProductIniPath(uint16_t product, const char* file);
-
-// Reads a section's key names (section null: the section names) into a
-// NUL-separated list; returns the INI status.
-int32_t IniReadList(const std::string& path, const char* section, std::string* list, uint32_t room = kIniListSize);
-// Reads a text value; returns the INI status.
-int32_t IniReadText(const std::string& path, const char* section, const char* key, std::string* value,
-                    uint32_t room = kIniValueSize);
-int32_t IniWriteText(const std::string& path, const char* section, const char* key, const std::string& value);
-
-// Reads a boolean parameter: def when absent, nullopt-like failure through ok.
-bool BoolParam(int32_t count, char** params, const char* name, bool def, bool* ok = nullptr);
 
 // Shared setter of adddareg, removedareg and inisetdata.
 int32_t IniSetEntry(CVCmdContext* ctx, const char* path, const char* section, const char* key, const char* value,

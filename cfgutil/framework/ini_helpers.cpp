@@ -1,11 +1,11 @@
-// INI helpers shared by lumvek's commands.
+// INI and product path helpers over the support library.
 #include <cstring>
 #include <vector>
 
-#include "lumvek.h"
+#include "cvcmd_ini.h"
 
-std::string ProductIniPath(uint16_t product, const char* file) {
-  SMText path(SMMakePathFileNameByPIDAndType(product, SM_PATH_TYPE_INI, "ini", file));
+std::string ProductFilePath(uint16_t product, uint32_t type, const char* folder, const char* file) {
+  SMText path(SMMakePathFileNameByPIDAndType(product, type, folder, file));
   return path ? std::string(path.get()) : std::string();
 }
 
