@@ -4,6 +4,8 @@
 #include <sched.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -114,7 +116,23 @@ void SMSetExportContext(void** save, void* context) {
 }
 void SMResetExportContext(void*) {}
 
-void* SMLibLoad(const char* path) { return path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr; }
+// A bare name is looked for beside this library first (its own lib folder,
+// which a sanitizer's dlopen wrapper would otherwise hide), then as usual.
+void* SMLibLoad(const char* path) {
+  if (!path) return nullptr;
+  if (!std::strchr(path, '/')) {
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&SMLibLoad), &self) && self.dli_fname) {
+      std::string dir = self.dli_fname;
+      size_t slash = dir.rfind('/');
+      if (slash != std::string::npos) {
+        std::string beside = dir.substr(0, slash + 1) + path;
+        if (void* lib = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return lib;
+      }
+    }
+  }
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
 void* SMLibLinkToExportFN(void* lib, const char* name) { return lib && name ? dlsym(lib, name) : nullptr; }
 void SMLibUnLinkFromExportFN(void*, const char*) {}
 void SMLibUnLoad(void* lib) {
