@@ -29,9 +29,9 @@ constexpr CVCmdDescriptor kDesc = {
     "resets the thresholds stored in the BMC .\n",
     "and clears the INI file settings. provides option to reboot after the BMC is reset.\n", kParams, 2};
 
-using GetVersionFn = int32_t (*)(uint8_t* major, uint8_t* minor);
+using GetVersionFn = uint32_t (*)(uint8_t* major, uint8_t* minor);
 using HostInfoFn = uint16_t (*)(uint8_t* buffer, uint32_t* room, uint16_t* systemId, uint32_t* value);
-using CommandFn = uint16_t (*)(uint8_t* request, uint8_t* response);
+using CommandFn = uint16_t (*)(void* request, void* response);
 
 // From the host product's bin folder when that path can be built, else by name.
 std::unique_ptr<SymTable> LoadHostLibrary(const char* file, const char* function) {
