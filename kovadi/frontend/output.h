@@ -1,0 +1,28 @@
+// Output helpers of kovadi: every message to the user goes through these.
+#pragma once
+
+#include <cstdint>
+
+struct KovadiContext;
+
+// A line on standard output; the formatted text is written verbatim. Returns 1.
+int KovadiPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "ERROR: " and the formatted text on standard error, then a line end. Returns 1.
+int KovadiPrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Standard output without a line end (progress text). Returns 1.
+int KovadiPrintPartial(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void KovadiFlushOutput();
+
+// Prints the message of an object-model status and returns the exit code.
+int KovadiPrintStatus(uint32_t status);
+void KovadiPrintSectionTitle(const char* title);
+
+// The version banner; returns 0.
+int KovadiPrintVersion();
+// Handler and help printer of the `version` subcommand.
+int KovadiVersion(KovadiContext* context, int argc, char** argv);
+int KovadiVersionHelp(KovadiContext* context);
+
+extern const char kKovadiVersion[];
+// The failure text of an object-model call without a more specific message.
+extern const char kKovadiLocalConfigDisabledText[];

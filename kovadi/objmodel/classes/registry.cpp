@@ -1,0 +1,74 @@
+// The 53 classes of the object model, in registry order. A class whose class
+// file and provider file are not built yet has NULL functions and is not found.
+#include "objmodel/class_registry.h"
+
+#include <string_view>
+
+constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
+    {"OEM_VORN_QEL", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_System", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_NIC", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_DNS", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_ActiveDirectory", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_LDAP", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_LDAP_ROLE", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SSAD", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Alert", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_BMC", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_ConsoleRedirection", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_CSR", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_CSRData", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Certificate", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_PEF", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_PET", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Kovadi", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Security", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Sensor", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Serial", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SMCLP", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SMTP", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SNMP", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SOL", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SSH", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Telnet", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_User", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_VirtualMedia", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Watchdog", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Webserver", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_IPMISerial", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_IPMILan", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_MessageLog", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_LogRecord", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_PowerSupply", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_IPv6LanNetworking", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_IPSec", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Ike", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_IPv6URL", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_UserDomain", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_POWER", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SmartCard", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_PETIpv6", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_RemoteImage", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_RemoteSyslog", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_LocalConfig", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_ServerInfo", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_PKSSH", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SensorRedundancy", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_KinletSD", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_KinletPartition", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_KMS_Profile", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SELLogging", nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+namespace {
+constexpr bool NamesUniqueAndTerminated() {
+  for (size_t i = 0; i < kClassRegistryRows; ++i) {
+    if (classRegistryTable[i].className == nullptr) return false;
+    for (size_t j = i + 1; j < kClassRegistryRows; ++j)
+      if (std::string_view(classRegistryTable[i].className) == classRegistryTable[j].className) return false;
+  }
+  return classRegistryTable[kClassRegistryRows].className == nullptr;
+}
+static_assert(NamesUniqueAndTerminated());
+}  // namespace

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# kovadi version prints the banner and exits 0; unbuilt paths fail clearly.
+set -u
+fail() { echo "FAIL: $*" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+"$QEL_BIN/kovadi" version >"$tmp/out" 2>"$tmp/err"; rc=$?
+[ "$rc" -eq 0 ] || fail "version exit $rc"
+head -n1 "$tmp/out" | grep -qx "KOVADI version 8.1.0" || fail "banner: $(cat "$tmp/out")"
+[ "$(wc -l <"$tmp/out")" -eq 3 ] || fail "banner has blank lines or more: $(cat "$tmp/out")"
+[ ! -s "$tmp/err" ] || fail "stderr: $(cat "$tmp/err")"
+
+# Only the exact word, alone, is the shortcut.
+for args in "Version" "version extra" "getconfig -g cfgLanNetworking"; do
+  # shellcheck disable=SC2086
+  "$QEL_BIN/kovadi" $args >"$tmp/out" 2>"$tmp/err"; rc=$?
+  [ "$rc" -ne 0 ] || fail "'$args' exited 0"
+  grep -q "^ERROR: .*not built yet" "$tmp/err" || fail "'$args' stderr: $(cat "$tmp/err")"
+done
+echo PASS
