@@ -1,6 +1,9 @@
 // Cold Reset of the management controller and of the backplane controllers,
 // and Get Device ID of the backplane controllers, as the threshold reset of
 // IPMI 1.0 hosts addresses them (responders 0x30, 0xC0, 0xC2, 0xC4, 0x20).
+// These controllers answer only on a host that has them, which the record
+// "thresholds.present" (any byte) says; elsewhere the requests get 0xC1 as
+// if no handler were there.
 // Records: "thresholds.XX.id" replaces the Get Device ID answer of the
 // backplane at address XX (hex), "thresholds.XX.cc" is a completion code it
 // answers instead; "thresholds.XX.resets" counts the Cold Resets it took.
@@ -25,6 +28,11 @@ std::string ThresholdsKey(uint8_t responder, const char* what) {
 constexpr uint8_t kDefaultBackplaneId[] = {0x01, 0x01, 0x01, 0x00, 0x10, 0x00, 0xA2, 0x02, 0x00, 0x00, 0x00};
 
 bool AnswerStoredCode(const SimRequest& rq, SimAnswer& an) {
+  std::vector<uint8_t> present;
+  if (!StoreGet("thresholds.present", &present)) {
+    an.completionCode = kCcInvalidCommand;
+    return true;
+  }
   std::vector<uint8_t> cc;
   if (!StoreGet(ThresholdsKey(rq.responder, "cc"), &cc) || cc.empty() || cc[0] == 0) return false;
   an.completionCode = cc[0];
