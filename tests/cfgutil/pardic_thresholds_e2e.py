@@ -28,6 +28,7 @@ class ClearThresholds(RootCase):
         self.env.update(ZQINST_ROOT=self.root, QELSIM_STATE=self.path("sim"), ZQSUPT_TIME_SCALE="100")
         self.ini = self.path("zqisdy32.ini")
         self.write(self.ini, INI)
+        self.qelsim("set", "thresholds.present", "01")
         self.host(283, version=0x01)
 
     def qelsim(self, *args):
