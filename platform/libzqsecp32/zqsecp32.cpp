@@ -77,7 +77,10 @@ bool Store(const std::string& password) {
 // With an old password the master user must exist and the old password must
 // match; without one the user must not exist or still have the default.
 extern "C" int32_t SMSecSetMasterUserPswd(const char* newPassword, const char* oldPassword) {
-  if (auto fail = Setting("fail")) return int32_t(std::strtol(fail->c_str(), nullptr, 10));
+  if (auto fail = Setting("fail")) {
+    int32_t status = int32_t(std::strtol(fail->c_str(), nullptr, 10));
+    if (status != 0) return status;
+  }
   if (!newPassword || !*newPassword) return 2;
   std::ifstream in(Root() + "/security.state");
   std::string record;
