@@ -34,11 +34,10 @@ struct ClassName {
 
 // Common steps: session, class, provider with its operation, access context.
 template <typename Op>
-ObjMgrStatus FindProvider(MapSession* session, const char* className, Op ProviderOps::*op, ProviderObject** out) {
+ObjMgrStatus FindProvider(const char* className, Op ProviderOps::*op, ProviderObject** out) {
   ProviderObject* provider = ObjMgrGetProviderObject(className, kProviderSelectMask);
   if (provider == nullptr) return OBJMGR_NO_SUCH_CLASS;
   if (provider->ops.*op == nullptr) return OBJMGR_NOT_SUPPORTED;
-  (void)session;
   *out = provider;
   return OBJMGR_OK;
 }
@@ -49,7 +48,7 @@ ObjMgrStatus Prepare(MapSession* session, const char* path, Op ProviderOps::*op,
   if (!ValidSession(session) || path == nullptr) return OBJMGR_BAD_PARAMETER;
   *name = ClassName(path);
   if (!name->ok) return OBJMGR_NO_SUCH_CLASS;
-  return FindProvider(session, name->text, op, out);
+  return FindProvider(name->text, op, out);
 }
 
 bool IsUnsignedType(PropertyTypeCode type) { return type == kTypeUint8 || type == kTypeUint16 || type == kTypeUint32; }
@@ -114,7 +113,7 @@ ObjMgrStatus ObjMgrGetInstance(MapSession* session, const char* path, const char
   ClassName name(path);
   ProviderObject* provider = nullptr;
   if (!name.ok) return OBJMGR_NO_SUCH_CLASS;
-  ObjMgrStatus status = FindProvider(session, name.text, &ProviderOps::GetInstance, &provider);
+  ObjMgrStatus status = FindProvider(name.text, &ProviderOps::GetInstance, &provider);
   if (status != OBJMGR_OK) return status;
   InstanceSetOwner(instance, provider);
   provider->authContext = session->authContext;
@@ -170,7 +169,7 @@ ObjMgrStatus ObjMgrEnumerateInstances(MapSession* session, const char* className
   ClassName name(className);
   ProviderObject* provider = nullptr;
   if (!name.ok) return OBJMGR_NO_SUCH_CLASS;
-  const ObjMgrStatus status = FindProvider(session, name.text, &ProviderOps::EnumerateInstances, &provider);
+  const ObjMgrStatus status = FindProvider(name.text, &ProviderOps::EnumerateInstances, &provider);
   if (status != OBJMGR_OK) return status;
   provider->authContext = session->authContext;
   return provider->ops.EnumerateInstances(provider, className, flags, list);
@@ -181,7 +180,7 @@ ObjMgrStatus ObjMgrEnumerateInstanceNames(MapSession* session, const char* class
   ClassName name(className);
   ProviderObject* provider = nullptr;
   if (!name.ok) return OBJMGR_NO_SUCH_CLASS;
-  const ObjMgrStatus status = FindProvider(session, name.text, &ProviderOps::EnumerateInstanceNames, &provider);
+  const ObjMgrStatus status = FindProvider(name.text, &ProviderOps::EnumerateInstanceNames, &provider);
   if (status != OBJMGR_OK) return status;
   provider->authContext = session->authContext;
   return provider->ops.EnumerateInstanceNames(provider, className, list);

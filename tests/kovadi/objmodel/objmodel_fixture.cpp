@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "objmodel/class_pattern.h"
+
 namespace objmodel_test {
 
 uint32_t FakeAccess::Init(QelIpmi* table, void* block) {
@@ -117,18 +119,12 @@ ObjMgrStatus InvokeMethod(ProviderObject*, const char*, const char* method, char
 
 ObjMgrStatus RegisterClass(const char* name, const QualifierEntry* q, const ClassPropertyEntry* p) {
   ++ProviderLog::classRegisterCalls;
-  const ObjMgrOpsTable* ops = ObjMgrGetOpsTable();
-  const ObjMgrStatus status = ops->ClassCreate(name, nullptr);
-  if (status != 0) return status;
-  return ops->ClassLoadTables(name, q, p);
+  return ClassFileRegister(name, q, p);
 }
 
 ObjMgrStatus RegisterProvider(const char* name, const ProviderOps& providerOps) {
   ++ProviderLog::providerRegisterCalls;
-  ProviderObject object{};
-  object.flags = kProviderFlags;
-  object.ops = providerOps;
-  return ObjMgrGetOpsTable()->ProviderRegister(name, &object);
+  return ProviderFileRegister(name, nullptr, providerOps);
 }
 
 constexpr ProviderOps kBasicOps = {
@@ -145,9 +141,9 @@ constexpr ProviderOps kBasicOps = {
 };
 
 ObjMgrStatus BasicClass() { return RegisterClass("Test_Basic", kClassQualifiers, kBasicProperties); }
-ObjMgrStatus BasicClassDelete() { return ObjMgrGetOpsTable()->ClassDelete("Test_Basic"); }
+ObjMgrStatus BasicClassDelete() { return ClassFileUnregister("Test_Basic"); }
 ObjMgrStatus BasicProvider() { return RegisterProvider("Test_Basic", kBasicOps); }
-ObjMgrStatus BasicProviderDelete() { return ObjMgrGetOpsTable()->ProviderUnregister("Test_Basic"); }
+ObjMgrStatus BasicProviderDelete() { return ProviderFileUnregister("Test_Basic"); }
 
 ObjMgrStatus NoProviderClass() { return RegisterClass("Test_NoProvider", kClassQualifiers, kBasicProperties); }
 ObjMgrStatus NoProviderClassDelete() { return ObjMgrGetOpsTable()->ClassDelete("Test_NoProvider"); }
@@ -161,7 +157,8 @@ ObjMgrStatus FailingClass() {
   return OBJMGR_NO_MEMORY;
 }
 
-ObjMgrStatus BareClass() { return RegisterClass("Test_Bare", kClassQualifiers, kBasicProperties); }
+// A class without tables, like the certificate classes.
+ObjMgrStatus BareClass() { return RegisterClass("Test_Bare", nullptr, nullptr); }
 ObjMgrStatus BareClassDelete() { return ObjMgrGetOpsTable()->ClassDelete("Test_Bare"); }
 ObjMgrStatus BareProvider() { return RegisterProvider("Test_Bare", ProviderOps{}); }
 ObjMgrStatus BareProviderDelete() { return ObjMgrGetOpsTable()->ProviderUnregister("Test_Bare"); }
