@@ -207,7 +207,7 @@ ParseResult ParseCommandLine(int argc, char** argv, Settings* settings) {
         break;
     }
   }
-  if (size_t(argc) < kMinArguments) return {Action::kDone, 3, "Invalid No of Arguments\n"};
+  if (size_t(argc - 1) < kMinArguments) return {Action::kDone, 3, "Invalid No of Arguments\n"};
   if (settings->m_ipaddr.empty()) return {Action::kDone, 3, kValueOptions[0].missing};
   return {Action::kLogin, 0, {}};
 }

@@ -36,6 +36,19 @@ ParseError RewriteCookieFile(const std::string& cookies, const std::string& cook
   return {};
 }
 
+void FixIPv6CookieDomain(const std::string& address, std::string* cookieFile) {
+  const size_t line = cookieFile->find("SessionCookie\t");
+  if (line == std::string::npos) return;
+  const size_t start = cookieFile->rfind('\n', line) == std::string::npos ? 0 : cookieFile->rfind('\n', line) + 1;
+  const size_t tab = cookieFile->find('\t', start);
+  if (tab == std::string::npos || tab > line) return;
+  const std::string domain = cookieFile->substr(start, tab - start);
+  if (domain.size() <= address.size() + 1 || domain.compare(0, address.size() + 1, address + ":") != 0) return;
+  for (size_t i = address.size() + 1; i < domain.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(domain[i]))) return;
+  cookieFile->replace(start, tab - start, address);
+}
+
 ParseError ParseSessionToken(const std::string& answer, std::string* token) {
   if (answer.size() > kMaxAnswer) return {5, "Buffer over flow during SessionToken file read"};
   const size_t name = answer.find("SESSION_TOKEN");

@@ -18,6 +18,9 @@ constexpr size_t kMaxAnswer = 1024;
 ParseError ParseSessionCookie(const std::string& answer, std::string* cookie);
 // The new cookie file: the bytes before "test", then the session cookie line.
 ParseError RewriteCookieFile(const std::string& cookies, const std::string& cookie, std::string* rewritten);
+// wget writes the domain of an IPv6 host as "address:port", which it cannot
+// read back; the session cookie line gets the bare address instead.
+void FixIPv6CookieDomain(const std::string& address, std::string* cookieFile);
 // The first 16 characters of the session token of a getsessiontoken.asp answer.
 ParseError ParseSessionToken(const std::string& answer, std::string* token);
 // The CD media port of a getvmediacfg.asp answer (the floppy uses port + 1).

@@ -206,6 +206,7 @@ class Login {
     ParseError e = ParseSessionCookie(answer, &cookie);
     if (e.ok()) e = RewriteCookieFile(cookies, cookie, &rewritten);
     if (!e.ok()) return Fail(e.errorClass, e.text), false;
+    if (IsIPv6(request_.address)) FixIPv6CookieDomain(request_.address, &rewritten);
     if (!WritePrivateFile(folder_.Path("cookies.txt"), rewritten)) {
       std::printf("Unable to open the file for wrinting..\n");
       return Fail(1, "No cookies are genrated.."), false;

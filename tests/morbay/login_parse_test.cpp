@@ -32,6 +32,15 @@ TEST(MorbayLoginParse, CookieFileRewrite) {
   EXPECT_EQ(RewriteCookieFile("no cookie here", "A", &out).errorClass, 1);
 }
 
+TEST(MorbayLoginParse, IPv6CookieDomainReadableByWget) {
+  std::string file = "# HTTP Cookie File\n::1:4430\tFALSE\t/\tFALSE\t0\tSessionCookie\tAB\r\n";
+  FixIPv6CookieDomain("::1", &file);
+  EXPECT_EQ(file, "# HTTP Cookie File\n::1\tFALSE\t/\tFALSE\t0\tSessionCookie\tAB\r\n");
+  std::string other = "fe80::2:4430\tFALSE\t/\tFALSE\t0\tSessionCookie\tAB\r\n";
+  FixIPv6CookieDomain("::1", &other);
+  EXPECT_EQ(other.substr(0, 12), "fe80::2:4430") << "another host's line is left alone";
+}
+
 TEST(MorbayLoginParse, SessionToken) {
   std::string token;
   ASSERT_TRUE(ParseSessionToken("{ 'SESSION_TOKEN' : '0123456789abcdefXY' },", &token).ok());
