@@ -1,4 +1,5 @@
 // The floppy/USB image reader on images made by mkfs.fat and mtools.
+#include <gmock/gmock.h>
 #include <sys/mount.h>
 
 #include "readers/floppy_drive_reader.h"
@@ -137,6 +138,15 @@ TEST_F(MorbayFloppyImage, OpenErrorsAndCommandsBeforeOpen) {
   EXPECT_EQ(reader.OpenDevice(image_, 0), -12);
   reader.Close();
   EXPECT_TRUE(Execute(reader, Request({kTestUnitReady})).Sense(1, 2, 0x3A));
+}
+
+TEST_F(MorbayFloppyImage, LogLineNamesPriorityAndSource) {
+  CFloppyImgFileReader reader;
+  testing::internal::CaptureStderr();
+  reader.OpenDevice(dir_ / "missing.img", 0);
+  const std::string line = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(line, ::testing::MatchesRegex("\\[[0-9]+ CRITICAL\\]\\[floppyimagereader:[0-9]+\\]Unable to open "
+                                            "image file - .*/missing.img\n\n"));
 }
 
 TEST_F(MorbayFloppyImage, ImageWithoutBpbCountsItsSize) {

@@ -358,6 +358,62 @@ class Cdrom(Case):
         self.assertIn("Quiting since Certificate Validation failed.  \n", m.stdout)
         self.assertEqual(rc, 113)
         self.assertEqual(os.listdir(self.work), [])
+        # ::1 has no registered name to check the certificate against.
+        self.web.stop()
+        self.controller("::1")
+        m = Morbay(self.login_args("::1") + ["-c", "/dev/cdrom", "-S", self.path("ca.pem")], self.work)
+        rc = m.finish(60)
+        self.assertIn("Could not resolve IP Address. Please register Tovik in DNS.  \n", m.stdout)
+        self.assertEqual(rc, 113)
+        self.assertEqual(os.listdir(self.work), [])
+
+
+class Interactive(Case):
+    def test_interactive_floppy_then_stop(self):
+        image = self.path("fl.img")
+        sh("mkfs.fat", "-C", image, "1440")
+        served = threading.Event()
+
+        def scenario(s):
+            s.scsi([TUR])
+            served.set()
+            s.wait_closed()
+        _, fd = self.controller()
+        peer = self.peer(fd, scenario)
+        m = Morbay(["-i"], self.work)
+        # An unknown choice first, then the answers one line each.
+        m.send("7\n1\n127.0.0.1\n" + f"{self.web_port}\n{self.cfg.user}\n{self.cfg.password}\n" + f"9\n1\n{image}\n")
+        self.assertTrue(served.wait(60), m.stdout)
+        self.assertTrue(m.wait_for("1.Floppy/USB  \n"), m.stdout)
+        m.send("1\n")
+        rc = m.finish(60)
+        out = m.stdout
+        self.assertEqual(rc, 0, out)
+        for prompt in ["\nPlease Select a Choice.\n1.To Continue \n2.To Quit \n\nEnter the choice : ",
+                       "Invalid choice.Please enter the right choice.\n", "\nIP Address :",
+                       "Port Num[Press enter for Default port]: ", "Username:", "Password:",
+                       "Invalid choice. Please select a valid one..\n", "Floppy Path:"]:
+            self.assertIn(prompt, out)
+        self.assertNotIn(self.cfg.password, out)
+        self.assert_peer_clean(peer)
+        self.assert_login_journal(peer)
+
+    def test_interactive_quit_and_bad_answers(self):
+        cases = [("2\n", 0, None), ("1\n::1\n0\nadmin\npw\n4\n", 1, None),
+                 ("1\nbmc.example\n", 8, "Error (8): Command line Error :  Invalid IP address \n"),
+                 ("1\n10.0.0.1:1\n", 8, " Invalid IPv6 address "),
+                 ("1\n10.0.0.1\n70000\n", 8, " Invalid port Number.."),
+                 ("1\n10.0.0.1\n\n" + "u" * 32 + "\n", 8, " Invalid Username Length.."),
+                 ("", 1, None)]
+        for answers, code, text in cases:
+            with self.subTest(answers=answers):
+                m = Morbay(["-i"], self.work)
+                m.send(answers)
+                rc = m.finish(30)
+                self.assertEqual(rc, code, m.stdout)
+                if text:
+                    self.assertIn(text, m.stdout)
+                self.assertNotIn("Redirecting", m.stdout)
 
 
 class Both(Case):
@@ -462,6 +518,18 @@ class Hostile(Case):
         self.assertEqual(open(image, "rb").read(), before)
         self.assertIn("No media is redirected...Quiting... \n", m.stdout)
         self.assertEqual(rc, 0, m.stdout)
+
+    def test_cd_image_that_is_no_iso(self):
+        blank = self.path("blank.iso")
+        with open(blank, "wb") as f:
+            f.truncate(1 << 20)
+        cd, _ = self.controller()
+        peer = self.peer(cd, lambda s: s.wait_closed())
+        m = Morbay(self.login_args() + ["-c", blank], self.work)
+        rc = m.finish(60)
+        self.assertTrue(peer.done.wait(30))
+        self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
+        self.assertEqual(rc, 1, m.stdout)
 
     def test_wrong_ack_signature(self):
         _, fd = self.controller()
