@@ -473,6 +473,20 @@ class WebAnswers(Case):
                     self.assertEqual(pages[-1], "RPC/WEBSES/logout.asp", "a session was left open")
                 self.web.stop()
                 self.web = None
+        # A working directory where no temporary folder can be made.
+        readonly = self.path("readonly")
+        os.mkdir(readonly)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=1m", "none", readonly]).returncode == 0:
+            try:
+                self.controller()
+                m = Morbay(self.login_args() + ["-f", self.path("fl.img")], readonly)
+                self.assertEqual(m.finish(60), 7, m.stdout)
+                self.assertIn("Error (7):Could not connect to Server or  Insufficient privilege", m.stdout)
+                self.assertEqual(self.web.journal, [])
+                self.web.stop()
+                self.web = None
+            finally:
+                subprocess.run(["umount", readonly])
         # Nothing listens on the web port.
         s = socket.socket()
         s.bind(("127.0.0.1", 0))
@@ -530,6 +544,33 @@ class Hostile(Case):
         self.assertTrue(peer.done.wait(30))
         self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
         self.assertEqual(rc, 1, m.stdout)
+
+    def test_drive_eject_does_not_stop(self):
+        # A path that is neither an ISO image nor a drive letter goes to the drive reader.
+        drive = self.path("cdrom-drive")
+        open(drive, "wb").close()
+        results, ejected = {}, threading.Event()
+
+        def scenario(s):
+            results["eject"] = s.scsi([START_STOP, 0, 0, 0, 0x02]).sense
+            results["after"] = s.scsi([READ_CAPACITY]).sense
+            ejected.set()
+            s.wait_closed()
+        cd, _ = self.controller()
+        peer = self.peer(cd, scenario)
+        m = Morbay(self.login_args() + ["-c", drive], self.work)
+        self.assertTrue(ejected.wait(60), m.stdout)
+        self.assertTrue(m.wait_for("1.Cdrom/DVD  \n"), m.stdout)
+        m.send("1\n")
+        rc = m.finish(60)
+        out = m.stdout
+        self.assertIn(f"Redirecting CD/DVD Drive.. {drive} \n", out)
+        self.assertNotIn("Eject command issued", out)
+        self.assertEqual(results["eject"], (1, 5, 0x20, 0))
+        self.assertEqual(results["after"], (1, 2, 0x3A, 0), "no disc in a drive that is a plain file")
+        self.assertIn("Stop CD/DVD Redirection received... \n", out)
+        self.assertEqual(rc, 0, out)
+        self.assert_peer_clean(peer)
 
     def test_wrong_ack_signature(self):
         _, fd = self.controller()
