@@ -1,6 +1,9 @@
 #include "readers/floppy_image_reader.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 
@@ -25,7 +28,41 @@ int32_t OpenForCommand(const std::string& path, FileHandle* out) {
   return kResultGood;
 }
 
+// Copies everything from one descriptor to the other.
+bool CopyAll(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = ::write(to, buffer + done, size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+  }
+}
+
+int32_t Copy(const std::string& from, int fromFlags, const std::string& to, int toFlags) {
+  FileHandle in(::open(from.c_str(), fromFlags | O_CLOEXEC));
+  FileHandle out(::open(to.c_str(), toFlags | O_CLOEXEC, 0600));
+  if (!in.valid() || !out.valid()) return kResultNoMedium;
+  return CopyAll(in.get(), out.get()) ? kResultGood : kResultReadError;
+}
+
 }  // namespace
+
+int32_t CFloppyImgFileReader::CopyImageToFile(const std::string& file) {
+  if (!state_.open) return kResultNoMedium;
+  return Copy(state_.path, O_RDONLY, file, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+int32_t CFloppyImgFileReader::CopyFileToImage(const std::string& file) {
+  if (!state_.open) return kResultNoMedium;
+  return Copy(file, O_RDONLY, state_.path, O_WRONLY);
+}
 
 int32_t OpenFloppyImage(const std::string& path, FloppyImageState* state) {
   if (state->open) {

@@ -30,6 +30,10 @@ class CFloppyImgFileReader : public CFloppyReader {
   int32_t ExecuteSCSICmd(std::span<const uint8_t> request, std::span<uint8_t> response,
                          uint32_t* n) override;
   const char* Version() const override { return "1.9"; }
+  // Copies the open image into a file, or a file onto the open image; -5
+  // when no image is open, -4 when the copy fails.
+  int32_t CopyImageToFile(const std::string& file);
+  int32_t CopyFileToImage(const std::string& file);
   const FloppyImageState& state() const { return state_; }
 
  private:

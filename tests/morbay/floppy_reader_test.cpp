@@ -140,6 +140,17 @@ TEST_F(MorbayFloppyImage, OpenErrorsAndCommandsBeforeOpen) {
   EXPECT_TRUE(Execute(reader, Request({kTestUnitReady})).Sense(1, 2, 0x3A));
 }
 
+TEST_F(MorbayFloppyImage, CopiesBetweenImageAndFile) {
+  CFloppyImgFileReader reader;
+  EXPECT_EQ(reader.CopyImageToFile(dir_ / "copy.img"), -5) << "no image open";
+  ASSERT_EQ(reader.OpenDevice(image_, 0), 0);
+  ASSERT_EQ(reader.CopyImageToFile(dir_ / "copy.img"), 0);
+  EXPECT_EQ(ReadAll(dir_ / "copy.img"), ReadAll(image_));
+  Sh("mkfs.fat -C " + (dir_ / "other.img") + " 1440");
+  ASSERT_EQ(reader.CopyFileToImage(dir_ / "other.img"), 0);
+  EXPECT_EQ(ReadAll(image_), ReadAll(dir_ / "other.img"));
+}
+
 TEST_F(MorbayFloppyImage, LogLineNamesPriorityAndSource) {
   CFloppyImgFileReader reader;
   testing::internal::CaptureStderr();
