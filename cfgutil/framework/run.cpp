@@ -1,0 +1,108 @@
+// The run: one command line, or the lines of a script.
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "cvcmd.h"
+
+namespace {
+
+const char* gProgramName = "";
+constexpr size_t kMaxScriptLine = 255;
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+struct LineBuffer {
+  char* text = nullptr;
+  size_t capacity = 0;
+  ~LineBuffer() { std::free(text); }
+};
+
+uint32_t ReadDecimal(const char* text) {
+  uint32_t v = 0;
+  for (const char* p = text; *p >= '0' && *p <= '9' && v < 100000000; ++p) v = v * 10 + uint32_t(*p - '0');
+  return v;
+}
+
+int32_t RunScript(CVCmdContext* ctx, FILE* script, uint32_t maxErrors) {
+  int32_t lastFailure = 0;
+  bool anyCommand = false;
+  uint32_t failures = 0;
+  uint32_t lineNumber = 0;
+  LineBuffer buf;
+  ssize_t n;
+  while (!CVCmdStopRequested() && (n = getline(&buf.text, &buf.capacity, script)) >= 0) {
+    ++lineNumber;
+    char* line = buf.text;
+    size_t len = size_t(n);
+    while (len && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
+    while (*line == ' ' || *line == '\t') ++line;
+    if (!*line || *line == ';' || *line == '#') continue;
+    int32_t status;
+    if (std::strlen(line) > kMaxScriptLine) {
+      // An over-long line is refused whole rather than run in pieces.
+      CVCmdPrintErrorf(ctx, "Error! script line %u is longer than %zu characters\n", lineNumber, kMaxScriptLine);
+      status = CVCMD_STATUS_INVALID;
+    } else {
+      int32_t argc = 0;
+      char** argv = CVCmdBuildArgv(gProgramName, line, &argc);
+      if (!argv) {
+        CVCmdPrintErrors(ctx);
+        CVCmdPrintBanner(ctx);
+        CVCmdPrintUsage(ctx);
+        CVCmdPrintOptionsHelp(ctx);
+        return CVCMD_STATUS_NO_MEMORY;
+      }
+      status = CVCmdDispatch(argc, argv, ctx);
+      SMFreeMem(argv);
+    }
+    anyCommand = true;
+    if (status != CVCMD_STATUS_SUCCESS) {
+      // The script's result reflects every failed line, not only the last.
+      lastFailure = status;
+      if (maxErrors && ++failures >= maxErrors) break;
+    }
+  }
+  return anyCommand ? lastFailure : CVCMD_STATUS_CANNOT_RUN;
+}
+
+}  // namespace
+
+const char* CVCmdProgramName() { return gProgramName; }
+
+int32_t CVCmdRun(int argc, char** argv) {
+  gProgramName = argc > 0 && argv[0] ? argv[0] : "";
+  if (CVCmdInit() != CVCMD_STATUS_SUCCESS) return CVCMD_STATUS_CANNOT_RUN;
+  CVCmdContext ctx{};
+  int32_t status;
+  int scriptAt = -1;
+  for (int i = 1; argc > 2 && i < argc - 1 && scriptAt < 0; ++i)
+    if (strcasecmp(argv[i], "-script") == 0) scriptAt = i + 1;
+  if (scriptAt < 0) {
+    status = CVCmdDispatch(argc, argv, &ctx);
+  } else {
+    FilePtr script(std::fopen(argv[scriptAt], "r"));
+    if (!script) {
+      CVCmdExit();
+      return CVCMD_STATUS_CANNOT_RUN;
+    }
+    uint32_t maxErrors = 0;
+    if (scriptAt + 2 < argc && strcasecmp(argv[scriptAt + 1], "-maxerrors") == 0)
+      maxErrors = ReadDecimal(argv[scriptAt + 2]);
+    status = RunScript(&ctx, script.get(), maxErrors);
+  }
+  CVCmdExit();
+  return status;
+}
+
+// The low eight bits of the status, except that a failure whose low byte is
+// 0 (256, 512 ...) exits 1 rather than reporting success.
+int32_t CVCmdExitStatus(int32_t status) {
+  int32_t low = int32_t(uint32_t(status) & 0xFF);
+  return status != 0 && low == 0 ? 1 : low;
+}

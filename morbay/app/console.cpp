@@ -1,0 +1,93 @@
+#include "app/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace morbay {
+namespace {
+
+constexpr size_t kMaxLine = 127;
+
+}  // namespace
+
+void SleepSeconds(unsigned seconds) {
+  timespec t{time_t(seconds), 0};
+  while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+InputEvent Console::ReadLine(std::string* line, int timeoutMs, int wakeFd) {
+  for (;;) {
+    const size_t newline = pending_.find('\n');
+    if (newline != std::string::npos) {
+      *line = pending_.substr(0, std::min(newline, kMaxLine));
+      pending_.erase(0, newline + 1);
+      return InputEvent::kLine;
+    }
+    if (ended_) {
+      if (!pending_.empty()) {
+        *line = pending_.substr(0, kMaxLine);
+        pending_.clear();
+        return InputEvent::kLine;
+      }
+      if (wakeFd < 0 && timeoutMs < 0) return InputEvent::kEnd;
+      // Standard input is done: only the wake and the time-out remain.
+      pollfd p{wakeFd, POLLIN, 0};
+      int r = ::poll(&p, wakeFd >= 0 ? 1 : 0, timeoutMs);
+      if (r > 0) return InputEvent::kWake;
+      if (r == 0) return InputEvent::kTimeout;
+      if (errno != EINTR) return InputEvent::kEnd;
+      continue;
+    }
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int r = ::poll(p, wakeFd >= 0 ? 2 : 1, timeoutMs);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return InputEvent::kEnd;
+    }
+    if (r == 0) return InputEvent::kTimeout;
+    if (wakeFd >= 0 && (p[1].revents & POLLIN)) return InputEvent::kWake;
+    char buffer[512];
+    ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ended_ = true;
+      if (pending_.empty()) return InputEvent::kEnd;
+      continue;
+    }
+    pending_.append(buffer, size_t(got));
+  }
+}
+
+InputEvent Console::ReadSecretLine(std::string* line) {
+  termios saved{};
+  const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= tcflag_t(~ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  InputEvent e = ReadLine(line);
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::printf("\n");
+  }
+  return e;
+}
+
+std::string Console::ReadWord() {
+  std::string line;
+  while (ReadLine(&line) == InputEvent::kLine) {
+    const size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos) continue;
+    return line.substr(start, line.find_first_of(" \t\r", start) - start);
+  }
+  return {};
+}
+
+}  // namespace morbay

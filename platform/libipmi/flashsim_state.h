@@ -1,0 +1,152 @@
+// State of the simulated controller's flash engine (the libipmi.so.1
+// stand-in). It lives beside the host-library stand-in's state, in the
+// directory named by QELSIM_STATE (default /tmp/qelsim-state):
+//   flash/controller  key=value lines: the SCSI generic name that reaches
+//                     the controller, flash layout, engine mode
+//   flash/faults      fault script, one "point count value" per line; count
+//                     is a number of answers or "*" for every answer
+//   flash/journal     one line per call, appended
+//   flash/image.bin   the uploaded image
+// and two records of the host-library stand-in's store (one file per key
+// under store/, written under the lock file .lock):
+//   device.id         the Get Device ID answer: firmware revision 1 and 2 at
+//                     bytes 2 and 3, the build at byte 12; a finished update
+//                     writes the new firmware there
+//   flasher.attached  1 once the virtual USB device is attached
+#pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace flashsim {
+
+inline std::string BaseDir() {
+  const char* base = std::getenv("QELSIM_STATE");
+  return std::string(base && *base ? base : "/tmp/qelsim-state");
+}
+
+inline std::string PathOf(const std::string& name) { return BaseDir() + "/flash/" + name; }
+
+// Device ID answer bytes that carry the running firmware.
+constexpr size_t kDeviceIdRev1 = 2;
+constexpr size_t kDeviceIdRev2 = 3;
+constexpr size_t kDeviceIdBuild = 12;
+constexpr size_t kDeviceIdSize = 15;
+
+inline std::optional<std::vector<uint8_t>> StoreRead(const std::string& key) {
+  std::ifstream in(BaseDir() + "/store/" + key, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Replaces a record whole, under the store's lock.
+inline bool StoreWrite(const std::string& key, const std::vector<uint8_t>& value) {
+  const std::string base = BaseDir();
+  mkdir(base.c_str(), 0700);
+  mkdir((base + "/store").c_str(), 0700);
+  int lock = open((base + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  const std::string path = base + "/store/" + key;
+  const std::string temp = path + ".flash-tmp";
+  bool ok = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(value.data()), std::streamsize(value.size()));
+    ok = bool(out);
+  }
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (lock >= 0) close(lock);
+  return ok;
+}
+
+// Defaults of a fresh controller.
+inline const std::map<std::string, std::string>& Defaults() {
+  static const std::map<std::string, std::string> defaults = {
+      {"sg", "sg3"},              {"erase_block", "0x10000"}, {"flash_start", "0"},
+      {"flash_size", "0x4000000"}, {"used_start", "0x100000"}, {"used_size", "0x3f00000"},
+      {"env_start", "0x1f00000"}, {"env_size", "0x10000"},    {"name", "ujt-fw"},
+      {"update_polls", "3"},      {"keep_version", "0"},      {"mode", "normal"},
+      {"polls", "0"},             {"next_offset", "0"},
+  };
+  return defaults;
+}
+
+class Controller {
+ public:
+  Controller() {
+    values_ = Defaults();
+    std::ifstream in(PathOf("controller"));
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t eq = line.find('=');
+      if (eq != std::string::npos) values_[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  std::string Text(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? std::string() : it->second;
+  }
+  long long Number(const std::string& key) const { return std::strtoll(Text(key).c_str(), nullptr, 0); }
+  void Set(const std::string& key, const std::string& value) { values_[key] = value; }
+  void Set(const std::string& key, long long value) { values_[key] = std::to_string(value); }
+  void Save() const {
+    std::ofstream out(PathOf("controller"), std::ios::trunc);
+    for (const auto& [k, v] : values_) out << k << '=' << v << '\n';
+  }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+// Takes one answer of the fault script for the point; true when a fault
+// applies, with its value.
+inline bool TakeFault(const std::string& point, long long* value) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(PathOf("faults"));
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+  }
+  bool hit = false;
+  for (std::string& line : lines) {
+    std::istringstream fields(line);
+    std::string name, count, v;
+    if (!(fields >> name >> count >> v) || name != point || hit) continue;
+    if (count == "*") {
+      hit = true;
+    } else {
+      long long left = std::strtoll(count.c_str(), nullptr, 0);
+      if (left <= 0) continue;
+      hit = true;
+      line = name + " " + std::to_string(left - 1) + " " + v;
+    }
+    *value = std::strtoll(v.c_str(), nullptr, 0);
+  }
+  if (hit) {
+    std::ofstream out(PathOf("faults"), std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+  }
+  return hit;
+}
+
+inline void Journal(const std::string& line) {
+  std::ofstream out(PathOf("journal"), std::ios::app);
+  out << line << '\n';
+}
+
+inline uint8_t ToBcd(long long v) { return uint8_t(((v / 10) % 10) * 16 + v % 10); }
+
+}  // namespace flashsim

@@ -1,0 +1,71 @@
+#include "datamgr_state.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/byteorder.h"
+
+namespace zqinst {
+
+std::string InstRoot() {
+  const char* root = std::getenv("ZQINST_ROOT");
+  return root && *root ? root : "/var/lib/zqinst";
+}
+
+namespace {
+std::string StatePath() { return InstRoot() + "/datamgr.state"; }
+}  // namespace
+
+std::optional<DataManagerState> LoadDataManager() {
+  std::ifstream in(StatePath());
+  if (!in) return std::nullopt;
+  DataManagerState s;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("ready=", 0) == 0) {
+      s.ready = line.substr(6) == "1";
+    } else if (line.rfind("clearfail=", 0) == 0) {
+      s.clearFail = int32_t(std::strtol(line.c_str() + 10, nullptr, 10));
+    } else if (line.rfind("obj ", 0) == 0) {
+      std::istringstream fields(line.substr(4));
+      Object o;
+      if (!(fields >> o.oid >> o.type >> o.parent)) continue;
+      fields >> o.extra;
+      s.objects.push_back(o);
+    }
+  }
+  return s;
+}
+
+bool SaveDataManager(const DataManagerState& s) {
+  std::string path = StatePath(), tmp = path + ".new";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "ready=" << (s.ready ? 1 : 0) << "\n" << "clearfail=" << s.clearFail << "\n";
+    for (const auto& o : s.objects) out << "obj " << o.oid << " " << o.type << " " << o.parent << " " << o.extra << "\n";
+    if (!out.flush()) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+std::vector<uint8_t> EncodeObject(const Object& o) {
+  std::vector<uint8_t> rec;
+  if (o.type == kTypeConnector) {
+    rec.assign(32 + o.extra.size() + 1, 0);
+    qel::PutLe32(&rec[28], 32);
+    std::copy(o.extra.begin(), o.extra.end(), rec.begin() + 32);
+  } else if (o.type == kTypeDevice) {
+    rec.assign(80, 0);
+    qel::PutLe32(&rec[76], uint32_t(std::strtoul(o.extra.c_str(), nullptr, 10)));
+  } else {
+    rec.assign(32, 0);
+  }
+  qel::PutLe32(&rec[0], uint32_t(rec.size()));
+  qel::PutLe32(&rec[4], o.oid);
+  qel::PutLe32(&rec[8], o.type);
+  return rec;
+}
+
+}  // namespace zqinst

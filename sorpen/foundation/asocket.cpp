@@ -1,0 +1,379 @@
+#include "foundation/asocket.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "common/byteorder.h"
+#include "foundation/error.h"
+
+namespace sorpen {
+
+namespace {
+
+// A write to a socket the peer closed must fail with EPIPE, never end the
+// process: OpenSSL writes through plain write(), so SIGPIPE is ignored.
+void IgnoreSigpipeOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action{};
+    sigaction(SIGPIPE, nullptr, &action);
+    if (action.sa_handler == SIG_DFL) {
+      action.sa_handler = SIG_IGN;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = 0;
+      sigaction(SIGPIPE, &action, nullptr);
+    }
+  });
+}
+
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+// Counts an operation on the handle so close() can wait for it to end.
+class ASocket::Operation {
+ public:
+  explicit Operation(ASocket& socket) : socket_(socket) {
+    std::lock_guard<std::mutex> lock(socket_.opsMutex_);
+    fd_ = socket_.handle_;
+    if (fd_ >= 0) ++socket_.opsRunning_;
+  }
+  ~Operation() {
+    if (fd_ < 0) return;
+    std::lock_guard<std::mutex> lock(socket_.opsMutex_);
+    if (--socket_.opsRunning_ == 0) socket_.opsDone_.notify_all();
+  }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+ private:
+  ASocket& socket_;
+  int fd_ = -1;
+};
+
+ASocket::ASocket(const std::string& host, uint16_t port) : ASocket(host, port, false) {}
+
+ASocket::ASocket(const std::string& host, uint16_t port, bool quiet) : quiet_(quiet), host_(host) {
+  IgnoreSigpipeOnce();
+  connect(host, port);
+}
+
+ASocket::~ASocket() {
+  if (getHandle() >= 0) close();
+  if (ssl_ != nullptr) SSL_free(ssl_);
+  if (context_ != nullptr) SSL_CTX_free(context_);
+}
+
+int ASocket::getHandle() const {
+  std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(opsMutex_));
+  return handle_;
+}
+
+void ASocket::connect(const std::string& host, uint16_t port) {
+  state_ = STATE_CONNECTING;
+  if (!quiet_) {
+    std::printf("       connecting to %s\n", host.c_str());
+    std::fflush(stdout);
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(port);
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
+    state_ = STATE_FAILED;
+    throw TextError("Cannot resolve address");
+  }
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    bool connected = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+    if (!connected && errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t length = sizeof error;
+      connected = poll(&p, 1, kConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                  error == 0;
+    }
+    if (!connected) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) {
+    state_ = STATE_FAILED;
+    std::printf("Error: %s\n", "Unable to connect");
+    std::fflush(stdout);
+    throw TextError("Unable to connect");
+  }
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  {
+    std::lock_guard<std::mutex> lock(opsMutex_);
+    handle_ = fd;
+  }
+  if (!quiet_) {
+    std::printf("  Connected\n");
+    std::fflush(stdout);
+  }
+  state_ = STATE_CONNECTED;
+}
+
+int ASocket::waitReady(short events, int32_t timeoutMs) {
+  const int64_t deadline = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
+  for (;;) {
+    if (shut_.load()) return 1;
+    int fd = getHandle();
+    if (fd < 0) return 1;
+    int slice = 250;
+    if (deadline != 0) {
+      int64_t left = deadline - NowMs();
+      if (left <= 0) return 0;
+      if (left < slice) slice = int(left);
+    }
+    pollfd p{fd, events, 0};
+    int rc = poll(&p, 1, slice);
+    if (rc > 0) return 1;
+    if (rc < 0 && errno != EINTR) return 1;
+  }
+}
+
+ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
+  Operation op(*this);
+  if (!op.ok()) {
+    errno = EBADF;
+    return -1;
+  }
+  for (;;) {
+    if (useTls_ && ssl_ != nullptr) {
+      int n;
+      int error;
+      unsigned long reason = 0;
+      {
+        std::lock_guard<std::mutex> lock(tlsMutex_);
+        ERR_clear_error();
+        n = SSL_read(ssl_, buffer, int(size > 0x40000000 ? 0x40000000 : size));
+        if (n > 0) return n;
+        error = SSL_get_error(ssl_, n);
+        if (error == SSL_ERROR_SSL) reason = ERR_peek_error();
+      }
+      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+        if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, readTimeoutMs_) == 0) {
+          errno = ETIMEDOUT;
+          return -1;
+        }
+        continue;
+      }
+      if (error == SSL_ERROR_ZERO_RETURN) return 0;
+      // A peer that drops the connection without a TLS close counts as a close.
+      if (error == SSL_ERROR_SYSCALL && (n == 0 || errno == 0)) return 0;
+      if (error == SSL_ERROR_SSL && ERR_GET_REASON(reason) == SSL_R_UNEXPECTED_EOF_WHILE_READING) return 0;
+      if (shut_.load()) return 0;
+      if (error != SSL_ERROR_SYSCALL) errno = EPROTO;
+      return -1;
+    }
+    ssize_t n = recv(op.fd(), buffer, size, 0);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return shut_.load() ? 0 : -1;
+    if (waitReady(POLLIN, readTimeoutMs_) == 0) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+  }
+}
+
+ssize_t ASocket::transferOut(const uint8_t* bytes, size_t length) {
+  Operation op(*this);
+  if (!op.ok()) {
+    errno = EBADF;
+    return -1;
+  }
+  size_t done = 0;
+  while (done < length) {
+    if (shut_.load()) {
+      errno = EPIPE;
+      return -1;
+    }
+    size_t chunk = length - done > 0x40000000 ? 0x40000000 : length - done;
+    if (useTls_ && ssl_ != nullptr) {
+      int n;
+      int error;
+      {
+        std::lock_guard<std::mutex> lock(tlsMutex_);
+        ERR_clear_error();
+        n = SSL_write(ssl_, bytes + done, int(chunk));
+        error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, n);
+      }
+      if (n > 0) {
+        done += size_t(n);
+        continue;
+      }
+      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+        if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, writeTimeoutMs_) == 0) {
+          errno = ETIMEDOUT;
+          return -1;
+        }
+        continue;
+      }
+      if (error != SSL_ERROR_SYSCALL || errno == 0) errno = EPROTO;
+      return -1;
+    }
+    ssize_t n = send(op.fd(), bytes + done, chunk, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (waitReady(POLLOUT, writeTimeoutMs_) == 0) {
+        errno = ETIMEDOUT;
+        return -1;
+      }
+      continue;
+    }
+    if (n == 0) errno = EPIPE;
+    return -1;
+  }
+  return ssize_t(done);
+}
+
+void ASocket::failWrite(int error) {
+  state_ = STATE_FAILED;
+  // A write after our own shutdown is expected while a session stops.
+  if (!shut_.load()) std::fprintf(stderr, "Socket write failed: %s\n", std::strerror(error));
+}
+
+void ASocket::failRead(int error) {
+  state_ = STATE_FAILED;
+  if (!shut_.load()) std::fprintf(stderr, "Socket recv failed: %s\n", std::strerror(error));
+}
+
+void ASocket::write(const uint8_t* bytes, size_t length) {
+  if (state_.load() != STATE_CONNECTED || length == 0) return;
+  if (transferOut(bytes, length) < 0) failWrite(errno);
+}
+
+void ASocket::writeByte(uint32_t value) {
+  uint8_t byte = uint8_t(value);
+  write(&byte, 1);
+}
+
+void ASocket::writeShort(uint32_t value) {
+  uint8_t bytes[2];
+  qel::PutBe16(bytes, uint16_t(value));
+  write(bytes, sizeof bytes);
+}
+
+void ASocket::writeInt(uint32_t value) {
+  uint8_t bytes[4];
+  qel::PutBe32(bytes, value);
+  write(bytes, sizeof bytes);
+}
+
+void ASocket::writeString(const char* text) {
+  if (text != nullptr) write(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+int32_t ASocket::read(uint8_t* buffer, size_t offset, size_t size) {
+  if (state_.load() != STATE_CONNECTED) return 0;
+  if (size == 0) return 0;
+  ssize_t n = transferIn(buffer + offset, size > 0x7FFFFFFF ? 0x7FFFFFFF : size);
+  if (n < 0) {
+    failRead(errno);
+    return -1;
+  }
+  if (n == 0) state_ = STATE_CLOSED_BY_PEER;
+  return int32_t(n);
+}
+
+int32_t ASocket::readFully(uint8_t* buffer, size_t offset, size_t count) {
+  if (state_.load() != STATE_CONNECTED) return -1;
+  if (count > 0x7FFFFFFF) return -1;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = transferIn(buffer + offset + done, count - done);
+    if (n < 0) {
+      failRead(errno);
+      return -1;
+    }
+    if (n == 0) {
+      state_ = STATE_CLOSED_BY_PEER;
+      return -1;
+    }
+    done += size_t(n);
+  }
+  return int32_t(done);
+}
+
+int32_t ASocket::readByte(uint8_t& value) {
+  uint8_t byte = 0;
+  int32_t rc = readFully(&byte, 0, 1);
+  if (rc >= 0) value = byte;
+  return rc;
+}
+
+int32_t ASocket::readShort(int16_t& value) {
+  uint8_t bytes[2];
+  if (readFully(bytes, 0, 2) < 0) return -1;
+  value = int16_t(qel::GetBe16(bytes));
+  return 2;
+}
+
+int32_t ASocket::readInt(uint32_t& value) {
+  uint8_t bytes[4];
+  if (readFully(bytes, 0, 4) < 0) return -1;
+  value = qel::GetBe32(bytes);
+  return 4;
+}
+
+void ASocket::shutdownBoth() {
+  std::lock_guard<std::mutex> lock(opsMutex_);
+  shut_ = true;
+  if (handle_ >= 0) ::shutdown(handle_, SHUT_RDWR);
+}
+
+void ASocket::close() {
+  if (tlsActive_ && !shut_.load()) {
+    std::lock_guard<std::mutex> lock(tlsMutex_);
+    if (SSL_shutdown(ssl_) == 0) SSL_shutdown(ssl_);
+    ERR_clear_error();
+  }
+  tlsActive_ = false;
+  int fd;
+  {
+    std::unique_lock<std::mutex> lock(opsMutex_);
+    if (handle_ < 0) return;
+    fd = handle_;
+    shut_ = true;
+    ::shutdown(fd, SHUT_RDWR);
+    opsDone_.wait(lock, [this] { return opsRunning_ == 0; });
+    handle_ = -1;
+  }
+  ::close(fd);
+}
+
+}  // namespace sorpen

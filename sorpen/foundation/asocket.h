@@ -1,0 +1,122 @@
+// ASocket: a TCP client connection with big-endian stream operations that
+// can be switched to TLS once connected.
+//
+// One thread may read while another writes. The descriptor is non-blocking:
+// each OpenSSL call runs under a lock and every wait for readiness happens
+// outside it, so a reader waiting for data never keeps the writer out.
+// shutdownBoth() wakes a blocked reader or writer at once; close() waits for
+// operations still running on other threads before it releases the handle.
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "foundation/component_log.h"
+#include "foundation/streams.h"
+
+namespace sorpen {
+
+class ASocket : public AOutputStream, public AInputStream {
+ public:
+  enum State : int32_t {
+    STATE_CREATED = 0,
+    STATE_CONNECTED = 1,
+    STATE_CLOSED_BY_PEER = 3,
+    STATE_CONNECTING = 4,
+    STATE_FAILED = 5,
+  };
+  // Deadlines of connect, of each read and of each write (milliseconds).
+  static constexpr int32_t kConnectTimeoutMs = 30000;
+  static constexpr int32_t kDefaultIoTimeoutMs = 60000;
+
+  // Connects at once; raises "Cannot resolve address" or "Unable to connect".
+  ASocket(const std::string& host, uint16_t port);
+  ASocket(const std::string& host, uint16_t port, bool quiet);
+  ASocket(const ASocket&) = delete;
+  ASocket& operator=(const ASocket&) = delete;
+  // Frees the TLS state and closes the handle if the owner has not.
+  ~ASocket() override;
+
+  void write(const uint8_t* bytes, size_t length) override;
+  void writeInt(uint32_t value) override;
+  void writeString(const char* text) override;
+  void flush() override {}
+  void close() override;
+  void writeByte(uint32_t value) override;
+  void writeShort(uint32_t value) override;
+
+  int32_t read(uint8_t* buffer, size_t offset, size_t size) override;
+  int32_t readInt(uint32_t& value) override;
+  int32_t readShort(int16_t& value) override;
+  int32_t readByte(uint8_t& value) override;
+  int32_t readFully(uint8_t* buffer, size_t offset, size_t count) override;
+
+  // Runs the TLS client handshake; 1 when TLS is active, else 0. With verify
+  // the peer's certificate must chain to the default trust locations and name
+  // the host; a certificate failure returns 0 and getVerifyError() tells why.
+  // Any other handshake failure raises "SSL Connection error".
+  int startTLS(bool verify);
+  void setUseTLS(bool useTls) { useTls_ = useTls; }
+  bool isTLSActive() const { return tlsActive_; }
+  // Text of the certificate error recorded in this socket's last handshake.
+  std::string getVerifyError() const;
+  // After a handshake without verification: the result of checking the
+  // peer's certificate anyway (X509_V_OK when it verifies) and its text.
+  long getPeerVerifyResult() const;
+  std::string getPeerVerifyErrorText() const;
+
+  // Shuts both directions down without releasing the handle: reads and
+  // writes in progress on other threads fail at once, later ones too.
+  void shutdownBoth();
+
+  // 0 waits without limit (TCP keep-alive still notices a vanished peer).
+  void setTimeouts(int32_t readMs, int32_t writeMs) {
+    readTimeoutMs_ = readMs;
+    writeTimeoutMs_ = writeMs;
+  }
+  int32_t getState() const { return state_.load(); }
+  int getHandle() const;
+  const std::string& getHost() const { return host_; }
+  AComponentLog& log() { return log_; }
+
+ private:
+  class Operation;
+
+  void connect(const std::string& host, uint16_t port);
+  void createContext(bool verify);
+  // 1 ready (or shut down), 0 deadline passed.
+  int waitReady(short events, int32_t timeoutMs);
+  // >0 bytes, 0 end of stream, -1 error with errno set.
+  ssize_t transferIn(uint8_t* buffer, size_t size);
+  ssize_t transferOut(const uint8_t* bytes, size_t length);
+  void failWrite(int error);
+  void failRead(int error);
+  static int verify_callback(int verdict, X509_STORE_CTX* store);
+
+  int handle_ = -1;
+  int32_t byteOrder_ = 1;
+  AComponentLog log_{"ASocket"};
+  std::atomic<int32_t> state_{STATE_CREATED};
+  bool quiet_ = false;
+  SSL* ssl_ = nullptr;
+  SSL_CTX* context_ = nullptr;
+  bool tlsActive_ = false;
+  bool useTls_ = false;
+
+  std::string host_;
+  long verifyError_ = 0;
+  int32_t readTimeoutMs_ = kDefaultIoTimeoutMs;
+  int32_t writeTimeoutMs_ = kDefaultIoTimeoutMs;
+  std::atomic<bool> shut_{false};
+  std::mutex tlsMutex_;
+  std::mutex opsMutex_;
+  std::condition_variable opsDone_;
+  int32_t opsRunning_ = 0;
+};
+
+}  // namespace sorpen

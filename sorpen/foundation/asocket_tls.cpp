@@ -1,0 +1,172 @@
+// The TLS half of ASocket: context, handshake, certificate checks and the
+// "sslError.log" report.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "foundation/asocket.h"
+#include "foundation/error.h"
+
+namespace sorpen {
+
+namespace {
+
+// The suites the controller speaks; current TLS libraries offer none of them,
+// so the library's defaults stay when the list matches nothing.
+constexpr const char* kControllerCiphers =
+    "EDH-DSS-CBC-SHA:EDH-DSS-DES-CBC3-SHA:EXP-EDH-DSS-DES-CBC-SHA:RC4-MD5:RC4-SHA:DES-CBC-SHA:DES-CBC3-SHA:EXP-RC4-MD5";
+constexpr const char* kSslErrorLog = "sslError.log";
+
+int AppendToFd(const char* text, size_t length, void* user) {
+  int fd = *static_cast<int*>(user);
+  ssize_t n = ::write(fd, text, length);
+  return n < 0 ? 0 : 1;
+}
+
+// Appends the library's error queue to "sslError.log" in the working
+// directory; never follows a link planted there.
+void AppendSslErrorLog() {
+  int fd = ::open(kSslErrorLog, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    ERR_clear_error();
+    return;
+  }
+  ERR_print_errors_cb(AppendToFd, &fd);
+  ::close(fd);
+}
+
+std::string FirstSslErrorText() {
+  unsigned long code = ERR_peek_error();
+  if (code == 0) return {};
+  char text[1024];
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+void PrintSslError(const char* text, const std::string& libraryText) {
+  if (!libraryText.empty())
+    std::printf("%s - %s\n", text, libraryText.c_str());
+  else
+    std::printf("%s\n", text);
+}
+
+bool IsIpLiteral(const std::string& host) {
+  uint8_t address[16];
+  return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+}  // namespace
+
+int ASocket::verify_callback(int verdict, X509_STORE_CTX* store) {
+  if (verdict == 0) {
+    SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* self = ssl != nullptr ? static_cast<ASocket*>(SSL_get_app_data(ssl)) : nullptr;
+    if (self != nullptr) self->verifyError_ = X509_STORE_CTX_get_error(store);
+  }
+  return verdict;
+}
+
+void ASocket::createContext(bool verify) {
+  static std::once_flag once;
+  std::call_once(once, [] { OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr); });
+  if (context_ != nullptr) SSL_CTX_free(context_);
+  context_ = SSL_CTX_new(TLS_client_method());
+  if (context_ == nullptr) {
+    std::string first = FirstSslErrorText();
+    AppendSslErrorLog();
+    PrintSslError("Can't get SSL context", first);
+    throw TextError("Can't get SSL context");
+  }
+  if (SSL_CTX_set_cipher_list(context_, kControllerCiphers) != 1) ERR_clear_error();
+  // The library's interoperability workarounds, by name; a TLS close is
+  // still required, so a truncated stream is noticed.
+  SSL_CTX_set_options(context_, SSL_OP_ALL);
+  SSL_CTX_clear_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // The trust locations are loaded in both cases, so a handshake made
+  // without verification can still report how the certificate fares.
+  if (SSL_CTX_set_default_verify_paths(context_) != 1) ERR_clear_error();
+  if (verify)
+    SSL_CTX_set_verify(context_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, &ASocket::verify_callback);
+  else
+    SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
+}
+
+int ASocket::startTLS(bool verify) {
+  createContext(verify);
+  if (ssl_ != nullptr) SSL_free(ssl_);
+  ssl_ = SSL_new(context_);
+  if (ssl_ == nullptr) {
+    AppendSslErrorLog();
+    throw TextError("SSL Connection error");
+  }
+  SSL_set_app_data(ssl_, this);
+  if (!quiet_) std::printf("SSL Initialized\n");
+  tlsActive_ = false;
+  verifyError_ = 0;  // recorded per handshake
+  bool failed = false;
+  int fd = getHandle();
+  while (fd >= 0) {
+    SSL_clear(ssl_);
+    SSL_set_fd(ssl_, fd);
+    if (IsIpLiteral(host_)) {
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host_.c_str());
+    } else {
+      SSL_set_tlsext_host_name(ssl_, host_.c_str());
+      SSL_set1_host(ssl_, host_.c_str());
+    }
+    if (!quiet_) std::printf("SSL Start handshake\n");
+    int rc;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(tlsMutex_);
+        ERR_clear_error();
+        rc = SSL_connect(ssl_);
+      }
+      if (rc == 1) break;
+      int error = SSL_get_error(ssl_, rc);
+      if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) break;
+      if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, readTimeoutMs_) == 0) break;
+    }
+    if (rc == 1) {
+      tlsActive_ = true;
+    } else if (verifyError_ != 0) {
+      ERR_clear_error();
+      SSL_free(ssl_);
+      ssl_ = nullptr;
+    } else {
+      failed = true;
+    }
+    break;
+  }
+  if (fd < 0 && !quiet_) std::printf("SSL connection error, TCP Socket closed.\n");
+  if (failed) {
+    AppendSslErrorLog();
+    throw TextError("SSL Connection error");
+  }
+  if (!quiet_) {
+    std::printf("SSL Handshake Completed\n");
+    std::fflush(stdout);
+  }
+  return tlsActive_ ? 1 : 0;
+}
+
+std::string ASocket::getVerifyError() const { return X509_verify_cert_error_string(verifyError_); }
+
+long ASocket::getPeerVerifyResult() const {
+  if (ssl_ == nullptr || !tlsActive_) return verifyError_ != 0 ? verifyError_ : X509_V_ERR_UNSPECIFIED;
+  if (SSL_get0_peer_certificate(ssl_) == nullptr) return X509_V_ERR_UNSPECIFIED;
+  return SSL_get_verify_result(ssl_);
+}
+
+std::string ASocket::getPeerVerifyErrorText() const { return X509_verify_cert_error_string(getPeerVerifyResult()); }
+
+}  // namespace sorpen

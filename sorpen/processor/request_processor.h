@@ -1,0 +1,54 @@
+// Carries out the controller's requests of a ZVMP session against the mapped
+// local media: reads, writes, releases, device-status reports and the list
+// of virtual disks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace sorpen {
+
+class LocalDevice;
+class ZVMPPacket;
+class ZVMPSession;
+
+class RequestProcessor {
+ public:
+  // One entry of the controller's list of virtual disks; its id is its index.
+  struct DiskEntry {
+    uint8_t kind;
+    uint8_t state;
+  };
+
+  explicit RequestProcessor(ZVMPSession* session);
+  virtual ~RequestProcessor();
+  RequestProcessor(const RequestProcessor&) = delete;
+  RequestProcessor& operator=(const RequestProcessor&) = delete;
+
+  // Dispatches one received message by its type; unknown types are ignored.
+  void process(ZVMPPacket& message);
+  void sendClientStatus(int32_t diskId, uint32_t status);
+  // Releases the read buffer; a second call does nothing.
+  void freeBuffer();
+
+  void processLoginResponse(int32_t status);
+  void processDiskInfo(const std::vector<DiskEntry>& entries);
+  void processRead(int32_t diskId, uint32_t startBlock, uint32_t blockCount, uint32_t maxBlocks);
+  void processWrite(int32_t diskId, uint32_t startBlock, uint32_t blockCount, std::span<const uint8_t> data);
+  void processRelease(int32_t diskId);
+  void processDeviceStatus(int32_t diskId, uint32_t status);
+
+
+ private:
+  void serveRead(int32_t diskId, LocalDevice& local, uint32_t startBlock, uint32_t blockCount, uint32_t maxBlocks);
+
+  ZVMPSession* session_;
+  bool quiet_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t bufferSize_ = 0;
+};
+
+}  // namespace sorpen

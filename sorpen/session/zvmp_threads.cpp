@@ -1,0 +1,144 @@
+#include "session/zvmp_threads.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "foundation/error.h"
+#include "foundation/sleep.h"
+#include "processor/request_processor.h"
+#include "session/packet_receiver.h"
+#include "session/zvmp_session.h"
+
+namespace sorpen {
+
+namespace {
+
+// A stop is noticed within one step of a pause.
+constexpr uint32_t kPauseStepMs = 50;
+
+}  // namespace
+
+SendThread::~SendThread() { join(); }
+
+void SendThread::send(std::unique_ptr<ZVMPPacket> packet) {
+  if (!packet) return;
+  MonitorLock lock = monitor_.lock();
+  queue_.push_back(std::move(packet));
+  monitor_.notifyAll();
+}
+
+void SendThread::stopThread() {
+  MonitorLock lock = monitor_.lock();
+  stop();
+  monitor_.notifyAll();
+}
+
+bool SendThread::waitDrained(uint32_t ms) {
+  MonitorLock lock = monitor_.lock();
+  while (running_)
+    if (!monitor_.waitFor(lock, ms)) return false;
+  return true;
+}
+
+int SendThread::start() {
+  {
+    MonitorLock lock = monitor_.lock();
+    running_ = true;
+  }
+  const int result = AThread::start();
+  if (result != 0) {
+    MonitorLock lock = monitor_.lock();
+    running_ = false;
+  }
+  return result;
+}
+
+void SendThread::run() {
+  for (;;) {
+    MonitorLock lock = monitor_.lock();
+    while (queue_.empty() && !isStopRequested()) monitor_.wait(lock);
+    if (queue_.empty()) break;
+    std::unique_ptr<ZVMPPacket> packet = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    try {
+      // Header and payload in one write: the same bytes, one segment.
+      std::vector<uint8_t> bytes = packet->getHeader();
+      if (bytes.size() != ZVMPPacket::kHeaderLength) continue;
+      const std::vector<uint8_t> payload = packet->getPayload();
+      bytes.insert(bytes.end(), payload.begin(), payload.end());
+      session_->getOutputStream().write(bytes.data(), bytes.size());
+    } catch (const TextError& e) {
+      // A message that cannot be built (an over-long user name) ends the session.
+      printf("Error: %s\n", e.what());
+      fflush(stdout);
+      session_->stopSession();
+    }
+  }
+  MonitorLock lock = monitor_.lock();
+  running_ = false;
+  monitor_.notifyAll();
+}
+
+void ReceiveThread::run() {
+  PacketReceiver receiver;
+  while (!isStopRequested()) {
+    try {
+      errno = 0;
+      std::unique_ptr<ZVMPPacket> packet = receiver.receive(session_->getInputStream());
+      // A type this client does not know was read whole and is skipped, so the
+      // session goes on listening.
+      if (packet) session_->getRequestProcessor().process(*packet);
+    } catch (const TextError& e) {
+      if (isStopRequested()) break;
+      if (!session_->isQuiet()) printf("Error: %s\n", e.what());
+      fflush(stdout);
+      stop();
+      session_->stopSession();
+    } catch (...) {
+      // A length outside the limit raises the length: no system error there.
+      int error = errno;
+      try {
+        throw;
+      } catch (int32_t) {
+        error = 0;
+      } catch (...) {
+      }
+      if (isStopRequested()) break;
+      if (!session_->isQuiet()) {
+        printf("Receive Thread Error");
+        if (error != 0)
+          printf(" %i\n", error);
+        else
+          printf("\n");
+      }
+      fflush(stdout);
+      stop();
+      session_->stopSession();
+    }
+  }
+}
+
+void HeartBeatThread::stopThread() {
+  MonitorLock lock = monitor_.lock();
+  stop();
+  monitor_.notifyAll();
+}
+
+bool HeartBeatThread::pause(uint32_t ms) {
+  for (uint32_t slept = 0; slept < ms; slept += kPauseStepMs) {
+    if (isStopRequested()) return false;
+    SleepMs(kPauseStepMs);
+  }
+  return !isStopRequested();
+}
+
+void HeartBeatThread::run() {
+  pause(kFirstDelayMs);
+  while (!isStopRequested()) {
+    pause(kPeriodMs);
+    session_->sendHeartbeat();
+  }
+}
+
+}  // namespace sorpen

@@ -1,0 +1,69 @@
+// The three worker threads of a ZVMP session: the writer of the send queue,
+// the reader of the controller's packets and the heartbeat.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "foundation/athread.h"
+#include "foundation/monitor.h"
+#include "packets/zvmp_packet.h"
+
+namespace sorpen {
+
+class ZVMPSession;
+
+// Writes queued packets in order; the queue owns each packet until it is
+// written. Asked to stop, it still writes what is queued, then ends.
+class SendThread : public AThread {
+ public:
+  explicit SendThread(ZVMPSession* session) : session_(session) {}
+  ~SendThread() override;
+  int start() override;
+  void run() override;
+  void stopThread();
+  // Queues a packet; null is ignored.
+  void send(std::unique_ptr<ZVMPPacket> packet);
+  // Waits at most ms for the thread to write out its queue and end.
+  bool waitDrained(uint32_t ms);
+
+ private:
+  std::deque<std::unique_ptr<ZVMPPacket>> queue_;
+  ZVMPSession* session_;
+  Monitor monitor_;
+  bool running_ = false;
+};
+
+// Reads packets and hands them to the session's request processor.
+class ReceiveThread : public AThread {
+ public:
+  explicit ReceiveThread(ZVMPSession* session) : session_(session) {}
+  ~ReceiveThread() override { join(); }
+  void run() override;
+  void stopThread() { stop(); }
+
+ private:
+  ZVMPSession* session_;
+};
+
+// Queues a heartbeat about 13 seconds after the start, then every 10 seconds.
+class HeartBeatThread : public AThread {
+ public:
+  static constexpr uint32_t kFirstDelayMs = 3000;
+  static constexpr uint32_t kPeriodMs = 10000;
+
+  explicit HeartBeatThread(ZVMPSession* session) : session_(session) {}
+  ~HeartBeatThread() override { join(); }
+  void run() override;
+  void stopThread();
+
+ private:
+  // Sleeps ms in short steps; false when a stop was asked meanwhile.
+  bool pause(uint32_t ms);
+
+  ZVMPSession* session_;
+  Monitor monitor_;
+};
+
+}  // namespace sorpen

@@ -1,0 +1,198 @@
+// In-process tests of the framework's splitting, services and allocator.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cvcmd.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text) {
+  uint32_t chars = 0;
+  int32_t n = CVCmdSplitCommandLine(text.c_str(), nullptr, nullptr, &chars);
+  std::vector<char*> argv(size_t(n) + 1);
+  std::vector<char> buf(chars);
+  EXPECT_EQ(CVCmdSplitCommandLine(text.c_str(), argv.data(), buf.data(), &chars), n);
+  EXPECT_EQ(argv[size_t(n)], nullptr);
+  return std::vector<std::string>(argv.begin(), argv.begin() + n);
+}
+
+TEST(Split, Table) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {R"("prog" a b)", {"prog", "a", "b"}},
+      {"\"prog\" \t a\t\tb  ", {"prog", "a", "b"}},
+      {R"("my prog" x)", {"my prog", "x"}},
+      {R"("prog" v="some string" w)", {"prog", "v=some string", "w"}},
+      // three backslashes and a quote: one backslash and a literal quote
+      {R"("prog" a\\\"b)", {"prog", R"(a\"b)"}},
+      // two backslashes and a quote: one backslash, quoting switches on
+      {R"("prog" a\\"b c" d)", {"prog", R"(a\b c)", "d"}},
+      // backslashes not before a quote stay as they are
+      {R"("prog" c:\dir\\x)", {"prog", R"(c:\dir\\x)"}},
+      // inside quotes, a doubled quote writes one quote and leaves the quotes
+      {R"("prog" "a""b c)", {"prog", "a\"b", "c"}},
+      {R"("prog")", {"prog"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Split(c.text), c.words) << c.text;
+}
+
+TEST(Split, BuildArgvIsOneAllocation) {
+  int32_t argc = 0;
+  char** argv = CVCmdBuildArgv("/usr/bin/lumvek", "command=hello  x=\"1 2\"", &argc);
+  ASSERT_NE(argv, nullptr);
+  ASSERT_EQ(argc, 3);
+  EXPECT_STREQ(argv[0], "/usr/bin/lumvek");
+  EXPECT_STREQ(argv[2], "x=1 2");
+  EXPECT_EQ(argv[3], nullptr);
+  SMFreeMem(argv);
+}
+
+TEST(Safe, BoundedFunctions) {
+  char small[4] = "ab";
+  EXPECT_EQ(sprintf_s(small, sizeof small, "%s", "hello"), -1);
+  EXPECT_STREQ(small, "");
+  EXPECT_EQ(sprintf_s(small, sizeof small, "%d", 123), 3);
+  EXPECT_EQ(strcpy_s(small, sizeof small, "abcd"), 34);
+  EXPECT_STREQ(small, "123");
+  EXPECT_EQ(strcpy_s(nullptr, 4, "a"), 22);
+  EXPECT_EQ(strcat_s(small, sizeof small, "x"), 34);
+  char buf[8] = "ab";
+  EXPECT_EQ(strcat_s(buf, sizeof buf, "cd"), 0);
+  EXPECT_STREQ(buf, "abcd");
+  EXPECT_EQ(strncpy_s(buf, 3, "wxyz", 10), 0);
+  EXPECT_STREQ(buf, "wx");
+  EXPECT_EQ(strncpy_s(buf, 0, "w", 1), 22);
+  FILE* f = nullptr;
+  EXPECT_EQ(fopen_s(&f, "/nonexistent/x", "r"), ENOENT);
+  EXPECT_EQ(fopen_s(nullptr, "/x", "r"), 22);
+}
+
+TEST(Lookups, ArgsAndLists) {
+  char a0[] = "prog", a1[] = "-Name", a2[] = "value", a3[] = "-last";
+  char* words[] = {a0, a1, a2, a3};
+  EXPECT_STREQ(CVCmdFindArgValue(4, words, "-name", 0), "value");
+  EXPECT_STREQ(CVCmdFindArgValue(4, words, "-name", 1), "-Name");
+  EXPECT_EQ(CVCmdFindArgValue(4, words, "-last", 0), nullptr);
+  EXPECT_EQ(CVCmdArgPresent(4, words, "-name", 0), 0);
+  EXPECT_EQ(CVCmdArgPresent(4, words, "-name", 1), 1);
+  const char list[] = "alpha\0Beta\0";
+  EXPECT_EQ(CVCmdMultiStrFind(list, "beta", 1), 1);
+  EXPECT_EQ(CVCmdMultiStrFind(list, "beta", 0), 0);
+  EXPECT_EQ(CVCmdMultiStrFind(nullptr, "beta", 1), 0);
+}
+
+class Ordinal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/cfgutil-ordinal-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    path_ = dir_ + "/index.ini";
+  }
+  void TearDown() override {
+    unlink(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  void Write(const std::string& text) { std::ofstream(path_) << text; }
+  int32_t Alloc(const char* name, uint32_t flags, const char* section = "Index") {
+    CVCmdContext ctx{};
+    ctx.pOutStream = stdout;
+    ctx.pErrStream = stderr;
+    return CVCmdLoadINIAliasOrdinalMap(&ctx, name, flags, path_.c_str(), section);
+  }
+  std::string dir_, path_;
+};
+
+// Each case uses its own section name and its own numbers, because the map of
+// numbers seen lives for the whole process.
+TEST_F(Ordinal, Cases) {
+  Write("[Index]\np.0x00=a\np.0x01=b\np.0x03=c\n");
+  EXPECT_EQ(Alloc("new", 0), 2);
+  EXPECT_EQ(Alloc("b", 0), -2);
+  EXPECT_EQ(Alloc("c", CVCMD_ORDINAL_UPDATE), 3);
+  Write("[Big]\np.0x40=z\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Alloc("new", 0, "Big"), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Alias ordinal read: 64 is out of bounds, max: 64"),
+            std::string::npos);
+  // A key without a number marks nothing, but its value still counts.
+  Write("[Odd]\np.xyz=dup\np.5=e\n");
+  EXPECT_EQ(Alloc("dup", 0, "Odd"), -2);
+  EXPECT_EQ(Alloc("other", 0, "Odd"), 2);
+  EXPECT_EQ(Alloc(nullptr, 0), -1);
+}
+
+std::atomic<int32_t> gBodyCalls{0};
+int32_t CountingBody(void*, int32_t index, int32_t) {
+  ++gBodyCalls;
+  return index == 4 ? 99 : 0;
+}
+
+struct RunGuard {
+  RunGuard() { EXPECT_EQ(CVCmdInit(), 0); }
+  ~RunGuard() { CVCmdExit(); }
+};
+
+TEST(Services, IterateAndThreadLimits) {
+  RunGuard run;
+  CVCmdContext ctx{};
+  ctx.pOutStream = stdout;
+  ctx.pErrStream = stderr;
+  int32_t status = 0;
+  gBodyCalls = 0;
+  EXPECT_EQ(CVCmdIterate(&ctx, CountingBody, nullptr, &status, 3, 0), 0);
+  EXPECT_EQ(gBodyCalls, 3);
+  gBodyCalls = 0;
+  // Unlimited: ends with the body's first non-zero status.
+  EXPECT_EQ(CVCmdIterate(&ctx, CountingBody, nullptr, &status, -1, 0), 99);
+  EXPECT_EQ(status, 99);
+  EXPECT_EQ(gBodyCalls, 5);
+
+  char p1[] = "numthreads=9";
+  char* params[] = {p1};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CVCmdStartThreadsByParam(&ctx, 1, params, CountingBody, nullptr, &status, 1, 8, 2), nullptr);
+  EXPECT_EQ(status, CVCMD_STATUS_INVALID);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Parameter numthreads exceeds limits min: 1 max: 8"),
+            std::string::npos);
+  gBodyCalls = 0;
+  char p2[] = "numthreads=-1";
+  params[0] = p2;
+  CVCmdNThreadControl* ntc = CVCmdStartThreadsByParam(&ctx, 1, params, CountingBody, nullptr, &status, 1, 3, 2);
+  ASSERT_NE(ntc, nullptr);
+  EXPECT_EQ(ntc->threadCount, 3);
+  CVCmdWaitThreads(ntc, 1000);
+  EXPECT_EQ(gBodyCalls, 3);
+  CVCmdStopThreads(ntc);
+  // Absent: the default, and a maximum of 0 is no upper limit.
+  ntc = CVCmdStartThreadsByParam(&ctx, 0, nullptr, CountingBody, nullptr, &status, 1, 0, 12);
+  ASSERT_NE(ntc, nullptr);
+  EXPECT_EQ(ntc->threadCount, 12);
+  CVCmdWaitThreads(ntc, 1000);
+  CVCmdStopThreads(ntc);
+}
+
+TEST(Services, ValidateParams) {
+  CVCmdContext ctx{};
+  static constexpr CVCmdParamDesc rows[] = {{"name", CVCMD_TYPE_STRING, 0, ""}, {"value", CVCMD_TYPE_U32, 0, ""}};
+  constexpr CVCmdDescriptor desc = {"", nullptr, rows, 2};
+  char w1[] = "name==x", w2[] = "valuex", w3[] = "value=1", w4[] = "commandfoo", w5[] = "password=secret";
+  char* words[] = {w1, w2, w3, w4, w5};
+  EXPECT_EQ(CVCmdValidateParams(&ctx, 5, words, &desc), 0);
+  // Reported last first; a value is never echoed.
+  std::string errors(ctx.errorText.pStr, ctx.errorText.length);
+  EXPECT_EQ(errors, std::string("invalid parameter: password\0invalid parameter: valuex\0invalid parameter: name\0", 78));
+  SMSSUTF8StrFree(&ctx.errorText);
+  EXPECT_EQ(CVCmdValidateParams(&ctx, 0, nullptr, &desc), 1);
+  EXPECT_EQ(CVCmdValidateParams(nullptr, 1, words, &desc), 0);
+}
+
+}  // namespace

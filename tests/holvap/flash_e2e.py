@@ -1,0 +1,317 @@
+"""holvap flashes a firmware image through the flash-engine stand-in, time
+scaled by libfaketime. One scenario per run: flash_e2e.py SCENARIO."""
+import os
+import signal
+import sys
+import time
+
+from harness import Checks, Rig, execution_record, sha256_file
+
+MSG = {
+    0: "Update Successful",
+    3: "Update completed, but Revision check failed",
+    4: "Update Failure, Error while updating",
+    5: "Data File not recognized",
+    6: "Failed to load Data File",
+    9: "No Devices Found",
+    10: "vMedia attach Failed on KCS Interface",
+    13: "Inventory Revision Check Failed",
+    14: "Invalid Image: Generation or Platform Mismatch",
+    15: "The hardware configuration requires a current version of Tovik6 firmware. Firmware update is aborted !",
+}
+
+BANNER = "Tovik6 Firmware Upgrade Utility\n\nChecking Firmware Version\n"
+VERSIONS_BEFORE = "\nTovik6 Version (current) :\t1.20 BUILD 1\nImage  Version           :\t1.45 BUILD 7\n"
+VERSIONS_AFTER = "\nTovik6 Version (current) :\t1.45 BUILD 7\nImage  Version           :\t1.45 BUILD 7\n"
+
+c = Checks()
+
+
+def record(code, version):
+    return execution_record("true" if code == 0 else "false", code, MSG[code], version)
+
+
+def blocks(rig):
+    return [line for line in rig.journal() if line.startswith("block ")]
+
+
+def count(rig, prefix):
+    return sum(1 for line in rig.journal() if line.startswith(prefix))
+
+
+def flash_blocks_ok(rig, image_size, block=0x8000, erase=0x10000):
+    """The accepted blocks run 0, bs, 2bs ... with a good CRC and the
+    last-of-erase-block flag on every block that ends an erase block."""
+    ok = [line for line in blocks(rig) if line.endswith("-> 0")]
+    want = [f"block off={hex(o)} crc=ok last={1 if (o + block) % erase == 0 else 0} timeout=10000 -> 0"
+            for o in range(0, image_size, block)]
+    c.eq("uploaded blocks", ok, want)
+
+
+def success_noxml(rig):
+    image = rig.image(blocks=4)
+    r = rig.run("-noxml", "-f", "-i=" + image)
+    c.eq("exit", r.status, 0)
+    c.eq("uploaded image", rig.uploaded_sha256(), sha256_file(image))
+    flash_blocks_ok(rig, 4 * 65536)
+    size = 4 * 65536
+    copy = "".join(f"Copy File Status : {o * 100 // size} Percent   \r" for o in range(0, size, 0x8000))
+    polls = "".join(f"Firmware Update Status : {p}% done{' ' * (30 - len(str(p)) - 6)}\r" for p in (33, 66))
+    c.eq("console", r.out,
+         BANNER + VERSIONS_BEFORE + "\nForce Flash Tovik6 ...." + "\nDetecting USB Device ... "
+         "\rDetecting USB Device ... OK\n" + copy + "Copy File Status : 100 Percent\n"
+         "Uploading Firmware Image OK\n\n" + polls + "Firmware Update Status : 100 Percent\n"
+         "\nChecking New Firmware Version\n" + VERSIONS_AFTER + "\nFirmware Updated Successfully\n")
+    c.eq("programs", rig.programs(), ["modprobe sg", "finddev.sh -q scsidev"])
+    j = rig.journal()
+    c.true("session on USB", "session sg=sg3 medium=6 port=623 priv=4 timeout=3000 ok" in j, j[:3])
+    c.true("environment start made relative", any(x.startswith("exitflash env_start=0x1e00000 ") for x in j))
+    c.eq("no reset after a good update", count(rig, "resetcard"), 0)
+    c.eq("scsidev from finddev.sh", open(os.path.join(rig.work, "scsidev")).read(), "sg3\n")
+    # The host-library stand-in decoded each request record from its bytes.
+    with open(os.path.join(rig.state, "requests.log")) as f:
+        requests = ["\t".join(line.split("\t")[:3]) for line in f.read().splitlines()]
+    ask = "ZQHIPMCommand\ttype=0xb rsSA=0x20 reqlen=0x2 "
+    c.eq("host requests", requests,
+         [ask + "rsplen=0x12\treq=06/01", ask + "rsplen=0x9\treq=30/bd", ask + "rsplen=0x3\treq=2e/19",
+          ask + "rsplen=0x12\treq=06/01", ask + "rsplen=0x9\treq=30/bd"])
+
+
+def success_xml(rig):
+    rig.image(blocks=2)
+    r = rig.run("-l=run.log")
+    c.eq("exit", r.status, 0)
+    c.eq("record", r.out, record(0, "1.45"))
+    c.eq("log", open(os.path.join(rig.work, "run.log")).read(), r.out)
+
+
+def debug_texts(rig):
+    rig.set_controller(name="ABCDEFGHIJKLMNOPQRST")
+    rig.image(blocks=2)
+    r = rig.run("-vorndebug", "-nopresconfig", "-upuboot", "-prompt")
+    c.eq("exit", r.status, 0)
+    for text in ("Hit Enter Key to start the Flash Update\n",
+                 "No Preserve Config Option is Selected\n", "Update Uboot Option is Selected\n",
+                 "Erase Block Size        = 0x00010000\n",
+                 "Env Start address       = 0x01f00000\n",
+                 "Current Image Name      = ABCDEFGHIJKLMNOP\nRetain Config           = 0x00\n",
+                 "This is the last block of current sector\n",
+                 "Flashing firmware image" + "." * 37 + " 33% done" + " " * 22 + "\r",
+                 "Waiting for UJT to be up and running. Wait Left in Seconds 00\r",
+                 "Firmware Update Successful\n"):
+        c.true("debug text", text in r.out, repr(text))
+    c.true("initflash got the options", "initflash retain=0 uboot=1 timeout=100000 cc=0x0" in rig.journal())
+
+
+def block_retries(rig):
+    rig.image(blocks=2)
+    rig.faults("block2 3 1")
+    r = rig.run("-noxml")
+    c.eq("exit", r.status, 0)
+    c.true("success text", r.out.endswith("\nFirmware Updated Successfully\n"), r.out[-80:])
+    c.eq("attempts at block 2", sum(1 for b in blocks(rig) if b.startswith("block off=0x10000 ")), 4)
+    flash_blocks_ok(rig, 2 * 65536)
+
+
+def block_gives_up(rig):
+    image = rig.image(blocks=2)
+    rig.faults("block1 4 1")
+    r = rig.run("-noxml")
+    c.eq("exit", r.status, 4)
+    c.true("failure text", r.out.endswith("Firmware Update Failed\nFirmware Update Failed\n"), r.out[-80:])
+    c.eq("attempts at block 1", sum(1 for b in blocks(rig) if b.startswith("block off=0x8000 ")), 4)
+    c.eq("reset", count(rig, "resetcard"), 1)
+    c.eq("no exit flash", count(rig, "exitflash"), 0)
+    rig.faults("block1 4 1", "resetcard 2 0xC0")
+    r = rig.run("-i=" + image)
+    c.eq("xml exit", r.status, 4)
+    c.eq("xml record", r.out, record(4, "1.20"))
+    c.eq("reset retried", count(rig, "resetcard"), 1 + 3)
+
+
+def flash_mode_failures(rig):
+    rig.image(blocks=2)
+    rig.faults("initflash 1 0xC1")
+    r = rig.run()
+    c.eq("init flash refused", (r.status, r.out), (4, record(4, "1.20")))
+    c.eq("reset after init flash", count(rig, "resetcard"), 1)
+    c.eq("no block sent", blocks(rig), [])
+    rig.faults("start 1 0xC1")
+    r = rig.run()
+    c.eq("start refused", (r.status, r.out), (4, record(4, "1.20")))
+    c.eq("no reset once the update was asked for", count(rig, "resetcard"), 1)
+    c.eq("sessions closed", count(rig, "close"), 2)
+    rig.faults("status 3 0xC1")
+    r = rig.run()
+    c.eq("status refused, then answered", (r.status, r.out), (0, record(0, "1.45")))
+
+
+def hardware_incompatible(rig):
+    rig.image(blocks=2)
+    rig.faults("exitflash 1 0xD6")
+    r = rig.run()
+    c.eq("exit", r.status, 15)
+    c.eq("record", r.out, record(15, "1.20"))
+    c.eq("reset", count(rig, "resetcard"), 1)
+    c.eq("never started", count(rig, "start"), 0)
+
+
+def version_unchanged(rig):
+    rig.set_controller(keep_version=1)
+    rig.image(blocks=2)
+    r = rig.run()
+    c.eq("exit", r.status, 3)
+    c.eq("record", r.out, record(3, "1.20"))
+    rig.set_controller(keep_version=0)
+    rig.set_firmware(1, 0x44, 1)
+    r = rig.run("-noxml", "-i=firmimg.ujt")
+    c.true("major and minor both checked", r.status == 0 and r.out.endswith("Successfully\n"), r.out[-60:])
+
+
+def status_timeout(rig):
+    rig.set_controller(update_polls=1000)
+    rig.image(blocks=2)
+    r = rig.run("-noxml")
+    c.eq("exit when the firmware changed anyway", r.status, 0)
+    c.eq("polls", count(rig, "status poll="), 180)
+    rig.set_firmware(1, 0x20, 7)
+    rig.set_controller(keep_version=1)
+    r = rig.run("-noxml")
+    c.eq("only the build equal is no update", r.status, 4)
+    c.true("failure text", r.out.endswith("Firmware Update Failed\nFirmware Update Failed\n"), r.out[-60:])
+
+
+def bad_erase_block(rig):
+    rig.image(blocks=2)
+    for erase in (0, 1, 3, 0x20000):
+        rig.set_controller(erase_block=erase)
+        r = rig.run()
+        c.eq(f"erase {erase} exit", r.status, 4)
+        c.eq(f"erase {erase} record", r.out, record(4, "1.20"))
+    c.eq("resets", count(rig, "resetcard"), 4)
+    c.eq("no block sent", blocks(rig), [])
+
+
+def odd_image_size(rig):
+    rig.set_controller(erase_block=0x18000)
+    rig.image(blocks=2)  # 0x20000 bytes is no multiple of 0xC000
+    r = rig.run()
+    c.eq("exit", r.status, 4)
+    c.eq("reset", count(rig, "resetcard"), 1)
+
+
+def session_search(rig):
+    rig.set_controller(sg="sg;")
+    rig.finddev("sg0")
+    rig.image(blocks=2)
+    r = rig.run("-vorndebug")
+    c.eq("exit", r.status, 0)
+    c.true("found text", "established USB Session successfully\n" in r.out)
+    tried = [x.split()[1] for x in rig.journal() if x.startswith("session ")]
+    c.eq("devices tried", tried, ["sg=sg0"] + [f"sg=sg{chr(x)}" for x in range(0x30, 0x3C)])
+    c.eq("scsidev", open(os.path.join(rig.work, "scsidev")).read(), "sg;\n")
+
+
+def no_session(rig):
+    rig.set_controller(sg="sgZ")
+    rig.image(blocks=2)
+    r = rig.run("-noxml")
+    c.eq("exit", r.status, 9)
+    c.true("text", r.out.endswith("Firmware Update Failed\nNo Devices found\n"), r.out[-60:])
+    c.eq("attempts", count(rig, "session "), 21)
+    c.eq("scsidev", open(os.path.join(rig.work, "scsidev")).read(), "sgC\n")
+    # scsidev is never written through a symbolic link.
+    victim = os.path.join(rig.tmp, "victim")
+    with open(victim, "w") as f:
+        f.write("keep")
+    os.remove(os.path.join(rig.work, "scsidev"))
+    os.symlink(victim, os.path.join(rig.work, "scsidev"))
+    rig.finddev("sg3")
+    os.remove(os.path.join(rig.work, "finddev.sh"))
+    r = rig.run("-noxml")
+    c.true("refused", r.status == 9 and "File scsidev could not be opened\n" in r.out, r.out[-80:])
+    c.eq("target intact", open(victim).read(), "keep")
+
+
+def attach_fails(rig):
+    rig.image(blocks=2)
+    rig.host_faults("2E/19 3 cc 0xC1")
+    r = rig.run("-noxml")
+    c.eq("exit", r.status, 10)
+    c.true("text", r.out.endswith("Firmware Update Failed\nUnable to Attach Virtual Media"), r.out[-60:])
+    c.eq("no session tried", count(rig, "session "), 0)
+    rig.host_faults("2E/19 2 cc 0xC1")
+    r = rig.run()
+    c.eq("third attach succeeds", (r.status, r.out), (0, record(0, "1.45")))
+
+
+def checks_before_flashing(rig):
+    rig.image(blocks=2, version="1.20.1")
+    cases = [
+        ([], 13, record(13, "1.20")),
+        (["-i=missing.ujt"], 6, record(6, "1.20")),
+        (["-i=other.ujt"], 14, record(14, "1.20")),
+        (["-i=bad.ujt"], 5, record(5, "1.20")),
+    ]
+    rig.image("other.ujt", blocks=2, generation=5)
+    data = bytearray(open(os.path.join(rig.work, "firmimg.ujt"), "rb").read())
+    data[10] ^= 1
+    open(os.path.join(rig.work, "bad.ujt"), "wb").write(data)
+    for args, status, want in cases:
+        r = rig.run(*args)
+        c.eq(f"{args} exit", r.status, status)
+        c.eq(f"{args} record", r.out, want)
+    c.eq("controller untouched", rig.journal(), [])
+    r = rig.run("-f")
+    c.eq("equal version with -f is flashed", (r.status, r.out), (0, record(0, "1.20")))
+    c.eq("uploaded", rig.uploaded_sha256(), sha256_file(os.path.join(rig.work, "firmimg.ujt")))
+    # BCD: running minor 0x09, image minor 10 is newer.
+    rig.set_firmware(1, 0x09, 1)
+    rig.image(blocks=2, version="1.10.0")
+    r = rig.run("-noxml")
+    c.true("1.10 is newer than 1.09", r.status == 0 and "Tovik6 Version (current) :\t1.09 BUILD 1" in r.out,
+           r.out[:200])
+
+
+def revisions(rig):
+    rig.set_firmware(0x81, 0x45, 9)
+    rig.image(blocks=1, version="2.3.4")
+    r = rig.run("-r")
+    c.eq("-r", (r.status, r.out),
+         (0, "Flash Firmware Major Revision = 01\nFlash Firmware Minor Revision = 45\n"
+             "Flash Build Number            = 9\nData File Firmware Major Revision = 2\n"
+             "Data File Firmware Minor Revision = 3\n"))
+    rig.host_faults("30/BD 3 cc 0xC1")
+    r = rig.run("-r")
+    c.eq("-r, feature refused", r.out, "Data File Firmware Major Revision = 2\nData File Firmware Minor Revision = 3\n")
+    r = rig.run("-xml")
+    from harness import inventory_record
+    c.eq("-xml", (r.status, r.out), (0, inventory_record("1.45")))
+
+
+def loop(rig):
+    rig.image(blocks=2)
+    proc = rig.start("-tloop", "-noxml")
+    deadline = time.time() + 60
+    while count(rig, "initflash") < 2 and time.time() < deadline and proc.poll() is None:
+        time.sleep(0.1)
+    c.true("second attempt started", count(rig, "initflash") >= 2 and proc.poll() is None)
+    os.kill(proc.pid, signal.SIGTERM)
+    out = proc.communicate(timeout=30)[0].decode()
+    c.true("first attempt reported", "\nFirmware Updated Successfully\n" in out, out[-100:])
+
+
+SCENARIOS = {f.__name__: f for f in (
+    success_noxml, success_xml, debug_texts, block_retries, block_gives_up, flash_mode_failures,
+    hardware_incompatible,
+    version_unchanged, status_timeout, bad_erase_block, odd_image_size, session_search, no_session,
+    attach_fails, checks_before_flashing, revisions, loop)}
+
+if __name__ == "__main__":
+    rig = Rig()
+    try:
+        SCENARIOS[sys.argv[1]](rig)
+        c.eq("standard error", rig.errors, [])
+    finally:
+        rig.close()
+    c.finish()

@@ -1,0 +1,257 @@
+// The floppy/USB image reader on images made by mkfs.fat and mtools.
+#include <gmock/gmock.h>
+#include <sys/mount.h>
+
+#include "readers/floppy_drive_reader.h"
+#include "readers/floppy_image_reader.h"
+#include "scsi_fixture.h"
+
+namespace morbay::test {
+namespace {
+
+constexpr uint8_t kTestUnitReady = 0x00, kReadFormatCapacities = 0x23, kReadCapacity = 0x25, kRead = 0x28,
+                  kWrite = 0x2A, kModeSense = 0x5A;
+
+class MorbayFloppyImage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image_ = dir_ / "fl.img";
+    Sh("mkfs.fat -C " + image_ + " 1440");
+    Sh("echo hello > " + (dir_ / "a.txt") + " && mcopy -i " + image_ + " " + (dir_ / "a.txt") + " ::A.TXT");
+  }
+  // Opens and takes the unit attention that the first command answers.
+  void Open(CFloppyImgFileReader& reader, const std::string& path) {
+    ASSERT_EQ(reader.OpenDevice(path, 0), 0);
+    Answer first = Execute(reader, Request({kTestUnitReady}));
+    ASSERT_TRUE(first.Sense(1, 6, 0x28)) << first;
+  }
+  TempDir dir_;
+  std::string image_;
+};
+
+TEST_F(MorbayFloppyImage, FirstCommandIsUnitAttentionThenCapacity) {
+  CFloppyImgFileReader reader;
+  ASSERT_EQ(reader.OpenDevice(image_, 0), 0);
+  Answer first = Execute(reader, Request({kReadCapacity}));
+  EXPECT_TRUE(first.Sense(1, 6, 0x28)) << first;
+  EXPECT_EQ(first.n, 0u);
+  Answer capacity = Execute(reader, Request({kReadCapacity}));
+  ASSERT_TRUE(capacity.Sense(0, 0, 0)) << capacity;
+  ASSERT_EQ(capacity.n, 8u);
+  EXPECT_EQ(qel::GetBe32(&capacity.data[0]), 2879u);
+  EXPECT_EQ(qel::GetBe32(&capacity.data[4]), 512u);
+
+  Answer formats = Execute(reader, Request({kReadFormatCapacities}));
+  ASSERT_EQ(formats.n, 12u);
+  EXPECT_EQ(formats.data[3], 8);
+  EXPECT_EQ(qel::GetBe32(&formats.data[4]), 2880u);
+  EXPECT_EQ(formats.data[8], 2);  // formatted medium
+  EXPECT_EQ(qel::GetBe16(&formats.data[10]), 512u);
+}
+
+TEST_F(MorbayFloppyImage, ModeSenseFlexibleDiskPage) {
+  CFloppyImgFileReader reader;
+  Open(reader, image_);
+  Answer page = Execute(reader, Request({kModeSense, 0, 0x05, 0, 0, 0, 0, 0, 40}));
+  ASSERT_TRUE(page.Sense(0, 0, 0)) << page;
+  ASSERT_EQ(page.n, 40u);
+  const std::vector<uint8_t>& d = page.data;
+  EXPECT_EQ(qel::GetBe16(&d[0]), 0x0026);
+  EXPECT_EQ(d[2], 0x94);
+  EXPECT_EQ(d[8], 5);
+  EXPECT_EQ(d[9], 0x1E);
+  EXPECT_EQ(qel::GetBe16(&d[10]), 0x01F4);
+  EXPECT_EQ(d[12], 2);   // heads
+  EXPECT_EQ(d[13], 18);  // sectors per track
+  EXPECT_EQ(qel::GetBe16(&d[14]), 512);
+  EXPECT_EQ(qel::GetBe16(&d[16]), 80);  // cylinders
+  EXPECT_EQ(d[27], 0x05);
+  EXPECT_EQ(d[28], 0x1E);
+  EXPECT_EQ(qel::GetBe16(&d[36]), 300);
+
+  Answer all = Execute(reader, Request({kModeSense, 0, 0x3F}));
+  EXPECT_TRUE(all.Sense(1, 5, 0x20)) << all;
+}
+
+TEST_F(MorbayFloppyImage, AllBlocksReadBackByteExact) {
+  CFloppyImgFileReader reader;
+  Open(reader, image_);
+  std::vector<uint8_t> served;
+  for (uint32_t block = 0; block < 2880; block += 256) {
+    const uint16_t count = uint16_t(std::min<uint32_t>(256, 2880 - block));
+    Answer a = Execute(reader, Request(Rw10(kRead, block, count)));
+    ASSERT_TRUE(a.Sense(0, 0, 0)) << a << " at " << block;
+    ASSERT_EQ(a.n, count * 512u);
+    served.insert(served.end(), a.data.begin(), a.data.end());
+  }
+  EXPECT_EQ(Sha256(served), Sha256(ReadAll(image_)));
+}
+
+TEST_F(MorbayFloppyImage, TransferLimitsAndRanges) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> request;
+    uint8_t key, asc;
+  };
+  const std::vector<uint8_t> twoBlocks(1024, 0xAB);
+  std::vector<uint8_t> shortWrite = Request(Rw10(kWrite, 10, 2), twoBlocks);
+  qel::PutLe32(&shortWrite[12], 29 + 512);  // the header promises one block only
+  std::vector<uint8_t> noData = Request(Rw10(kWrite, 10, 1));
+  qel::PutLe32(&noData[12], 0);              // below 29: no data at all
+  const Case cases[] = {
+      {"257 blocks", Request(Rw10(kRead, 0, 257)), 5, 0x26},
+      {"read past the end", Request(Rw10(kRead, 2880, 1)), 5, 0x21},
+      {"write past the end", Request(Rw10(kWrite, 2879, 2), twoBlocks), 5, 0x21},
+      {"write longer than its data", shortWrite, 5, 0x26},
+      {"write with a header length below 29", noData, 5, 0x26},
+      {"unknown command", Request({0xA8}), 5, 0x20},
+  };
+  CFloppyImgFileReader reader;
+  Open(reader, image_);
+  const std::vector<uint8_t> before = ReadAll(image_);
+  for (const Case& c : cases) {
+    Answer a = Execute(reader, c.request);
+    EXPECT_TRUE(a.Sense(1, c.key, c.asc)) << c.what << ": " << a;
+    EXPECT_EQ(a.n, 0u) << c.what;
+  }
+  EXPECT_EQ(ReadAll(image_), before) << "a refused write changed the image";
+}
+
+TEST_F(MorbayFloppyImage, WriteLandsAtItsBlock) {
+  CFloppyImgFileReader reader;
+  Open(reader, image_);
+  std::vector<uint8_t> data(1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7);
+  Answer a = Execute(reader, Request(Rw10(kWrite, 2000, 2), data));
+  ASSERT_TRUE(a.Sense(0, 0, 0)) << a;
+  const std::vector<uint8_t> after = ReadAll(image_);
+  ASSERT_EQ(after.size(), 1474560u);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), after.begin() + 2000 * 512));
+}
+
+TEST_F(MorbayFloppyImage, OpenErrorsAndCommandsBeforeOpen) {
+  CFloppyImgFileReader reader;
+  EXPECT_TRUE(Execute(reader, Request({kTestUnitReady})).Sense(1, 2, 0x3A));
+  EXPECT_EQ(reader.OpenDevice("/" + std::string(256, 'x'), 0), -10);
+  EXPECT_EQ(reader.OpenDevice(dir_ / "missing.img", 0), -5);
+  ASSERT_EQ(reader.OpenDevice(image_, 0), 0);
+  EXPECT_EQ(reader.OpenDevice(image_, 0), -12);
+  reader.Close();
+  EXPECT_TRUE(Execute(reader, Request({kTestUnitReady})).Sense(1, 2, 0x3A));
+}
+
+TEST_F(MorbayFloppyImage, CopiesBetweenImageAndFile) {
+  CFloppyImgFileReader reader;
+  EXPECT_EQ(reader.CopyImageToFile(dir_ / "copy.img"), -5) << "no image open";
+  ASSERT_EQ(reader.OpenDevice(image_, 0), 0);
+  ASSERT_EQ(reader.CopyImageToFile(dir_ / "copy.img"), 0);
+  EXPECT_EQ(ReadAll(dir_ / "copy.img"), ReadAll(image_));
+  Sh("mkfs.fat -C " + (dir_ / "other.img") + " 1440");
+  ASSERT_EQ(reader.CopyFileToImage(dir_ / "other.img"), 0);
+  EXPECT_EQ(ReadAll(image_), ReadAll(dir_ / "other.img"));
+}
+
+TEST_F(MorbayFloppyImage, LogLineNamesPriorityAndSource) {
+  CFloppyImgFileReader reader;
+  testing::internal::CaptureStderr();
+  reader.OpenDevice(dir_ / "missing.img", 0);
+  const std::string line = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(line, ::testing::MatchesRegex("\\[[0-9]+ CRITICAL\\]\\[floppyimagereader:[0-9]+\\]Unable to open "
+                                            "image file - .*/missing.img\n\n"));
+}
+
+TEST_F(MorbayFloppyImage, ImageWithoutBpbCountsItsSize) {
+  const std::string raw = dir_ / "raw.img";
+  Sh("truncate -s 10M " + raw);
+  CFloppyImgFileReader reader;
+  Open(reader, raw);
+  Answer a = Execute(reader, Request({kReadCapacity}));
+  ASSERT_EQ(a.n, 8u);
+  EXPECT_EQ(qel::GetBe32(&a.data[0]), 20479u);
+  EXPECT_EQ(qel::GetBe32(&a.data[4]), 512u);
+}
+
+TEST_F(MorbayFloppyImage, LargeBlocksStayWithinOneResponse) {
+  // A boot sector that declares 4096-byte blocks and 1024 of them.
+  const std::string big = dir_ / "big.img";
+  Sh("truncate -s 4M " + big);
+  {
+    std::fstream f(big, std::ios::in | std::ios::out | std::ios::binary);
+    const uint8_t bpb[] = {0x00, 0x10};
+    f.seekp(11);
+    f.write(reinterpret_cast<const char*>(bpb), 2);
+    const uint8_t count[] = {0x00, 0x04};
+    f.seekp(19);
+    f.write(reinterpret_cast<const char*>(count), 2);
+    f.seekp(21);
+    f.put(char(0xF8));
+  }
+  CFloppyImgFileReader reader;
+  Open(reader, big);
+  EXPECT_TRUE(Execute(reader, Request(Rw10(kRead, 0, 256))).Sense(1, 5, 0x26));
+  Answer ok = Execute(reader, Request(Rw10(kRead, 0, 64)));
+  EXPECT_TRUE(ok.Sense(0, 0, 0)) << ok;
+  EXPECT_EQ(ok.n, 262144u);
+}
+
+TEST_F(MorbayFloppyImage, WriteOnReadOnlyFileSystemIsWriteProtected) {
+  const std::string mnt = dir_ / "ro";
+  std::filesystem::create_directory(mnt);
+  if (::mount("none", mnt.c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "mount refused";
+  std::filesystem::copy_file(image_, mnt + "/fl.img");
+  ASSERT_EQ(::mount("none", mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  CFloppyImgFileReader reader;
+  Open(reader, mnt + "/fl.img");
+  Answer a = Execute(reader, Request(Rw10(kWrite, 0, 1), std::vector<uint8_t>(512)));
+  EXPECT_TRUE(a.Sense(1, 7, 0x27)) << a;
+  ::umount(mnt.c_str());
+}
+
+// Block 0 of a large FAT medium shows a USB key's geometry; the file keeps its own.
+TEST(MorbayFloppyLargeFat, BootSectorPatchedInReplyOnly) {
+  struct Case {
+    const char* fat;
+    const char* kilobytes;
+    size_t driveNumber;
+  };
+  for (const Case& c : {Case{"32", "4194304", 64}, Case{"16", "65536", 36}}) {
+    TempDir dir;
+    const std::string image = dir / "key.img";
+    Sh(std::string("mkfs.fat -C -F ") + c.fat + " -h 2048 -g 64/32 -D 0x80 " + image + " " + c.kilobytes);
+    CFloppyImgFileReader reader;
+    ASSERT_EQ(reader.OpenDevice(image, 0), 0);
+    Execute(reader, Request({kTestUnitReady}));
+    Answer a = Execute(reader, Request(Rw10(kRead, 0, 1)));
+    ASSERT_TRUE(a.Sense(0, 0, 0)) << c.fat << ": " << a;
+    EXPECT_EQ(qel::GetLe32(&a.data[28]), 0u) << c.fat;
+    EXPECT_EQ(qel::GetLe16(&a.data[24]), 63u) << c.fat;
+    EXPECT_EQ(qel::GetLe16(&a.data[26]), 255u) << c.fat;
+    EXPECT_EQ(a.data[c.driveNumber], 0) << c.fat;
+    std::vector<uint8_t> sector(512);
+    std::ifstream(image, std::ios::binary).read(reinterpret_cast<char*>(sector.data()), 512);
+    EXPECT_EQ(qel::GetLe32(&sector[28]), 2048u) << c.fat;
+    EXPECT_EQ(qel::GetLe16(&sector[24]), 32u) << c.fat;
+    EXPECT_EQ(qel::GetLe16(&sector[26]), 64u) << c.fat;
+    EXPECT_EQ(sector[c.driveNumber], 0x80) << c.fat;
+  }
+}
+
+// Drives open only when listed; the list comes from a fixture tree.
+TEST(MorbayFloppyDrive, DriveListAndUnlistedNames) {
+  TempDir root;
+  Sh("mkdir -p " + (root / "proc/scsi/usb-storage") + " " + (root / "sys/block/sdb/sdb1") + " " +
+     (root / "sys/block/sda") + " " + (root / "sys/devices/pci0/usb1/host/disk"));
+  std::ofstream(root / "proc/scsi/scsi") << "Host: scsi0\n  Type:   Direct-Access\nHost: scsi1\n  Type:   Direct-Access\n";
+  std::ofstream(root / "proc/scsi/usb-storage/1") << "   Protocol: Uniform Floppy Interface (UFI)\n   Attached: Yes\n";
+  std::ofstream(root / "sys/block/sdb/removable") << "1\n";
+  Sh("ln -s " + (root / "sys/devices/pci0/usb1/host/disk") + " " + (root / "sys/block/sdb/device"));
+  const std::vector<std::string> drives = FloppyDriveList(root.path());
+  EXPECT_EQ(drives, (std::vector<std::string>{"/dev/sda", "/dev/sdb1"}));
+  CLinuxFloppyReader reader(root.path());
+  EXPECT_EQ(reader.OpenDevice("/tmp/floppy", 0), -5);
+  EXPECT_EQ(reader.OpenDevice("/dev/sda", 0), 0);
+  EXPECT_EQ(reader.OpenDevice("/dev/sda", 0), -12);
+}
+
+}  // namespace
+}  // namespace morbay::test

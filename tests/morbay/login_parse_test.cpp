@@ -1,0 +1,96 @@
+// Parsing of the controller's login answers, with hostile variants.
+#include <gtest/gtest.h>
+
+#include "weblogin/login_parse.h"
+
+namespace morbay {
+namespace {
+
+TEST(MorbayLoginParse, SessionCookie) {
+  std::string cookie;
+  ASSERT_TRUE(ParseSessionCookie("{ 'SESSION_COOKIE' : 'C0FFEE12','IPMI_PRIV' : 4 }", &cookie).ok());
+  EXPECT_EQ(cookie, "C0FFEE12");
+  ParseError e = ParseSessionCookie("{ 'SESSION_COOKIE' : 'C0FFEE12' }", &cookie);
+  EXPECT_EQ(e.errorClass, 1);
+  EXPECT_EQ(e.text, "Unable to find Session Cookie Info");
+  e = ParseSessionCookie("IPMI_PRIV SESSION_COOKIE", &cookie);
+  EXPECT_EQ(e.errorClass, 1) << "IPMI_PRIV must follow the cookie";
+  e = ParseSessionCookie("SESSION_COOKIEIPMI_PRIV", &cookie);
+  EXPECT_EQ(e.errorClass, 5) << "negative length";
+  e = ParseSessionCookie(std::string(1025, 'x'), &cookie);
+  EXPECT_EQ(e.errorClass, 5);
+  EXPECT_EQ(e.text, "Buffer over flow during create.asp file read");
+}
+
+TEST(MorbayLoginParse, CookieFileRewrite) {
+  std::string out;
+  const std::string file = "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\ttest\t1\n";
+  ASSERT_TRUE(RewriteCookieFile(file, "ABCD", &out).ok());
+  EXPECT_EQ(out, "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tSessionCookie\tABCD\r\n");
+  ASSERT_TRUE(RewriteCookieFile(file, std::string(200, 'c'), &out).ok());
+  EXPECT_EQ(out.size(), file.find("test") + 99) << "the cookie line is cut to 99 characters";
+  EXPECT_EQ(RewriteCookieFile("no cookie here", "A", &out).errorClass, 1);
+}
+
+TEST(MorbayLoginParse, IPv6CookieDomainReadableByWget) {
+  std::string file = "# HTTP Cookie File\n::1:4430\tFALSE\t/\tFALSE\t0\tSessionCookie\tAB\r\n";
+  FixIPv6CookieDomain("::1", &file);
+  EXPECT_EQ(file, "# HTTP Cookie File\n::1\tFALSE\t/\tFALSE\t0\tSessionCookie\tAB\r\n");
+  std::string other = "fe80::2:4430\tFALSE\t/\tFALSE\t0\tSessionCookie\tAB\r\n";
+  FixIPv6CookieDomain("::1", &other);
+  EXPECT_EQ(other.substr(0, 12), "fe80::2:4430") << "another host's line is left alone";
+}
+
+TEST(MorbayLoginParse, SessionToken) {
+  std::string token;
+  ASSERT_TRUE(ParseSessionToken("{ 'SESSION_TOKEN' : '0123456789abcdefXY' },", &token).ok());
+  EXPECT_EQ(token, "0123456789abcdef");
+  ASSERT_TRUE(ParseSessionToken("{ 'SESSION_TOKEN' : 'short' },", &token).ok());
+  EXPECT_EQ(token, "short");
+  struct Case {
+    const char* answer;
+    int errorClass;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"{ 'SESSION_TOKEN' : '0123456789abcdef' }", 1, " Cannot get the SessionToken Info "},
+      {"{ 'SESSION_TOKEN' },", 1, " Cannot get the SessionToken Info "},
+      {"{ 'OTHER' : 1 },", 1, ""},
+  };
+  for (const Case& c : cases) {
+    ParseError e = ParseSessionToken(c.answer, &token);
+    EXPECT_EQ(e.errorClass, c.errorClass) << c.answer;
+    EXPECT_EQ(e.text, c.text) << c.answer;
+  }
+  EXPECT_EQ(ParseSessionToken(std::string(1025, ' '), &token).errorClass, 5);
+}
+
+TEST(MorbayLoginParse, MediaPort) {
+  const std::string answer = "{ 'V_STR_PORT' : 5120, 'V_STR_SECURE_PORT' : 5124, }";
+  int port = 0;
+  ASSERT_TRUE(ParseMediaPort(answer, false, &port).ok());
+  EXPECT_EQ(port, 5120);
+  ASSERT_TRUE(ParseMediaPort(answer, true, &port).ok());
+  EXPECT_EQ(port, 5124);
+  struct Case {
+    const char* answer;
+    int errorClass;
+  };
+  const Case cases[] = {
+      {"{ 'V_STR_PORT' : 1234567, }", 5},   // longer than 6 characters
+      {"{ 'V_STR_PORT' : 65535, }", 1},     // the floppy port would not fit
+      {"{ 'V_STR_PORT' : 0, }", 1},
+      {"{ 'V_STR_PORT' : 12ab, }", 1},
+      {"{ 'V_STR_PORT' : 5120 }", 1},       // no comma
+      {"{ 'V_STR_SECURE_PORT' : 5124, }", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseMediaPort(c.answer, false, &port).errorClass, c.errorClass) << c.answer;
+}
+
+TEST(MorbayLoginParse, FormEncoding) {
+  EXPECT_EQ(FormEncode("pa&ss=w%rd+1 x"), "pa%26ss%3Dw%25rd%2B1+x");
+  EXPECT_EQ(FormEncode("root"), "root");
+}
+
+}  // namespace
+}  // namespace morbay

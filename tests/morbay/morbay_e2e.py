@@ -1,0 +1,588 @@
+"""morbay end to end: the built program logs in through the simulated
+controller's pages with the real wget and redirects images made by mkfs.fat
+and xorriso to the simulated IUSB media service, over TCP and TLS.
+
+Run one case: python3 morbay_e2e.py Class.test_name
+"""
+import glob
+import hashlib
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", os.path.join(os.path.dirname(__file__), "../..")),
+                                "tests", "peers"))
+from morbay import iusb_server, vornweb  # noqa: E402
+
+MORBAY = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "morbay")
+# The program's sleeps (the 3-second start, the menu's one-second polls) run
+# fast under libfaketime, preloaded directly so that no option of morbay's
+# reaches the faketime wrapper.
+FAKETIME_LIB = (glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1") + [""])[0]
+BANNER = "Virtual Media Command Line Interface Version 2.9"
+
+TUR, START_STOP, READ_CAPACITY, READ10, WRITE10, READ_TOC, MODE_SENSE = 0x00, 0x1B, 0x25, 0x28, 0x2A, 0x43, 0x5A
+
+
+def sh(*args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, **kw)
+
+
+def rw10(opcode, block, count):
+    return [opcode, 0] + list(block.to_bytes(4, "big")) + [0] + list(count.to_bytes(2, "big"))
+
+
+def make_certificates(d):
+    """A CA, a server certificate it signed for localhost and loopback, and an unrelated self-signed one."""
+    ext = os.path.join(d, "san.cnf")
+    with open(ext, "w") as f:
+        f.write("[req]\ndistinguished_name=dn\n[dn]\n[ext]\nsubjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n")
+    p = lambda n: os.path.join(d, n)  # noqa: E731
+    sh("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", p("ca.key"), "-out", p("ca.pem"),
+       "-days", "2", "-subj", "/CN=Test CA")
+    sh("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", p("srv.key"), "-out", p("srv.csr"),
+       "-subj", "/CN=localhost")
+    sh("openssl", "x509", "-req", "-in", p("srv.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+       "-CAcreateserial", "-out", p("srv.pem"), "-days", "2", "-extfile", ext, "-extensions", "ext")
+    sh("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", p("other.key"), "-out",
+       p("other.pem"), "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost")
+
+
+RUNNING = []
+
+
+class Morbay:
+    """The program under test, with its output collected while it runs."""
+
+    def __init__(self, args, cwd):
+        env = dict(os.environ, LD_PRELOAD=FAKETIME_LIB, FAKETIME="+0 x5")
+        self.proc = subprocess.Popen([MORBAY] + args, cwd=cwd, env=env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        RUNNING.append(self)
+        self.out = b""
+        self.err = b""
+        self.lock = threading.Lock()
+        self.readers = [threading.Thread(target=self._collect, args=(self.proc.stdout, "out"), daemon=True),
+                        threading.Thread(target=self._collect, args=(self.proc.stderr, "err"), daemon=True)]
+        for t in self.readers:
+            t.start()
+
+    def _collect(self, stream, name):
+        for chunk in iter(lambda: stream.read1(4096), b""):
+            with self.lock:
+                setattr(self, name, getattr(self, name) + chunk)
+
+    @property
+    def stdout(self):
+        with self.lock:
+            return self.out.decode(errors="replace")
+
+    def wait_for(self, text, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            if text in self.stdout:
+                return True
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        return text in self.stdout
+
+    def send(self, text):
+        self.proc.stdin.write(text.encode())
+        self.proc.stdin.flush()
+
+    def finish(self, timeout=60, close_stdin=True):
+        if close_stdin:
+            try:
+                self.proc.stdin.close()
+            except BrokenPipeError:
+                pass
+        try:
+            rc = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            rc = None
+        for t in self.readers:
+            t.join(5)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        if self in RUNNING:
+            RUNNING.remove(self)
+        return rc
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="morbay-e2e-")
+        self.work = os.path.join(self.tmp, "work")   # morbay's working directory
+        os.mkdir(self.work)
+        make_certificates(self.tmp)
+        self.web = None
+        self.sockets = []
+
+    def tearDown(self):
+        for m in list(RUNNING):  # a failed case leaves no process behind
+            m.proc.kill()
+            m.finish(10)
+        if self.web:
+            self.web.stop()
+        for s in self.sockets:
+            s.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def controller(self, host="127.0.0.1", media_host=None, **config):
+        """Starts the web pages and opens the media ports p (CD) and p + 1 (floppy)."""
+        cd, fd, port = iusb_server.listen_pair(media_host or host)
+        self.sockets += [cd, fd]
+        self.cfg = vornweb.Config(port=port, secure_port=port, **config)
+        self.web = vornweb.VornWeb(self.path("srv.pem"), self.path("srv.key"), self.cfg, host)
+        self.web_port = self.web.start()
+        return cd, fd
+
+    def peer(self, sock, scenario, **kw):
+        p = iusb_server.IusbPeer(sock, self.cfg.token, scenario, **kw)
+        p.start()
+        return p
+
+    def address(self, host="127.0.0.1"):
+        return f"[{host}]:{self.web_port}" if ":" in host else f"{host}:{self.web_port}"
+
+    def login_args(self, host="127.0.0.1", password=None):
+        return ["-r", self.address(host), "-u", self.cfg.user, "-p", password or self.cfg.password]
+
+    def assert_login_journal(self, peer=None):
+        pages = [e["page"] for e in self.web.journal]
+        self.assertEqual(pages, ["login.htm", "login.htm", "RPC/WEBSES/create.asp", "RPC/getsessiontoken.asp",
+                                 "RPC/getvmediacfg.asp", "RPC/WEBSES/logout.asp"])
+        post = self.web.journal[2]
+        self.assertFalse(post["password_on_command_line"], "the password was on a wget command line")
+        self.assertEqual(post["form"], {"WEBVAR_USERNAME": self.cfg.user, "WEBVAR_PASSWORD": self.cfg.password,
+                                        "WEBVAR_ISVTMLOGIN": "0"})
+        self.assertIn(f"SessionCookie={self.cfg.cookie}", self.web.journal[3]["cookie"])
+        if peer:
+            self.assertLess(self.web.journal[-1]["seq"], peer.connected_seq, "logout before the media connect")
+        self.assertEqual(os.listdir(self.work), [], "files left in the working directory")
+
+    def assert_peer_clean(self, peer):
+        self.assertTrue(peer.done.wait(30), "the peer did not finish")
+        self.assertEqual(peer.errors, [])
+
+
+class CommandLine(Case):
+    def test_parse_table(self):
+        usage = "Usage 2: morbay -i "
+        cases = [
+            (["-r", "127.0.0.1", "-u", "u", "-p", "p", "-e"], 3,
+             "Error (3): Command line Error : Invalid No of Arguments\n \n", usage),
+            (["-r", "127.0.0.1", "-u", "u", "-v", "-x"], 0, BANNER + "\n", None),
+            (["-h"], 0, "Description:\n", usage),
+            (["-r", "127.0.0.1", "-x"], 3, "Command line Error : Invalid command line arguments  \n", usage),
+            (["-u", "u", "-r"], 3, "Command line Error :  No ip is provided  \n", usage),
+            (["-r", "10.0.0.1", "-S"], 3, " No Certificate Path is provided ", usage),
+            (["-r", "bmc.example", "-u", "u", "-p", "p", "-f", "x.img"], 3, ":  Invalid IP address \n", usage),
+            (["-r", "10.0.0.1:", "-u", "u", "-p", "p", "-f", "x.img"], 3, " Invalid IP address and port No", usage),
+            (["-r", "[10.0.0.1]:5", "-u", "u", "-p", "p", "-f", "x.img"], 3, " Invalid IPv6 address and port No",
+             usage),
+        ]
+        for args, code, text, also in cases:
+            with self.subTest(args=args):
+                m = Morbay(args, self.work)
+                rc = m.finish(30)
+                self.assertEqual(rc, code, m.stdout)
+                self.assertIn(text, m.stdout)
+                if also:
+                    self.assertIn(also, m.stdout)
+                if code != 0 or "-v" in args:
+                    self.assertNotIn("Redirecting", m.stdout)
+        self.assertEqual(os.listdir(self.work), [])
+
+
+class Floppy(Case):
+    def test_floppy_served_written_and_ejected(self):
+        image = self.path("fl.img")
+        sh("mkfs.fat", "-C", image, "1440")
+        with open(self.path("a.txt"), "w") as f:
+            f.write("first file\n")
+        sh("mcopy", "-i", image, self.path("a.txt"), "::A.TXT")
+        original = open(image, "rb").read()
+        # The target: the same image with one more file, made by mtools.
+        target = self.path("target.img")
+        shutil.copy(image, target)
+        with open(self.path("new.txt"), "w") as f:
+            f.write("written through IUSB\n" * 40)
+        sh("mcopy", "-i", target, self.path("new.txt"), "::NEW.TXT")
+        wanted = open(target, "rb").read()
+        changed = [b for b in range(2880) if original[b * 512:(b + 1) * 512] != wanted[b * 512:(b + 1) * 512]]
+        self.assertTrue(changed)
+        results = {}
+
+        def scenario(s):
+            results["first"] = s.scsi([TUR]).sense
+            cap = s.scsi([READ_CAPACITY])
+            results["capacity"] = (int.from_bytes(cap.data[0:4], "big"), int.from_bytes(cap.data[4:8], "big"))
+            page = s.scsi([MODE_SENSE, 0, 5, 0, 0, 0, 0, 0, 40])
+            results["mode"] = (page.n, page.data[2], page.data[12], page.data[13], page.data[10:12].hex())
+            served = b""
+            for block in range(0, 2880, 256):
+                count = min(256, 2880 - block)
+                r = s.scsi(rw10(READ10, block, count))
+                served += r.data
+            results["sha"] = hashlib.sha256(served).hexdigest()
+            writes = []
+            for block in changed:
+                writes.append(s.scsi(rw10(WRITE10, block, 1), wanted[block * 512:(block + 1) * 512]).sense)
+            results["writes"] = writes
+            results["eject"] = s.scsi([START_STOP, 0, 0, 0, 0x02]).sense
+            s.wait_closed()
+
+        _, fd = self.controller()
+        peer = self.peer(fd, scenario)
+        m = Morbay(self.login_args() + ["-f", self.path("missing.img"), "-f", image], self.work)
+        rc = m.finish(60, close_stdin=False)
+        self.assert_peer_clean(peer)
+        out = m.stdout
+        self.assertEqual(rc, 1, out)
+        self.assertIn(f"Redirecting Image... {image} \n", out)
+        self.assertIn("Floppy Eject command issued. Closing the Floppy Image Redirection \n", out)
+        self.assertIn("Stop Floppy/USB Redirection received \n", out)
+        self.assertEqual(results["first"], (1, 6, 0x28, 0))
+        self.assertEqual(results["capacity"], (2879, 512))
+        self.assertEqual(results["mode"], (40, 0x94, 2, 18, "01f4"))
+        self.assertEqual(results["sha"], hashlib.sha256(original).hexdigest())
+        self.assertEqual(set(results["writes"]), {(0, 0, 0, 0)})
+        self.assertEqual(results["eject"], (0, 0, 0, 0))
+        self.assertEqual(open(image, "rb").read(), wanted)
+        subprocess.run(["fsck.fat", "-n", image], check=True, capture_output=True)
+        shown = sh("mtype", "-i", image, "::NEW.TXT").stdout.decode()
+        self.assertEqual(shown, "written through IUSB\n" * 40)
+        self.assert_login_journal(peer)
+
+
+class Cdrom(Case):
+    def make_iso(self):
+        os.mkdir(self.path("tree"))
+        with open(self.path("tree/data.bin"), "wb") as f:
+            f.write(os.urandom(600000))
+        iso = self.path("cd.iso")
+        sh("xorriso", "-as", "mkisofs", "-quiet", "-o", iso, self.path("tree"))
+        return iso
+
+    def serve_iso(self, iso, results, ready):
+        blocks = os.path.getsize(iso) // 2048
+
+        def scenario(s):
+            fresh = s.scsi(rw10(READ10, 0, 1))
+            results["fresh"] = (fresh.sense, fresh.n)
+            results["attention"] = s.scsi([TUR]).sense
+            cap = s.scsi([READ_CAPACITY])
+            results["capacity"] = int.from_bytes(cap.data[0:4], "big")
+            toc = s.scsi([READ_TOC, 0x02, 0, 0, 0, 0, 0xAA, 0, 12])
+            frames = blocks + 150
+            results["toc"] = (toc.n, toc.data[0:2].hex(), tuple(toc.data[9:12]),
+                              (frames // 4500, frames // 75 % 60, frames % 75))
+            served = b""
+            for block in range(0, blocks, 128):
+                served += s.scsi(rw10(READ10, block, min(128, blocks - block))).data
+            results["sha"] = hashlib.sha256(served).hexdigest()
+            ready.set()
+            s.wait_closed()
+        return scenario, blocks
+
+    def run_stopped_by_user(self, host, extra, verify_ca=False, media_cert="srv"):
+        iso = self.make_iso()
+        results, ready = {}, threading.Event()
+        scenario, blocks = self.serve_iso(iso, results, ready)
+        cd, _ = self.controller(host)
+        self.cfg.port = 1  # the plain port must not be used with -e
+        tls = iusb_server.server_tls_context(self.path(media_cert + ".pem"), self.path(media_cert + ".key"))
+        peer = self.peer(cd, scenario, tls_context=tls)
+        args = self.login_args(host) + ["-c", iso, "-e"] + extra
+        m = Morbay(args, self.work)
+        if media_cert != "srv":
+            rc = m.finish(60)
+            return m, rc, peer, results
+        self.assertTrue(ready.wait(60), m.stdout + str(peer.errors))
+        self.assertTrue(m.wait_for("1.Cdrom/DVD  \n"), m.stdout)
+        m.send("1\n")
+        rc = m.finish(60)
+        self.assert_peer_clean(peer)
+        self.assertEqual(results["fresh"], ((0, 0, 0, 0), 0))
+        self.assertEqual(results["attention"], (1, 6, 0x28, 0))
+        self.assertEqual(results["capacity"], blocks - 1)
+        n, length, msf, expected = results["toc"]
+        self.assertEqual((n, length, msf), (12, "000a", expected))
+        self.assertEqual(results["sha"], hashlib.sha256(open(iso, "rb").read()).hexdigest())
+        out = m.stdout
+        self.assertIn("Stop CD/DVD Redirection received... \n", out)
+        self.assertIn("No media is redirected...Quiting... \n", out)
+        self.assertEqual(rc, 0, out)
+        return m, rc, peer, results
+
+    def test_iso_over_tls_stopped_by_user(self):
+        self.run_stopped_by_user("127.0.0.1", [])
+        self.assert_login_journal()
+
+    def test_ipv6_tls_with_verified_certificate(self):
+        # A bare IPv6 address for the TLS media connection.
+        self.run_stopped_by_user("::1", [])
+
+    def test_media_certificate_checked_under_S(self):
+        self.run_stopped_by_user("127.0.0.1", ["-S", self.path("ca.pem")])
+        self.assertTrue(all(e["page"] for e in self.web.journal))
+        # A media service whose certificate the CA did not sign: refused.
+        self.web.stop()
+        for s in self.sockets:
+            s.close()
+        self.sockets = []
+        shutil.rmtree(self.path("tree"))
+        m, rc, peer, _ = self.run_stopped_by_user("127.0.0.1", ["-S", self.path("ca.pem")], media_cert="other")
+        self.web = None
+        self.assertIn("CDROM Redirection:Unable to connect to CDROM Server", m.stdout)
+        self.assertEqual(rc, 1, m.stdout)
+        # The web server's certificate fails against another CA; "no" quits.
+        self.controller()
+        m = Morbay(self.login_args() + ["-c", "/dev/cdrom", "-S", self.path("other.pem")], self.work)
+        m.send("no\n")
+        rc = m.finish(60)
+        self.assertIn("Server Certificate Verification failed.\n", m.stdout)
+        self.assertIn("Quiting since Certificate Validation failed.  \n", m.stdout)
+        self.assertEqual(rc, 113)
+        self.assertEqual(os.listdir(self.work), [])
+        # ::1 has no registered name to check the certificate against.
+        self.web.stop()
+        self.controller("::1")
+        m = Morbay(self.login_args("::1") + ["-c", "/dev/cdrom", "-S", self.path("ca.pem")], self.work)
+        rc = m.finish(60)
+        self.assertIn("Could not resolve IP Address. Please register Tovik in DNS.  \n", m.stdout)
+        self.assertEqual(rc, 113)
+        self.assertEqual(os.listdir(self.work), [])
+
+
+class Interactive(Case):
+    def test_interactive_floppy_then_stop(self):
+        image = self.path("fl.img")
+        sh("mkfs.fat", "-C", image, "1440")
+        served = threading.Event()
+
+        def scenario(s):
+            s.scsi([TUR])
+            served.set()
+            s.wait_closed()
+        _, fd = self.controller()
+        peer = self.peer(fd, scenario)
+        m = Morbay(["-i"], self.work)
+        # An unknown choice first, then the answers one line each.
+        m.send("7\n1\n127.0.0.1\n" + f"{self.web_port}\n{self.cfg.user}\n{self.cfg.password}\n" + f"9\n1\n{image}\n")
+        self.assertTrue(served.wait(60), m.stdout)
+        self.assertTrue(m.wait_for("1.Floppy/USB  \n"), m.stdout)
+        m.send("1\n")
+        rc = m.finish(60)
+        out = m.stdout
+        self.assertEqual(rc, 0, out)
+        for prompt in ["\nPlease Select a Choice.\n1.To Continue \n2.To Quit \n\nEnter the choice : ",
+                       "Invalid choice.Please enter the right choice.\n", "\nIP Address :",
+                       "Port Num[Press enter for Default port]: ", "Username:", "Password:",
+                       "Invalid choice. Please select a valid one..\n", "Floppy Path:"]:
+            self.assertIn(prompt, out)
+        self.assertNotIn(self.cfg.password, out)
+        self.assert_peer_clean(peer)
+        self.assert_login_journal(peer)
+
+    def test_interactive_quit_and_bad_answers(self):
+        cases = [("2\n", 0, None), ("1\n::1\n0\nadmin\npw\n4\n", 1, None),
+                 ("1\nbmc.example\n", 8, "Error (8): Command line Error :  Invalid IP address \n"),
+                 ("1\n10.0.0.1:1\n", 8, " Invalid IPv6 address "),
+                 ("1\n10.0.0.1\n70000\n", 8, " Invalid port Number.."),
+                 ("1\n10.0.0.1\n\n" + "u" * 32 + "\n", 8, " Invalid Username Length.."),
+                 ("", 1, None)]
+        for answers, code, text in cases:
+            with self.subTest(answers=answers):
+                m = Morbay(["-i"], self.work)
+                m.send(answers)
+                rc = m.finish(30)
+                self.assertEqual(rc, code, m.stdout)
+                if text:
+                    self.assertIn(text, m.stdout)
+                self.assertNotIn("Redirecting", m.stdout)
+
+
+class Both(Case):
+    def test_cd_refused_floppy_stopped(self):
+        image = self.path("fl.img")
+        sh("mkfs.fat", "-C", image, "1440")
+        served = threading.Event()
+
+        def scenario(s):
+            s.scsi([TUR])
+            served.set()
+            s.wait_closed()
+        cd, fd = self.controller()
+        cd_peer = self.peer(cd, None, ack_status=2, ack_address=b"10.1.2.3")
+        fd_peer = self.peer(fd, scenario)
+        m = Morbay(self.login_args() + ["-f", image, "-c", self.path("none.iso")], self.work)
+        self.assertTrue(served.wait(60))
+        self.assertTrue(m.wait_for("1.Floppy/USB  \n"), m.stdout)
+        m.send("1\n")
+        rc = m.finish(60)
+        out = m.stdout
+        self.assertEqual(rc, 0, out)
+        self.assertIn("CDROM Redirection is already in use. If the client that is doing CDROM redirection", out)
+        self.assertIn("CDROM redirection is on from client with IP  :   10.1.2.3  \n", out)
+        self.assertIn("CD/DVD is not redirected at this time ..\n", out)
+        self.assertNotIn(".Cdrom/DVD", out)
+        self.assertIn("Stop Floppy/USB Redirection received \n", out)
+        self.assert_peer_clean(fd_peer)
+        self.assertTrue(cd_peer.done.wait(30))
+
+
+class WebAnswers(Case):
+    def test_hostile_login_answers(self):
+        long_answer = "{ 'SESSION_COOKIE' : '" + "x" * 1100 + "','IPMI_PRIV' : 4 }"
+        cases = [
+            ({"RPC/WEBSES/create.asp": "{ 'SESSION_COOKIE' : 'C0FFEE' }"}, None, 111,
+             "Error (1): Unable to connect to the Server : Unable to find Session Cookie Info\n"),
+            ({"RPC/WEBSES/create.asp": long_answer}, None, 122,
+             "Error (5): Buffer over flow during create.asp file read\n"),
+            ({"RPC/getsessiontoken.asp": "{ 'SESSION_TOKEN' : '0123456789abcdef' }"}, None, 111,
+             " Cannot get the SessionToken Info "),
+            ({"RPC/getvmediacfg.asp": "{ 'V_STR_PORT' : 1234567, }"}, None, 122,
+             "Error (5): Buffer over flow while getting port\n"),
+            ({}, "wrong&password", 111, "Unable to find Session Cookie Info"),
+        ]
+        for answers, password, code, text in cases:
+            with self.subTest(text=text):
+                self.controller(answers=answers)
+                m = Morbay(self.login_args(password=password) + ["-f", self.path("fl.img")], self.work)
+                rc = m.finish(60)
+                self.assertEqual(rc, code, m.stdout)
+                self.assertIn(text, m.stdout)
+                self.assertNotIn("Redirecting", m.stdout)
+                self.assertEqual(os.listdir(self.work), [], "files left in the working directory")
+                pages = [e["page"] for e in self.web.journal]
+                if "RPC/getsessiontoken.asp" in pages:
+                    self.assertEqual(pages[-1], "RPC/WEBSES/logout.asp", "a session was left open")
+                self.web.stop()
+                self.web = None
+        # A working directory where no temporary folder can be made.
+        readonly = self.path("readonly")
+        os.mkdir(readonly)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=1m", "none", readonly]).returncode == 0:
+            try:
+                self.controller()
+                m = Morbay(self.login_args() + ["-f", self.path("fl.img")], readonly)
+                self.assertEqual(m.finish(60), 7, m.stdout)
+                self.assertIn("Error (7):Could not connect to Server or  Insufficient privilege", m.stdout)
+                self.assertEqual(self.web.journal, [])
+                self.web.stop()
+                self.web = None
+            finally:
+                subprocess.run(["umount", readonly])
+        # Nothing listens on the web port.
+        s = socket.socket()
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+        s.close()
+        m = Morbay(["-r", f"127.0.0.1:{port}", "-u", "u", "-p", "p", "-f", "x.img"], self.work)
+        self.assertEqual(m.finish(60), 111, m.stdout)
+        self.assertIn("Error (1): Unable to connect to the Server : 127.0.0.1\n", m.stdout)
+        self.assertEqual(os.listdir(self.work), [])
+
+
+class Hostile(Case):
+    def test_short_and_malformed_requests(self):
+        image = self.path("fl.img")
+        sh("mkfs.fat", "-C", image, "1440")
+        before = open(image, "rb").read()
+        results = {}
+
+        def scenario(s):
+            s.scsi([TUR])
+            cap = s.scsi([READ_CAPACITY])
+            results["capacity_n"] = cap.n
+            # A bare header: no command block at all. It must not run READ CAPACITY again.
+            header = s.request_header(0)
+            s.send_raw(header)
+            r = s.read_response(header)
+            results["bare"] = (r.sense, r.n, int.from_bytes(r.header[12:16], "little"), len(r.body))
+            # WRITE(10) of one block whose header carries no data.
+            results["no_data"] = s.scsi(rw10(WRITE10, 5, 1), bytes(512), data_length=29).sense
+            results["past_end"] = s.scsi(rw10(WRITE10, 2880, 1), b"\xAB" * 512).sense
+            results["257"] = s.scsi(rw10(READ10, 0, 257)).sense
+        _, fd = self.controller()
+        peer = self.peer(fd, scenario)
+        # Standard input at its end: the media are served until none runs.
+        m = Morbay(self.login_args() + ["-f", image], self.work)
+        rc = m.finish(60)
+        self.assert_peer_clean(peer)
+        self.assertEqual(results["capacity_n"], 8)
+        self.assertEqual(results["bare"], ((0, 0, 0, 0), 0, 29, 29))
+        self.assertEqual(results["no_data"], (1, 5, 0x26, 0))
+        self.assertEqual(results["past_end"], (1, 5, 0x21, 0))
+        self.assertEqual(results["257"], (1, 5, 0x26, 0))
+        self.assertEqual(open(image, "rb").read(), before)
+        self.assertIn("No media is redirected...Quiting... \n", m.stdout)
+        self.assertEqual(rc, 0, m.stdout)
+
+    def test_cd_image_that_is_no_iso(self):
+        blank = self.path("blank.iso")
+        with open(blank, "wb") as f:
+            f.truncate(1 << 20)
+        cd, _ = self.controller()
+        peer = self.peer(cd, lambda s: s.wait_closed())
+        m = Morbay(self.login_args() + ["-c", blank], self.work)
+        rc = m.finish(60)
+        self.assertTrue(peer.done.wait(30))
+        self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
+        self.assertEqual(rc, 1, m.stdout)
+
+    def test_drive_eject_does_not_stop(self):
+        # A path that is neither an ISO image nor a drive letter goes to the drive reader.
+        drive = self.path("cdrom-drive")
+        open(drive, "wb").close()
+        results, ejected = {}, threading.Event()
+
+        def scenario(s):
+            results["eject"] = s.scsi([START_STOP, 0, 0, 0, 0x02]).sense
+            results["after"] = s.scsi([READ_CAPACITY]).sense
+            ejected.set()
+            s.wait_closed()
+        cd, _ = self.controller()
+        peer = self.peer(cd, scenario)
+        m = Morbay(self.login_args() + ["-c", drive], self.work)
+        self.assertTrue(ejected.wait(60), m.stdout)
+        self.assertTrue(m.wait_for("1.Cdrom/DVD  \n"), m.stdout)
+        m.send("1\n")
+        rc = m.finish(60)
+        out = m.stdout
+        self.assertIn(f"Redirecting CD/DVD Drive.. {drive} \n", out)
+        self.assertNotIn("Eject command issued", out)
+        self.assertEqual(results["eject"], (1, 5, 0x20, 0))
+        self.assertEqual(results["after"], (1, 2, 0x3A, 0), "no disc in a drive that is a plain file")
+        self.assertIn("Stop CD/DVD Redirection received... \n", out)
+        self.assertEqual(rc, 0, out)
+        self.assert_peer_clean(peer)
+
+    def test_wrong_ack_signature(self):
+        _, fd = self.controller()
+        peer = self.peer(fd, None, ack_signature=b"IUSX    ")
+        m = Morbay(self.login_args() + ["-f", self.path("fl.img")], self.work)
+        rc = m.finish(60)
+        self.assertTrue(peer.done.wait(30))
+        out = m.stdout
+        self.assertIn("Wrong Signature received  \n", out)
+        self.assertIn("Floppy Redirection Error Error receiving ACK Packet \n", out)
+        self.assertEqual(rc, 1, out)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "foundation/asocket.h"
+#include "foundation/error.h"
+#include "loopback.h"
+#include "test_support.h"
+
+namespace sorpen {
+namespace {
+
+using sorpen_test::Peer;
+using sorpen_test::TempDir;
+
+class TlsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    sorpen_test::MakeCertificates(dir.path());
+    unsetenv("SSL_CERT_FILE");
+  }
+  // openssl s_server on a port of its own with the named certificate.
+  std::unique_ptr<Peer> SServer(const std::string& name) {
+    return std::make_unique<Peer>(std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert",
+                                                           dir.file(name + ".pem"), "-key", dir.file(name + ".key"),
+                                                           "-naccept", "1"});
+  }
+  TempDir dir;
+};
+
+TEST_F(TlsTest, SelfSignedCertificateFailsVerificationWithoutRaising) {
+  auto server = SServer("self");
+  ASocket s("127.0.0.1", server->port("accept"), true);
+  EXPECT_EQ(s.startTLS(true), 0);
+  EXPECT_FALSE(s.isTLSActive());
+  EXPECT_NE(s.getVerifyError().find("self-signed certificate"), std::string::npos) << s.getVerifyError();
+  s.close();
+}
+
+TEST_F(TlsTest, TrustedCaVerifiesAndTheHostNameIsChecked) {
+  setenv("SSL_CERT_FILE", dir.file("ca.pem").c_str(), 1);
+  {
+    auto server = SServer("server");
+    ASocket s("127.0.0.1", server->port("accept"), true);
+    EXPECT_EQ(s.startTLS(true), 1);
+    s.close();
+  }
+  {
+    auto server = SServer("server");
+    ASocket s("localhost", server->port("accept"), true);
+    EXPECT_EQ(s.startTLS(true), 1);
+    s.close();
+  }
+  {
+    // Signed by the trusted CA, but for another name.
+    auto server = SServer("other");
+    ASocket s("127.0.0.1", server->port("accept"), true);
+    EXPECT_EQ(s.startTLS(true), 0);
+    EXPECT_NE(s.getVerifyError().find("mismatch"), std::string::npos) << s.getVerifyError();
+    s.close();
+  }
+}
+
+TEST_F(TlsTest, UnverifiedHandshakeStillReportsTheCertificateVerdict) {
+  auto server = SServer("self");
+  ASocket s("127.0.0.1", server->port("accept"), true);
+  EXPECT_EQ(s.startTLS(false), 1);
+  EXPECT_NE(s.getPeerVerifyResult(), X509_V_OK);
+  EXPECT_NE(s.getPeerVerifyErrorText().find("self-signed"), std::string::npos);
+  s.close();
+}
+
+TEST_F(TlsTest, AnEarlierCertificateFailureDoesNotHideALaterHandshakeError) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  {
+    auto server = SServer("self");
+    ASocket first("127.0.0.1", server->port("accept"), true);
+    EXPECT_EQ(first.startTLS(true), 0);
+    first.close();
+  }
+  // A peer that speaks no TLS at all.
+  sorpen_test::LoopbackServer plain([](int fd) { send(fd, "HTTP/1.0 400 Bad\r\n\r\n", 20, 0); });
+  ASocket second("127.0.0.1", plain.port(), true);
+  try {
+    second.startTLS(true);
+    ADD_FAILURE() << "handshake with a non-TLS peer did not raise";
+  } catch (const TextError& e) {
+    EXPECT_STREQ(e.what(), "SSL Connection error");
+  }
+  second.close();
+  struct stat st{};
+  ASSERT_EQ(stat("sslError.log", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_GT(st.st_size, 0);
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A TLS server thread: counts what it receives, sends a 4-byte answer on demand.
+class TlsSink {
+ public:
+  TlsSink(const std::string& cert, const std::string& key)
+      : server_([this, cert, key](int fd) { serve(fd, cert, key); }) {}
+  uint16_t port() const { return server_.port(); }
+  std::atomic<size_t> received{0};
+  std::atomic<bool> sendAnswer{false};
+  std::atomic<bool> done{false};
+
+ private:
+  void serve(int fd, const std::string& cert, const std::string& key) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(ctx, cert.c_str());
+    SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM);
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+      timeval tick{0, 50000};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+      char buffer[65536];
+      bool answered = false;
+      while (!done) {
+        if (sendAnswer && !answered) {
+          SSL_write(ssl, "pong", 4);
+          answered = true;
+        }
+        int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n > 0) {
+          received += size_t(n);
+        } else {
+          int e = SSL_get_error(ssl, n);
+          if (e != SSL_ERROR_WANT_READ && !(e == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK)) &&
+              e != SSL_ERROR_SSL)
+            break;
+          if (e == SSL_ERROR_SSL) break;
+        }
+      }
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+  }
+  sorpen_test::LoopbackServer server_;
+};
+
+TEST_F(TlsTest, ReaderBlockedInTlsReadDoesNotStallTheWriterAndStopWakesIt) {
+  TlsSink sink(dir.file("server.pem"), dir.file("server.key"));
+  ASocket s("127.0.0.1", sink.port(), true);
+  s.setTimeouts(0, 0);
+  ASSERT_EQ(s.startTLS(false), 1);
+  s.setUseTLS(true);
+
+  std::atomic<int32_t> firstRead{99};
+  std::atomic<int32_t> secondRead{99};
+  std::atomic<bool> secondStarted{false};
+  uint8_t answer[4] = {};
+  std::thread reader([&] {
+    firstRead = s.readFully(answer, 0, 4);
+    secondStarted = true;
+    uint8_t more[4];
+    secondRead = s.readFully(more, 0, 4);
+  });
+
+  const size_t total = 10u << 20;
+  std::vector<uint8_t> block(64 * 1024, 0x5A);
+  auto start = std::chrono::steady_clock::now();
+  for (size_t sent = 0; sent < total; sent += block.size()) s.write(block.data(), block.size());
+  while (sink.received < total && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(sink.received.load(), total);
+  EXPECT_EQ(s.getState(), ASocket::STATE_CONNECTED);
+  EXPECT_EQ(firstRead, 99);  // still blocked: nothing was sent yet
+
+  sink.sendAnswer = true;
+  while (!secondStarted && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(firstRead, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(answer), 4), "pong");
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto before = std::chrono::steady_clock::now();
+  s.shutdownBoth();
+  reader.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_EQ(secondRead, -1);
+  s.close();
+  sink.done = true;
+}
+
+}  // namespace
+}  // namespace sorpen
