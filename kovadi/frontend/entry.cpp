@@ -64,8 +64,16 @@ void KovadiControlHandler(int signalNumber) {
     n += FormatUnsigned(line + n, (unsigned long)signalNumber, 1);
     static constexpr char kTail[] = ") called\n";
     for (char c : std::string_view(kTail)) line[n++] = c;
-    ssize_t unusedWrite = write(STDOUT_FILENO, line, n);
-    (void)unusedWrite;
+    if (write(STDOUT_FILENO, line, n) < 0 && errno == EPIPE) {
+      // The write raised SIGPIPE again, held back while this handler runs:
+      // ignoring it discards it, or it would be delivered at once on return
+      // and this handler would never stop. Then the handler goes back in.
+      struct sigaction ignore {}, previous {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGPIPE, &ignore, &previous);
+      sigaction(SIGPIPE, &previous, nullptr);
+    }
   }
   errno = savedErrno;
 }

@@ -1,32 +1,34 @@
 // Binding of the property layer's frame to the controller-access layer.
-// The access layer is not part of this build yet: every start reports that
-// the host IPMI library cannot be bound, so a local run ends with the
-// "no local configuration" message instead of pretending to work.
+#include "access/identity.h"
+#include "access/qelipmi.h"
+#include "access/quib.h"
 #include "property/syscore_access.h"
 
 namespace {
 
-uint32_t NotBuiltInit(QelIpmi*, void*) { return kQelIpmiLibraryFailed; }
-uint32_t NotBuiltUninit(QelIpmi*) { return 0; }
-uint32_t NotBuiltCheckMw(QelIpmi*, uint32_t*) { return kQelIpmiCommandFailed; }
-uint32_t NotBuiltProcessCmd(QelIpmi*, const char*, char*, uint32_t) { return kQelIpmiCommandFailed; }
-uint32_t NotBuiltTransferFile(QelIpmi*, const uint8_t*, uint8_t, uint32_t) { return kQelIpmiCommandFailed; }
-uint32_t NotBuiltReceiveFile(QelIpmi*, uint8_t*, uint8_t) { return kQelIpmiCommandFailed; }
-uint32_t NotBuiltSetDebug() { return 0; }
-int NotBuiltIsOvlekPresent(QelIpmi*) { return 0; }
+// The KCS pass-through operations (slots 299 to 302) are not built yet: the
+// middleware counts as absent and every pass-through request fails.
+uint32_t PassThroughCheckMw(QelIpmi*, uint32_t*) { return kQelIpmiCommandFailed; }
+uint32_t PassThroughProcessCmd(QelIpmi*, const char*, char* reply, uint32_t replyLength) {
+  if (reply && replyLength) reply[0] = '\0';
+  return kQelIpmiCommandFailed;
+}
+uint32_t PassThroughTransferFile(QelIpmi*, const uint8_t*, uint8_t, uint32_t) { return kQelIpmiCommandFailed; }
+uint32_t PassThroughReceiveFile(QelIpmi*, uint8_t*, uint8_t) { return kQelIpmiCommandFailed; }
 
-constexpr SyscoreAccessOps kNotBuilt = {
-    .tableBytes = kQelIpmiSlots * sizeof(void*),
-    .init = NotBuiltInit,
-    .uninit = NotBuiltUninit,
-    .kcsPtCheckMw = NotBuiltCheckMw,
-    .kcsPtProcessCmd = NotBuiltProcessCmd,
-    .kcsPtTransferFile = NotBuiltTransferFile,
-    .kcsPtReceiveFile = NotBuiltReceiveFile,
-    .kcsPtSetDebug = NotBuiltSetDebug,
-    .isOvlekPresent = NotBuiltIsOvlekPresent,
+constexpr SyscoreAccessOps kAccessLayer = {
+    .tableBytes = sizeof(QelIpmi),
+    .init = QelIpmiInit,
+    .uninit = QelIpmiUninit,
+    .kcsPtCheckMw = PassThroughCheckMw,
+    .kcsPtProcessCmd = PassThroughProcessCmd,
+    .kcsPtTransferFile = PassThroughTransferFile,
+    .kcsPtReceiveFile = PassThroughReceiveFile,
+    .kcsPtSetDebug = KcsPtSetDebug,
+    .isOvlekPresent = is_OVLEK_present,
 };
+static_assert(kAccessLayer.tableBytes == kQelIpmiSlots * sizeof(void*));
 
 }  // namespace
 
-const SyscoreAccessOps* SyscoreDefaultAccessOps() { return &kNotBuilt; }
+const SyscoreAccessOps* SyscoreDefaultAccessOps() { return &kAccessLayer; }
