@@ -27,7 +27,6 @@ bool ReadHiddenLine(std::string& line, size_t max) {
   if (terminal) {
     termios quiet = saved;
     quiet.c_lflag &= tcflag_t(~ECHO);
-    quiet.c_lflag |= ECHONL;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
   bool ok = ReadLine(line, max);

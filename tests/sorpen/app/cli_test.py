@@ -2,6 +2,7 @@
 their exit codes."""
 
 import os
+import pty
 import select
 import subprocess
 import time
@@ -115,6 +116,38 @@ def test_password_is_wiped_from_the_argument_text(case):
         p.communicate()
 
 
+def test_password_typed_on_a_terminal_is_not_echoed(case):
+    img = case.path("floppy.img")
+    with open(img, "wb") as f:
+        f.truncate(1474560)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(SORPEN, [SORPEN, "-r", "127.0.0.1:1", "-u", "a", "-f", img])
+    seen = b""
+    try:
+        deadline = time.monotonic() + 20
+        typed = False
+        while time.monotonic() < deadline:
+            if not typed and b"Password: " in seen:
+                os.write(fd, b"hunter2\n")
+                typed = True
+            ready, _, _ = select.select([fd], [], [], 0.2)
+            if ready:
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+    finally:
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+    text = seen.decode("latin-1")
+    check(typed and b"hunter2" not in seen, "password echoed or never asked", text)
+    check("Error: Unable to connect" in text and os.WEXITSTATUS(status) == 1, "run after the prompt", text)
+
+
 if __name__ == "__main__":
     main([test_usage_and_version, test_refused_command_lines, test_password_prompt_and_interactive_quit,
-          test_password_is_wiped_from_the_argument_text])
+          test_password_is_wiped_from_the_argument_text, test_password_typed_on_a_terminal_is_not_echoed])
