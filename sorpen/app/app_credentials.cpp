@@ -26,16 +26,28 @@ size_t HeaderEnd(const std::string& block, size_t& separator) {
 
 std::unique_ptr<ASocket> SorpenAPP::OpenCredentialsConnection(bool verify) {
   auto socket = std::make_unique<ASocket>(host_, uint16_t(credentialsPort_), true);
-  credentialsSocket_ = socket.get();
-  if (terminating_) socket->shutdownBoth();
-  socket->startTLS(verify);
+  {
+    std::lock_guard<std::mutex> lock(credentialsMutex_);
+    credentialsSocket_ = socket.get();
+    if (terminating_) socket->shutdownBoth();
+  }
+  try {
+    socket->startTLS(verify);
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(credentialsMutex_);
+    credentialsSocket_ = nullptr;
+    throw;
+  }
   return socket;
 }
 
 int32_t SorpenAPP::GetCredentials() {
   std::unique_ptr<ASocket> socket = OpenCredentialsConnection(true);
   auto discard = [&] {
-    credentialsSocket_ = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(credentialsMutex_);
+      credentialsSocket_ = nullptr;
+    }
     socket->close();
     socket.reset();
   };

@@ -89,7 +89,10 @@ void SorpenAPP::terminate() {
   terminating_ = true;
   std::printf("\nTerminating");
   std::fflush(stdout);
-  if (ASocket* pending = credentialsSocket_.load()) pending->shutdownBoth();
+  {
+    std::lock_guard<std::mutex> lock(credentialsMutex_);
+    if (credentialsSocket_ != nullptr) credentialsSocket_->shutdownBoth();
+  }
   session_.stopSession();
 }
 

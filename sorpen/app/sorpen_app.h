@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,8 @@ class SorpenAPP : public AThread {
   std::unique_ptr<LocalDevice> floppyDevice_;
   std::unique_ptr<LocalDevice> cdDevice_;
   // The temporary-login connection while it is open, so a stop can wake it.
-  std::atomic<ASocket*> credentialsSocket_{nullptr};
+  std::mutex credentialsMutex_;
+  ASocket* credentialsSocket_ = nullptr;
 };
 
 // The application object, set by main once it is constructed.

@@ -4,6 +4,7 @@ their exit codes."""
 import os
 import pty
 import select
+import signal
 import subprocess
 import time
 
@@ -116,6 +117,27 @@ def test_password_is_wiped_from_the_argument_text(case):
         p.communicate()
 
 
+def test_crash_signal_is_not_success_and_second_stop_signal_exits(case):
+    for signals, want_zero in (([signal.SIGSEGV], False), ([signal.SIGTERM], True), ([signal.SIGINT] * 2, True)):
+        p = subprocess.Popen([SORPEN, "-i"], cwd=case.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        try:
+            seen = b""
+            deadline = time.monotonic() + 20
+            while b"Enter the choice: " not in seen and time.monotonic() < deadline:
+                ready, _, _ = select.select([p.stdout], [], [], 0.2)
+                if ready:
+                    seen += os.read(p.stdout.fileno(), 4096)
+            for sig in signals:
+                os.kill(p.pid, sig)
+            code = p.wait(timeout=20)
+        finally:
+            if p.poll() is None:
+                p.kill()
+            p.communicate()
+        check((code == 0) == want_zero, "signals %r: exit %d" % (signals, code))
+
+
 def test_password_typed_on_a_terminal_is_not_echoed(case):
     img = case.path("floppy.img")
     with open(img, "wb") as f:
@@ -150,4 +172,5 @@ def test_password_typed_on_a_terminal_is_not_echoed(case):
 
 if __name__ == "__main__":
     main([test_usage_and_version, test_refused_command_lines, test_password_prompt_and_interactive_quit,
-          test_password_is_wiped_from_the_argument_text, test_password_typed_on_a_terminal_is_not_echoed])
+          test_password_is_wiped_from_the_argument_text, test_password_typed_on_a_terminal_is_not_echoed,
+          test_crash_signal_is_not_success_and_second_stop_signal_exits])

@@ -1,10 +1,12 @@
 """sorpen's temporary login over HTTPS and the controller's login status:
 each outcome's text and exit code."""
 
+import signal
 import subprocess
+import time
 
 from sorpen_e2e import check, main
-from zvmp import templogin
+from zvmp import server, templogin
 
 
 def floppy(case):
@@ -140,7 +142,22 @@ def test_openssl_s_server_as_the_web_server(case):
         server.communicate()
 
 
+def test_sigint_while_the_web_server_is_silent(case):
+    silent = server.listen()
+    try:
+        s = case.start(["-r", "127.0.0.1:%d" % silent.getsockname()[1], "-u", "a", "-p", "b", "-f", floppy(case)])
+        conn = server.accept(silent)  # never answers the handshake
+        time.sleep(0.3)
+        s.signal(signal.SIGINT)
+        code, out, err = s.finish(timeout=20)
+        conn.close()
+        check(code == 0 and "\nTerminating" in out, "exit %d" % code, out)
+    finally:
+        silent.close()
+
+
 if __name__ == "__main__":
     main([test_request_is_encoded_and_the_temporary_login_is_used, test_login_statuses,
           test_temporary_login_failures, test_header_and_body_in_one_block_and_comments,
-          test_body_without_vport_uses_port_443, test_self_signed_certificate, test_openssl_s_server_as_the_web_server])
+          test_body_without_vport_uses_port_443, test_self_signed_certificate, test_openssl_s_server_as_the_web_server,
+          test_sigint_while_the_web_server_is_silent])

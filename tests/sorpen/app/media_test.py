@@ -150,6 +150,25 @@ def test_no_free_virtual_disk_gives_up(case):
     check(time.monotonic() - started < 30, "give-up took too long")
 
 
+def test_untrusted_certificate_on_the_media_connection(case):
+    img = make_floppy(case)
+    for stop in (False, True):
+        case.web_server()
+        s = case.start(["-r", "127.0.0.1:%d" % case.web.port, "-u", "admin", "-p", "pw", "-f", img]
+                       + (["-S"] if stop else []))
+        ctl, _ = case.accept(caps=4, cert="self")
+        alert = "Security Alert: Certificate is invalid - self-signed certificate\n"
+        if stop:
+            code, out, err = s.finish()
+            check(code == 1 and out.endswith(alert + "Error: SSL Connection error\n"), "-S: exit %d" % code, out)
+        else:
+            ctl.login(3)
+            code, out, err = s.finish()
+            check(code == 3 and alert in out, "without -S: exit %d" % code, out)
+        case.web.stop()
+
+
 if __name__ == "__main__":
     main([test_floppy_and_iso_are_served_written_and_released, test_sigint_ends_the_run_cleanly_over_tls,
-          test_a_lost_connection_exits_non_zero, test_no_free_virtual_disk_gives_up])
+          test_a_lost_connection_exits_non_zero, test_no_free_virtual_disk_gives_up,
+          test_untrusted_certificate_on_the_media_connection])

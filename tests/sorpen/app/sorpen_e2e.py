@@ -102,8 +102,8 @@ class Case:
         self.sorpen = Sorpen(args, self.dir, env=env, **kw)
         return self.sorpen
 
-    def accept(self, caps=1, timeout=30):
-        return session_setup.accept_session(self.zvmp, caps, self.path("server.pem"), self.path("server.key"),
+    def accept(self, caps=1, timeout=30, cert="server"):
+        return session_setup.accept_session(self.zvmp, caps, self.path(cert + ".pem"), self.path(cert + ".key"),
                                             timeout=timeout)
 
     def close(self):
