@@ -93,6 +93,9 @@ void BootSector::getGeometry(int64_t& capacity, Geometry& geometry) const {
     geometry.cylinders = perCylinder == 0 ? 0 : int32_t(capacity / perCylinder);
   } else if (kind_ == KIND_MBR && !partitions_.empty()) {
     const PartitionInfo& first = partitions_.front();
+    // An entry that runs past the medium is no partition of it (boot code
+    // read as a table): the whole medium is shown instead.
+    if (capacity > 0 && first.startBlock() + first.sectorCount() > capacity) return;
     first.calculateDeviceCHS(geometry);
     capacity = first.sectorCount();
     geometry.firstBlock = first.startBlock();

@@ -30,9 +30,6 @@ class LinuxVMProvider : public VMProvider {
   void initialize(LocalDevice& device) override;
   void setDeviceType(int32_t type) override { deviceType_ = type; }
 
-  int32_t getDeviceType() const { return deviceType_; }
-  SysIo& sysIo() const { return io_; }
-
   // A file's size in whole blocks; raises an error carrying the file name
   // when it cannot be opened.
   static int64_t getFileSize(const std::string& fileName, int32_t blockSize);

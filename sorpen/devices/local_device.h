@@ -44,7 +44,6 @@ class LocalDevice : public AbstractIODevice {
   void setPeer(RemoteDevice* peer) { peer_ = peer; }
   bool isMapped() const { return peer_ != nullptr; }
 
-  bool isSized() const { return sized_; }
   void setSized(bool on) { sized_ = on; }
 
   // The table of contents to send with a map request: the drive's for a

@@ -41,7 +41,6 @@ class RequestProcessor {
   void processRelease(int32_t diskId);
   void processDeviceStatus(int32_t diskId, uint32_t status);
 
-  size_t bufferSize() const { return bufferSize_; }
 
  private:
   void serveRead(int32_t diskId, LocalDevice& local, uint32_t startBlock, uint32_t blockCount, uint32_t maxBlocks);

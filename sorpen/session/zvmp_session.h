@@ -74,8 +74,6 @@ class ZVMPSession {
   int32_t getMapRequestsSent() const { return mapRequestsSent_.load(); }
   // Counts one release; the count before it.
   int32_t releaseMapRequest() { return mapRequestsSent_.fetch_sub(1); }
-  const std::vector<uint8_t>& getSessionKey() const { return sessionKey_; }
-  size_t queuedPackets() { return sendThread_.queued(); }
 
  private:
   void stopThreads();

@@ -33,11 +33,6 @@ void SendThread::stopThread() {
   monitor_.notifyAll();
 }
 
-size_t SendThread::queued() {
-  MonitorLock lock = monitor_.lock();
-  return queue_.size();
-}
-
 bool SendThread::waitDrained(uint32_t ms) {
   MonitorLock lock = monitor_.lock();
   while (running_)

@@ -27,7 +27,6 @@ class SendThread : public AThread {
   void send(std::unique_ptr<ZVMPPacket> packet);
   // Waits at most ms for the thread to write out its queue and end.
   bool waitDrained(uint32_t ms);
-  size_t queued();
 
  private:
   std::deque<std::unique_ptr<ZVMPPacket>> queue_;

@@ -83,6 +83,13 @@ const GeometryCase kCases[] = {
        return s;
      },
      20000000, "MBR", 1, 16383, 16, 63, 2048, 16514064},
+    {"partition past the end of the medium",
+     [] {
+       Sector s = mbr();
+       putEntry(s, 0, 254, 63, 63, 5000);
+       return s;
+     },
+     4096, "MBR", 1, 0, 0, 0, 0, 4096},
     {"end sector 0",
      [] {
        Sector s = mbr();
@@ -180,6 +187,13 @@ TEST(BootSector, ImagesMadeByRealTools) {
   const ImageCase cases[] = {
       {"mkfs.fat 1.44 MB", [](const TempDir& d) { return sorpen_test::makeFloppyImage(d); }, 2880, 2880, 0, 80, 2,
        18},
+      {"mkfs.fat floppy with an 0xE9 jump",
+       [](const TempDir& d) {
+         std::string p = sorpen_test::makeFloppyImage(d);
+         sorpen_test::writeBytes(p, 0, {0xE9});
+         return p;
+       },
+       2880, 2880, 0, 0, 0, 0},
       {"sfdisk partition at 63", [](const TempDir& d) { return sorpen_test::makePartitionedImage(d); }, 128520,
        128457, 63, 8, 255, 63},
       {"sfdisk table without boot code",

@@ -16,6 +16,7 @@
 #include "devices/device_manager.h"
 #include "devices/device_types.h"
 #include "devices/local_device.h"
+#include "devices/mount_table.h"
 #include "fake_drives.h"
 #include "fixtures.h"
 
@@ -192,6 +193,13 @@ TEST(Provider, MountedImageIsExportedReadOnly) {
       device.closeDevice();
     }
   }
+  // The warning the application prints for a mounted medium.
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(warnIfMounted(image, false, mtab).writable);
+  EXPECT_TRUE(warnIfMounted(loop.device(), true, mtab).mounted);
+  EXPECT_FALSE(warnIfMounted(dir.file("other.img"), false, mtab).mounted);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), image + " is mounted and might not be writable.\n" +
+                                                        loop.device() + " is mounted and might not eject.\n");
 }
 
 }  // namespace

@@ -19,6 +19,13 @@ BIN = os.environ.get("QEL_BIN", "build/bin")
 DRIVER = os.path.join(BIN, "zvmp_session_driver")
 
 
+def shown(value):
+    """A value for a message; long byte strings by length and first bytes."""
+    if isinstance(value, (bytes, bytearray)) and len(value) > 32:
+        return "%d bytes %s..." % (len(value), bytes(value[:16]).hex())
+    return repr(value)
+
+
 class Case:
     def __init__(self, name):
         self.name = name
@@ -36,7 +43,7 @@ class Case:
         return condition
 
     def equal(self, got, want, what):
-        return self.check(got == want, "%s: got %r, want %r" % (what, got, want))
+        return self.check(got == want, "%s: got %s, want %s" % (what, shown(got), shown(want)))
 
     # --- media ----------------------------------------------------------
     def path(self, name):
@@ -92,7 +99,9 @@ class Case:
 
     # --- client -----------------------------------------------------------
     def driver(self, *args, prefix=(), timeout=30):
-        command = list(prefix) + [DRIVER, "--port", str(self.port), "--timeout", str(timeout)] + list(args)
+        # SORPEN_DRIVER_WRAPPER runs the client under a tool, e.g. "valgrind -q --error-exitcode=9".
+        wrapper = os.environ.get("SORPEN_DRIVER_WRAPPER", "").split()
+        command = list(prefix) + wrapper + [DRIVER, "--port", str(self.port), "--timeout", str(timeout)] + list(args)
         proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.drivers.append(proc)
         return proc
