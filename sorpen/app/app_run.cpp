@@ -50,8 +50,11 @@ void SorpenAPP::run() {
     std::printf("Exception Caught in CliAPP::Run()\n");
     ExitClean(1);
   }
+  // A login status that ends the run has claimed the exit before the session
+  // ended; this thread then waits here for it.
+  ClaimExit();
   std::printf("\n");
-  ExitClean(FinalExitCode());
+  FinishExit(FinalExitCode());
 }
 
 int32_t SorpenAPP::FinalExitCode() const {
@@ -99,10 +102,12 @@ void SorpenAPP::terminate() {
 void SorpenAPP::endThreads(int32_t status) {
   std::printf("Terminating\n");
   terminating_ = true;
+  // Claimed before the stop, so the waiting loop's exit cannot overtake it.
+  ClaimExit();
   session_.stopSession();
   // A status whose low 8 bits are 0 must not read as success.
-  int code = status & 0xFF;
-  ExitClean(code == 0 ? 1 : code);
+  const int code = status & 0xFF;
+  FinishExit(code == 0 ? 1 : code);
 }
 
 void SorpenAPP::LoginStatus(int32_t status) {

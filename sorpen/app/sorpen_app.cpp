@@ -266,9 +266,14 @@ void SorpenAPP::AskInteractive() {
   cdPath_ = answer;
 }
 
-void SorpenAPP::ExitClean(int code) {
-  // A session still running is stopped first (a no-op once it ended).
-  session_.stopSession();
+void SorpenAPP::ClaimExit() {
+  // The first thread to get here ends the process; any other one waits for it.
+  static std::atomic<bool> exiting{false};
+  if (exiting.exchange(true))
+    for (;;) pause();
+}
+
+void SorpenAPP::FinishExit(int code) {
   floppyDevice_.reset();
   cdDevice_.reset();
   gTrace = nullptr;
@@ -276,6 +281,13 @@ void SorpenAPP::ExitClean(int code) {
   std::fflush(stderr);
   // Other threads may still be inside the TLS library: no exit handlers.
   _exit(code & 0xFF);
+}
+
+void SorpenAPP::ExitClean(int code) {
+  // A session still running is stopped first (a no-op once it ended).
+  session_.stopSession();
+  ClaimExit();
+  FinishExit(code);
 }
 
 }  // namespace sorpen

@@ -75,6 +75,8 @@ class SorpenAPP : public AThread {
   void MapDrive();
   void CreateLocalDevices();
   [[noreturn]] void endThreads(int32_t status);
+  void ClaimExit();
+  [[noreturn]] void FinishExit(int code);
   int32_t FinalExitCode() const;
 
   ZlmrCommandLine commandLine_;
