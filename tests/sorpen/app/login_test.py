@@ -6,7 +6,7 @@ import subprocess
 import time
 
 from sorpen_e2e import check, main
-from zvmp import server, templogin
+from zvmp import server, templogin, zpcp
 
 
 def floppy(case):
@@ -156,8 +156,25 @@ def test_sigint_while_the_web_server_is_silent(case):
         silent.close()
 
 
+def test_set_up_refusals_end_the_run(case):
+    rows = [(zpcp.setup_reply(0), "Error: Connection failed.\n"),
+            (zpcp.setup_reply(2), "Error: Connection failed.\n"),
+            (zpcp.setup_reply(1, magic=b"ZPCX"), "Error: Protocol error, bad packet signature.\n"),
+            (zpcp.setup_reply(1, mtype=0x8101), "Error: Protocol error, expecting packet of with type id 0x8100.\n")]
+    for reply, text in rows:
+        case.web_server()
+        s = start(case)
+        conn = server.accept(case.zvmp)
+        zpcp.read_request(conn)
+        conn.sendall(reply)
+        code, out, err = s.finish()
+        conn.close()
+        check(code == 1 and out.endswith(text), "exit %d" % code, out)
+        case.web.stop()
+
+
 if __name__ == "__main__":
     main([test_request_is_encoded_and_the_temporary_login_is_used, test_login_statuses,
           test_temporary_login_failures, test_header_and_body_in_one_block_and_comments,
           test_body_without_vport_uses_port_443, test_self_signed_certificate, test_openssl_s_server_as_the_web_server,
-          test_sigint_while_the_web_server_is_silent])
+          test_sigint_while_the_web_server_is_silent, test_set_up_refusals_end_the_run])
