@@ -1,32 +1,41 @@
-// Binding of the property layer's frame to the controller-access layer.
-// The access layer is not part of this build yet: every start reports that
-// the host IPMI library cannot be bound, so a local run ends with the
-// "no local configuration" message instead of pretending to work.
+// Binding of the property layer's frame to the controller-access layer: its
+// start and stop, the module check, and the pass-through operations, which
+// are called through their slots of the table (299 to 303).
+#include "access/identity.h"
+#include "access/qelipmi.h"
+#include "access/quib.h"
 #include "property/syscore_access.h"
 
 namespace {
 
-uint32_t NotBuiltInit(QelIpmi*, void*) { return kQelIpmiLibraryFailed; }
-uint32_t NotBuiltUninit(QelIpmi*) { return 0; }
-uint32_t NotBuiltCheckMw(QelIpmi*, uint32_t*) { return kQelIpmiCommandFailed; }
-uint32_t NotBuiltProcessCmd(QelIpmi*, const char*, char*, uint32_t) { return kQelIpmiCommandFailed; }
-uint32_t NotBuiltTransferFile(QelIpmi*, const uint8_t*, uint8_t, uint32_t) { return kQelIpmiCommandFailed; }
-uint32_t NotBuiltReceiveFile(QelIpmi*, uint8_t*, uint8_t) { return kQelIpmiCommandFailed; }
-uint32_t NotBuiltSetDebug() { return 0; }
-int NotBuiltIsOvlekPresent(QelIpmi*) { return 0; }
+uint32_t CheckMw(QelIpmi* table, uint32_t* notReady) { return table->KcsPtQelCheckMw(table, notReady); }
 
-constexpr SyscoreAccessOps kNotBuilt = {
-    .tableBytes = kQelIpmiSlots * sizeof(void*),
-    .init = NotBuiltInit,
-    .uninit = NotBuiltUninit,
-    .kcsPtCheckMw = NotBuiltCheckMw,
-    .kcsPtProcessCmd = NotBuiltProcessCmd,
-    .kcsPtTransferFile = NotBuiltTransferFile,
-    .kcsPtReceiveFile = NotBuiltReceiveFile,
-    .kcsPtSetDebug = NotBuiltSetDebug,
-    .isOvlekPresent = NotBuiltIsOvlekPresent,
+uint32_t ProcessCmd(QelIpmi* table, const char* request, char* reply, uint32_t replyLength) {
+  return table->KcsPtQelProcessCmd(table, request, reply, replyLength);
+}
+
+uint32_t TransferFile(QelIpmi* table, const uint8_t* data, uint8_t fileType, uint32_t length) {
+  return table->KcsPtQelTransferFile(table, data, unsigned(fileType), length);
+}
+
+uint32_t ReceiveFile(QelIpmi* table, uint8_t* buffer, uint8_t fileType) {
+  return table->KcsPtQelReceiveFile(table, buffer, unsigned(fileType));
+}
+
+constexpr SyscoreAccessOps kAccessLayer = {
+    .tableBytes = sizeof(QelIpmi),
+    .init = QelIpmiInit,
+    .uninit = QelIpmiUninit,
+    .kcsPtCheckMw = CheckMw,
+    .kcsPtProcessCmd = ProcessCmd,
+    .kcsPtTransferFile = TransferFile,
+    .kcsPtReceiveFile = ReceiveFile,
+    .kcsPtSetDebug = KcsPtSetDebug,
+    .isOvlekPresent = is_OVLEK_present,
 };
+static_assert(sizeof(QelIpmi) == kQelIpmiSlots * sizeof(void*));
+static_assert(kSyscoreInitBlockSize == kQelIpmiConfigBlockSize);
 
 }  // namespace
 
-const SyscoreAccessOps* SyscoreDefaultAccessOps() { return &kNotBuilt; }
+const SyscoreAccessOps* SyscoreDefaultAccessOps() { return &kAccessLayer; }
