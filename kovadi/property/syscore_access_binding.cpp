@@ -1,4 +1,6 @@
-// Binding of the property layer's frame to the controller-access layer.
+// Binding of the property layer's frame to the controller-access layer: its
+// start and stop, the module check, and the pass-through operations, which
+// are called through their slots of the table (299 to 303).
 #include "access/identity.h"
 #include "access/qelipmi.h"
 #include "access/quib.h"
@@ -6,28 +8,33 @@
 
 namespace {
 
-// The KCS pass-through operations (slots 299 to 302) are not built yet: the
-// middleware counts as absent and every pass-through request fails.
-uint32_t PassThroughCheckMw(QelIpmi*, uint32_t*) { return kQelIpmiCommandFailed; }
-uint32_t PassThroughProcessCmd(QelIpmi*, const char*, char* reply, uint32_t replyLength) {
-  if (reply && replyLength) reply[0] = '\0';
-  return kQelIpmiCommandFailed;
+uint32_t CheckMw(QelIpmi* table, uint32_t* notReady) { return table->KcsPtQelCheckMw(table, notReady); }
+
+uint32_t ProcessCmd(QelIpmi* table, const char* request, char* reply, uint32_t replyLength) {
+  return table->KcsPtQelProcessCmd(table, request, reply, replyLength);
 }
-uint32_t PassThroughTransferFile(QelIpmi*, const uint8_t*, uint8_t, uint32_t) { return kQelIpmiCommandFailed; }
-uint32_t PassThroughReceiveFile(QelIpmi*, uint8_t*, uint8_t) { return kQelIpmiCommandFailed; }
+
+uint32_t TransferFile(QelIpmi* table, const uint8_t* data, uint8_t fileType, uint32_t length) {
+  return table->KcsPtQelTransferFile(table, data, unsigned(fileType), length);
+}
+
+uint32_t ReceiveFile(QelIpmi* table, uint8_t* buffer, uint8_t fileType) {
+  return table->KcsPtQelReceiveFile(table, buffer, unsigned(fileType));
+}
 
 constexpr SyscoreAccessOps kAccessLayer = {
     .tableBytes = sizeof(QelIpmi),
     .init = QelIpmiInit,
     .uninit = QelIpmiUninit,
-    .kcsPtCheckMw = PassThroughCheckMw,
-    .kcsPtProcessCmd = PassThroughProcessCmd,
-    .kcsPtTransferFile = PassThroughTransferFile,
-    .kcsPtReceiveFile = PassThroughReceiveFile,
+    .kcsPtCheckMw = CheckMw,
+    .kcsPtProcessCmd = ProcessCmd,
+    .kcsPtTransferFile = TransferFile,
+    .kcsPtReceiveFile = ReceiveFile,
     .kcsPtSetDebug = KcsPtSetDebug,
     .isOvlekPresent = is_OVLEK_present,
 };
-static_assert(kAccessLayer.tableBytes == kQelIpmiSlots * sizeof(void*));
+static_assert(sizeof(QelIpmi) == kQelIpmiSlots * sizeof(void*));
+static_assert(kSyscoreInitBlockSize == kQelIpmiConfigBlockSize);
 
 }  // namespace
 

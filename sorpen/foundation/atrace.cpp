@@ -6,7 +6,7 @@
 
 namespace sorpen {
 
-ATrace* gTrace = nullptr;
+std::atomic<ATrace*> gTrace{nullptr};
 
 ATrace::~ATrace() {
   if (file_ != nullptr) std::fclose(file_);

@@ -2,6 +2,7 @@
 // It starts disabled; level 0 is never filtered out once it is enabled.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -38,12 +39,12 @@ class ATrace {
 
 // The one trace of the process; null before main creates it and after the
 // clean exit frees it.
-extern ATrace* gTrace;
+extern std::atomic<ATrace*> gTrace;
 
 // Writes a line through gTrace when there is one.
-#define SORPEN_TRACE(level, ...)                                   \
-  do {                                                             \
-    if (::sorpen::gTrace != nullptr) ::sorpen::gTrace->trace(level, __VA_ARGS__); \
+#define SORPEN_TRACE(level, ...)                                                    \
+  do {                                                                              \
+    if (::sorpen::ATrace* sorpenTrace = ::sorpen::gTrace.load()) sorpenTrace->trace(level, __VA_ARGS__); \
   } while (0)
 
 }  // namespace sorpen

@@ -1,13 +1,17 @@
 #include "packets/controller_messages.h"
 
+#include <algorithm>
+
 #include "common/byteorder.h"
 #include "foundation/error.h"
 
 namespace sorpen {
 
 std::vector<uint8_t> LoginResponse::getPayload() const {
-  std::vector<uint8_t> payload{status_, detail_};
-  payload.insert(payload.end(), text_.begin(), text_.end());
+  std::vector<uint8_t> payload(2 + text_.size());
+  payload[0] = status_;
+  payload[1] = detail_;
+  std::copy(text_.begin(), text_.end(), payload.begin() + 2);
   return payload;
 }
 

@@ -192,11 +192,4 @@ TEST_F(MapLifecycle, StartStopAndFailedStarts) {
   ASSERT_EQ(MapInit(), 0u);  // and starts again
 }
 
-TEST(MapDefaultBinding, WithoutTheAccessLayerTheStartFailsAsLibraryNotLoaded) {
-  SysSetSleepHook([](uint32_t) {});
-  EXPECT_EQ(MapInit(), 23u);
-  EXPECT_FALSE(MapIsInitialized());
-  SysSetSleepHook(nullptr);
-}
-
 }  // namespace

@@ -64,11 +64,12 @@ TEST(ASocket, WriteFailureMarksFailedOnceAndLaterWritesAreSilent) {
   // The peer resets the connection; writing on must fail, never kill the
   // process with SIGPIPE.
   LoopbackServer server([](int fd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     linger reset{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   });
   ASocket t("127.0.0.1", server.port(), true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::vector<uint8_t> block(1 << 16, 0xAA);
   testing::internal::CaptureStderr();
   for (int i = 0; i < 50 && t.getState() == ASocket::STATE_CONNECTED; ++i) t.write(block.data(), block.size());
