@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""kovadi's local dispatcher end to end, as root against the simulated
+controller: command tables by controller kind, help, the interface rule, -d,
+the single-instance pid file and the signal handler."""
+import fcntl
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+BIN = os.environ.get("QEL_BIN", "build/bin")
+KOVADI = os.path.join(BIN, "kovadi")
+QELSIM = os.path.join(BIN, "qelsim")
+PID_FILE = "/var/run/local_kovadi.pid"
+NOTE = ("NOTE: The specified subcommand is not supported in the interface that is \n"
+        "currently being used.\n")
+F_SETPIPE_SZ = 1031
+
+
+class Dispatch(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"))
+        self.seed("monolithic")
+        if os.path.exists(PID_FILE):
+            os.unlink(PID_FILE)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def seed(self, kind):
+        subprocess.run([QELSIM, "seed", kind, "ready"], env=self.env, check=True, capture_output=True)
+
+    def run_kovadi(self, *args):
+        p = subprocess.run([KOVADI, *args], env=self.env, capture_output=True, text=True, timeout=60)
+        return p.returncode, p.stdout, p.stderr
+
+    def listed(self, out):
+        return [line.split()[0] for line in out.splitlines() if " -- " in line]
+
+    def test_help_lists_the_rows_of_the_controller_kind(self):
+        modular_only_refused = {"sslkeyupload", "usercertupload", "usercertview"}
+        never_local = {"arp", "ifconfig", "netstat", "ping", "qeldump"}
+        for kind, refused in (("monolithic", set()), ("modular", modular_only_refused)):
+            with self.subTest(kind=kind):
+                self.seed(kind)
+                rc, out, err = self.run_kovadi("help")
+                self.assertEqual(rc, 0, err)
+                lines = out.splitlines()
+                self.assertEqual(lines[0], " ")
+                self.assertEqual(lines[-1], " ")
+                names = self.listed(out)
+                self.assertEqual(names[0], "help")
+                self.assertIn(" help [subcommand]      -- display usage summary for a subcommand", lines)
+                self.assertIn(" getconfig              -- display QEL configuration properties", lines)
+                self.assertFalse(never_local & set(names))
+                self.assertFalse(refused & set(names))
+                if not refused:
+                    self.assertTrue(modular_only_refused <= set(names))
+                self.assertNotIn("vmkey", names)
+
+    def test_help_through_the_table_exits_1(self):
+        rc, out, err = self.run_kovadi("HELP")
+        self.assertEqual(rc, 1)
+        self.assertIn("getconfig", self.listed(out))
+        rc, out, err = self.run_kovadi("help", "getconfig")
+        self.assertEqual(rc, 1)
+        self.assertIn("getconfig", out)
+        rc, out, err = self.run_kovadi("help", "GetConfig")
+        self.assertEqual(rc, 1)
+        self.assertIn("ERROR: Invalid subcommand specified.", err)
+        rc, out, err = self.run_kovadi("help", "getconfig", "extra")
+        self.assertEqual(rc, 1)
+        self.assertIn("ERROR: Invalid syntax. Too many options specified.", err)
+
+    def test_vmkey_lives_in_the_internal_table(self):
+        rc, out, err = self.run_kovadi("help", "vmkey")
+        self.assertEqual(rc, 0, err)
+        self.assertIn("vmkey", out)
+        rc, out, err = self.run_kovadi("-d", "help", "vmkey")
+        self.assertEqual(rc, 1)
+        self.assertIn("ERROR: Invalid subcommand specified.", err)
+
+    def test_refusals_and_syntax(self):
+        rc, out, err = self.run_kovadi("arp")
+        self.assertEqual(rc, 11)
+        self.assertEqual(out, NOTE + "\n")
+        self.seed("modular")
+        rc, out, err = self.run_kovadi("usercertview")
+        self.assertEqual(rc, 11)
+        self.assertEqual(out, NOTE + "\n")
+        rc, out, err = self.run_kovadi("-d")
+        self.assertEqual(rc, 2)
+        self.assertIn("ERROR: Invalid subcommand specified.", err)
+        rc, out, err = self.run_kovadi("nosuchcommand")
+        self.assertEqual(rc, 2)
+        self.assertIn("ERROR: Invalid subcommand specified.", err)
+
+    def test_subcommands_not_built_yet_fail_clearly(self):
+        rc, out, err = self.run_kovadi("GetSysInfo")  # lookup ignores case
+        self.assertNotEqual(rc, 0)
+        self.assertIn("ERROR: The GetSysInfo subcommand is not built yet.", err)
+
+    def test_pid_file_names_this_run(self):
+        rc, _, err = self.run_kovadi("help")
+        self.assertEqual(rc, 0, err)
+        with open(PID_FILE) as f:
+            self.assertTrue(f.read().strip().isdigit())
+
+    def test_only_a_live_kovadi_blocks_a_run(self):
+        other = subprocess.Popen(["sleep", "30"])
+        fake_dir = os.path.join(self.tmp, "bin")
+        os.makedirs(fake_dir)
+        fake = os.path.join(fake_dir, "kovadi")
+        shutil.copy(shutil.which("sleep"), fake)
+        live = subprocess.Popen([fake, "30"])
+        try:
+            for content in ("", "garbage", str(other.pid), "999999999"):
+                with self.subTest(content=content):
+                    with open(PID_FILE, "w") as f:
+                        f.write(content)
+                    rc, out, err = self.run_kovadi("help")
+                    self.assertEqual(rc, 0, err)
+                    self.assertIn("getconfig", out)
+            with open(PID_FILE, "w") as f:
+                f.write(str(live.pid))
+            rc, out, err = self.run_kovadi("help")
+            self.assertEqual(rc, 1)
+            self.assertIn("One Instance of Local KOVADI is already executing. Exiting the current session.", out)
+        finally:
+            for p in (other, live):
+                p.kill()
+                p.wait()
+
+    @staticmethod
+    def queued(fd):
+        buf = bytearray(4)
+        fcntl.ioctl(fd, termios.FIONREAD, buf)
+        return int.from_bytes(buf, "little")
+
+    def test_signals_only_leave_a_trace_line(self):
+        # A pipe smaller than the traced output holds kovadi in a write while
+        # the signal arrives; then the pipe is drained and the run goes on.
+        r, w = os.pipe()
+        fcntl.fcntl(w, F_SETPIPE_SZ, 4096)
+        proc = subprocess.Popen([KOVADI, "-d", "help"], env=self.env, stdout=w, stderr=subprocess.DEVNULL)
+        os.close(w)
+        end = time.time() + 20
+        while self.queued(r) < 4096 and time.time() < end:
+            time.sleep(0.05)
+        time.sleep(0.1)
+        self.assertIsNone(proc.poll(), "kovadi did not wait on its output")
+        proc.send_signal(signal.SIGINT)
+        time.sleep(0.2)
+        out = b""
+        while chunk := os.read(r, 65536):
+            out += chunk
+        os.close(r)
+        self.assertEqual(proc.wait(timeout=30), 1)  # -d help runs help through the table
+        self.assertIn(b"KovadiControlHandler(2) called", out)
+
+    def test_a_closed_output_ends_the_run(self):
+        p = subprocess.run(["sh", "-c", '"$0" -d help | head -n 1 >/dev/null', KOVADI], env=self.env, timeout=30)
+        self.assertEqual(p.returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
