@@ -149,10 +149,15 @@ class Dispatch(unittest.TestCase):
         fcntl.fcntl(w, F_SETPIPE_SZ, 4096)
         proc = subprocess.Popen([KOVADI, "-d", "help"], env=self.env, stdout=w, stderr=subprocess.DEVNULL)
         os.close(w)
+        # Wait until the pipe stops filling: kovadi is then blocked in a write.
         end = time.time() + 20
-        while self.queued(r) < 4096 and time.time() < end:
-            time.sleep(0.05)
-        time.sleep(0.1)
+        last = -1
+        while time.time() < end:
+            time.sleep(0.2)
+            now = self.queued(r)
+            if now == last and now > 0:
+                break
+            last = now
         self.assertIsNone(proc.poll(), "kovadi did not wait on its output")
         proc.send_signal(signal.SIGINT)
         time.sleep(0.2)
