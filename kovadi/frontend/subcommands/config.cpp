@@ -97,7 +97,8 @@ int ApplySection(KovadiContext* context, const CfgGroup* section, bool validateO
         KovadiPrintError("Failed to configure object. Group: %s, Object = %s", group, object);
         return 1;
     }
-    SysSleepMs(kObjectPauseMs);
+    // Spaces the controller writes.
+    if (CfgGroupGetObject(section, i + 1) != nullptr) SysSleepMs(kObjectPauseMs);
   }
   return 0;
 }
