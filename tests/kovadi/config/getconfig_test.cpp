@@ -263,3 +263,30 @@ TEST_F(ConfigTest, UnwritableFileFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigTest, LabelledIpv6LinesForTheNetworkDisplay) {
+  const char* cls = "OEM_VORN_IPv6LanNetworking";
+  Put(cls, "Enabled", "1");
+  Put(cls, "ExtendedAddress2", "2001:db8::2");
+  Put(cls, "ExtAddr2PrefixLength", "64");
+  Put(cls, "ExtendedAddress3", "::");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(KovadiGetconfigObject(&context, "cfgIPv6LanNetworking", "cfgIPv6Enable", 0, 1), 0);
+  EXPECT_EQ(KovadiGetconfigObject(&context, "cfgIPv6LanNetworking", "cfgIPv6Address2", 0, 1), 0);
+  EXPECT_EQ(KovadiGetconfigObject(&context, "cfgIPv6LanNetworking", "cfgIPv6Address3", 0, 1), 0);
+  EXPECT_EQ(KovadiGetconfigObject(&context, "cfgIPv6LanNetworking", "cfgIPv6DNSServer1", 0, 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nIPv6 settings:\n"
+            "IPv6 Enabled       = 1\n"
+            "IP Address 2       = 2001:db8::2/64\n"
+            "IP Address 3       = ::\n");
+  EXPECT_EQ(KovadiGetconfigIsUnspecified(&context, "cfgIPv6LanNetworking", "cfgIPv6Address3", 0), 1);
+  EXPECT_EQ(KovadiGetconfigIsUnspecified(&context, "cfgIPv6LanNetworking", "cfgIPv6Address2", 0), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KovadiGetconfigIsUnspecified(&context, "cfgNoSuch", "cfgIPv6Address2", 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Invalid group name specified.\n");
+}
+
+}  // namespace
