@@ -1,0 +1,71 @@
+// The controller-access table QelIpmi: 304 slots in a fixed order (see
+// qelipmi_slots.h), its private data, start-up and shutdown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "access/qelipmi_slots.h"
+#include "access/qelipmi_status.h"
+
+struct QelIpmi;
+struct QuibFunctionTable;
+
+// Operation types of the slots built so far.
+using QelIpmiGetQelStatusFn = QelIpmiStatus (*)(QelIpmi* table, uint32_t* readiness);
+using QelIpmiSetDebugFn = uint32_t (*)(...);
+// Slots whose operation is not built yet.
+using QelIpmiPendingOp = QelIpmiStatus (*)(QelIpmi* table, ...);
+
+// Channel numbers found once per run by channel discovery.
+struct QelIpmiChannelNumbers {
+  uint32_t found;
+  uint8_t ipmb;
+  uint8_t lan;
+  uint8_t serial;
+  uint8_t present;
+  uint8_t system;
+};
+
+constexpr size_t kQelIpmiConfigBlockSize = 80;
+
+// The layer's private state; one zeroed allocation per table.
+struct QelIpmiPrivateData {
+  uint8_t* configCopy;  // the layer's own copy of the 80-byte block; never interpreted
+  QuibFunctionTable* quib;
+  uint32_t selCacheAttached;
+  uint32_t sdrCacheAttached;
+  QelIpmiChannelNumbers channels;
+  // The feature caches of the record families follow here.
+};
+
+struct QelIpmi {
+#define QELIPMI_MEMBER_OP(slot, name, type) type name;
+#define QELIPMI_MEMBER_TODO(slot, name) QelIpmiPendingOp name;
+#define QELIPMI_MEMBER_EMPTY(slot) void* empty##slot;
+#define QELIPMI_MEMBER_DATA(slot, name) QelIpmiPrivateData* name;
+  QELIPMI_SLOTS(QELIPMI_MEMBER_OP, QELIPMI_MEMBER_TODO, QELIPMI_MEMBER_EMPTY, QELIPMI_MEMBER_DATA)
+#undef QELIPMI_MEMBER_OP
+#undef QELIPMI_MEMBER_TODO
+#undef QELIPMI_MEMBER_EMPTY
+#undef QELIPMI_MEMBER_DATA
+};
+
+constexpr size_t kQelIpmiSlotCount = 304;
+static_assert(sizeof(void (*)()) == sizeof(void*));
+static_assert(sizeof(QelIpmi) == kQelIpmiSlotCount * sizeof(void*));
+
+// The slot's name (nullptr for an empty slot).
+const char* QelIpmiSlotName(size_t slot);
+// The slot's content as an address (nullptr when empty).
+const void* QelIpmiSlotValue(const QelIpmi* table, size_t slot);
+
+QelIpmiStatus QelIpmiInit(QelIpmi* table, const uint8_t* configBlock);
+QelIpmiStatus QelIpmiUninit(QelIpmi* table);
+
+// The event-log decoder's sensor-record look-ups.
+extern QelIpmiPrivateData* g_pPrivateData;
+extern uint32_t g_sdrIndexSel;
+
+// The host functions of a table (nullptr when it is not started).
+const QuibFunctionTable* QelIpmiQuib(const QelIpmi* table);

@@ -1,0 +1,164 @@
+#include "sim_engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "sim_faults.h"
+#include "sim_state.h"
+
+namespace qelsim {
+namespace {
+
+constexpr const char* kLogFile = "requests.log";
+constexpr const char* kHanded = "account.handed";
+constexpr const char* kFreed = "account.freed";
+constexpr const char* kBadFree = "account.badfree";
+constexpr uint32_t kTransportFailed = 0x10FF;
+
+std::mutex g_liveMutex;
+std::set<void*>& Live() {
+  static std::set<void*> live;
+  return live;
+}
+
+std::string Bytes(std::span<const uint8_t> bytes, bool secret) {
+  if (secret) return "<" + std::to_string(bytes.size()) + " bytes hidden>";
+  return HexBytes(bytes);
+}
+
+void Log(const char* function, const std::string& args, const SimRequest* request, const SimOutcome& out,
+         const std::optional<Fault>& fault) {
+  uint8_t secret = request ? SimSecretOf(*request) : 0;
+  char head[32];
+  std::string line = function;
+  line += "\t" + args + "\t";
+  if (request != nullptr) {
+    std::snprintf(head, sizeof head, "req=%02x/%02x", request->netFn, request->command);
+    line += head;
+    if (request->responder != kBmcAddress) {
+      std::snprintf(head, sizeof head, "@%02x", request->responder);
+      line += head;
+    }
+    if (!request->data.empty()) line += " " + Bytes(request->data, secret & kSecretRequest);
+  } else {
+    line += "req=-";
+  }
+  line += "\t";
+  if (out.timedOut) {
+    line += "ans=timeout";
+  } else if (out.result != 1 || out.nullAnswer) {
+    line += "ans=none";
+  } else {
+    std::snprintf(head, sizeof head, "ans=%02x", out.answer.completionCode);
+    line += head;
+    if (!out.answer.data.empty()) line += " " + Bytes(out.answer.data, secret & kSecretAnswer);
+  }
+  std::snprintf(head, sizeof head, "\tstatus=0x%x", SimTypedStatus(out));
+  line += head;
+  if (fault) line += "\tfault=" + fault->text;
+  line += "\n";
+  AppendText(StatePath(kLogFile), line);
+}
+
+void Apply(const Fault& fault, SimOutcome& out) {
+  switch (fault.kind) {
+    case FaultKind::kTimeout:
+      out.timedOut = true;
+      out.timeoutStatus = fault.value;
+      out.answer = SimAnswer{kCcTimeout, {}};
+      break;
+    case FaultKind::kCompletionCode:
+      out.answer.completionCode = uint8_t(fault.value);
+      out.answer.data.clear();
+      break;
+    case FaultKind::kIoctl: out.ioctlStatus = fault.value; break;
+    case FaultKind::kBqv: out.bqvStatus = fault.value; break;
+    case FaultKind::kResult: out.result = uint16_t(fault.value); break;
+    case FaultKind::kNull: out.nullAnswer = true; break;
+    case FaultKind::kShort: out.shortLength = long(fault.value); break;
+  }
+}
+
+}  // namespace
+
+std::string SimArg(const char* name, uint32_t value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%s=0x%x", name, value);
+  return text;
+}
+
+SimOutcome SimRun(const char* function, const std::string& args, const SimRequest& request) {
+  StateLock lock;
+  SimOutcome out;
+  std::optional<Fault> fault = TakeFault(FaultSubject{function, request.netFn, request.command, request.data});
+  if (!fault || fault->kind != FaultKind::kTimeout) {
+    if (const SimHandlerRow* row = SimFindHandler(request)) {
+      row->handle(request, out.answer);
+    } else {
+      out.answer.completionCode = kCcInvalidCommand;
+    }
+  }
+  if (fault) Apply(*fault, out);
+  if (out.shortLength >= 0 && size_t(out.shortLength) < out.answer.data.size()) {
+    out.answer.data.resize(size_t(out.shortLength));
+  }
+  Log(function, args, &request, out, fault);
+  return out;
+}
+
+SimOutcome SimRunLocal(const char* function, const std::string& args) {
+  StateLock lock;
+  SimOutcome out;
+  std::optional<Fault> fault = TakeFault(FaultSubject{function, -1, -1, {}});
+  if (fault) Apply(*fault, out);
+  Log(function, args, nullptr, out, fault);
+  return out;
+}
+
+uint32_t SimTypedStatus(const SimOutcome& out) {
+  if (out.timedOut) return out.timeoutStatus;
+  if (out.result != 1 || out.ioctlStatus != 0 || out.bqvStatus != 0) return kTransportFailed;
+  if (out.answer.completionCode != 0) return 0x1000u | out.answer.completionCode;
+  return 0;
+}
+
+uint8_t* SimTypedAnswer(const SimOutcome& out, size_t length) {
+  if (SimTypedStatus(out) != 0 || out.nullAnswer) return nullptr;
+  uint8_t* answer = SimAllocAnswer(length);
+  if (answer == nullptr) return nullptr;
+  for (size_t i = 0; i < length && i < out.answer.data.size(); ++i) answer[i] = out.answer.data[i];
+  return answer;
+}
+
+uint8_t* SimAllocAnswer(size_t length) {
+  auto* answer = static_cast<uint8_t*>(std::calloc(length ? length : 1, 1));
+  if (answer == nullptr) return nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_liveMutex);
+    Live().insert(answer);
+  }
+  StoreAddCounter(kHanded, 1);
+  return answer;
+}
+
+void SimFreeAnswer(void* answer) {
+  if (answer == nullptr) return;
+  bool known;
+  {
+    std::lock_guard<std::mutex> guard(g_liveMutex);
+    known = Live().erase(answer) == 1;
+  }
+  if (!known) {
+    // Not ours, or freed twice: count it and leave the memory alone.
+    StoreAddCounter(kBadFree, 1);
+    return;
+  }
+  std::free(answer);
+  StoreAddCounter(kFreed, 1);
+}
+
+}  // namespace qelsim

@@ -1,0 +1,53 @@
+#include "sim_registry.h"
+
+namespace qelsim {
+namespace {
+
+std::vector<std::span<const SimHandlerRow>>& Tables() {
+  static std::vector<std::span<const SimHandlerRow>> tables;
+  return tables;
+}
+
+struct SecretCommand {
+  uint8_t netFn;
+  uint8_t command;
+  uint8_t secret;
+};
+
+// Set User Password and Set Channel Security Keys carry passwords and keys.
+constexpr SecretCommand kSecretCommands[] = {
+    {0x06, 0x47, kSecretRequest},
+    {0x06, 0x56, kSecretRequest | kSecretAnswer},
+};
+
+}  // namespace
+
+SimHandlerTable::SimHandlerTable(std::span<const SimHandlerRow> rows) { Tables().push_back(rows); }
+
+const SimHandlerRow* SimFindHandler(const SimRequest& request) {
+  const SimHandlerRow* any = nullptr;
+  for (const auto& table : Tables()) {
+    for (const SimHandlerRow& row : table) {
+      if (row.responder != request.responder || row.netFn != request.netFn || row.command != request.command) {
+        continue;
+      }
+      if (row.subCommand < 0) {
+        if (any == nullptr) any = &row;
+      } else if (!request.data.empty() && request.data[0] == uint8_t(row.subCommand)) {
+        return &row;
+      }
+    }
+  }
+  return any;
+}
+
+uint8_t SimSecretOf(const SimRequest& request) {
+  uint8_t secret = 0;
+  for (const SecretCommand& s : kSecretCommands) {
+    if (s.netFn == request.netFn && s.command == request.command) secret |= s.secret;
+  }
+  if (const SimHandlerRow* row = SimFindHandler(request)) secret |= row->secret;
+  return secret;
+}
+
+}  // namespace qelsim

@@ -1,0 +1,55 @@
+// State of the simulated controller: a directory named by QELSIM_STATE
+// (default /tmp/qelsim-state) holding a small record store, the request log,
+// the fault script and the answer account. Every library call and every
+// qelsim command works under one exclusive lock of that directory, so
+// processes that run one after another, or at once, see each other's state.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qelsim {
+
+// The state directory, created (mode 0700) when missing.
+std::string StateDir();
+std::string StatePath(const char* name);
+
+// Exclusive lock of the state directory; nests within one thread.
+class StateLock {
+ public:
+  StateLock();
+  ~StateLock();
+  StateLock(const StateLock&) = delete;
+  StateLock& operator=(const StateLock&) = delete;
+};
+
+// Record store: one file per key under <state>/store. Keys are made of
+// letters, digits and "._-"; any other key is refused (false / nothing).
+bool StoreKeyValid(const std::string& key);
+bool StoreGet(const std::string& key, std::vector<uint8_t>* value);
+bool StorePut(const std::string& key, std::span<const uint8_t> value);
+bool StoreErase(const std::string& key);
+std::vector<std::string> StoreKeys();
+// Decimal counters kept as text records.
+uint64_t StoreCounter(const std::string& key);
+void StoreAddCounter(const std::string& key, uint64_t delta);
+
+// Reads a record into a fixed-size field: missing or short records take
+// the given default bytes for what they lack.
+std::vector<uint8_t> StoreGetOr(const std::string& key, std::span<const uint8_t> fallback);
+
+// Whole-file helpers for the log and the fault script.
+bool ReadTextFile(const std::string& path, std::string* text);
+bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes);
+void AppendText(const std::string& path, const std::string& text);
+// Removes every file of the state directory (store, log, faults, account).
+void StateClear();
+
+// Lower-case hex, bytes separated by spaces.
+std::string HexBytes(std::span<const uint8_t> bytes);
+// Parses "01 2a ff" or "012aff"; false on anything else.
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>* bytes);
+
+}  // namespace qelsim

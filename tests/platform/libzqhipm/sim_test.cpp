@@ -1,0 +1,264 @@
+// The stand-in host library through its exported functions: raw record
+// decoding, typed answers, the fault script, the request log and the
+// answer account.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "sim_faults.h"
+#include "sim_state.h"
+#include "zqhipm.h"
+
+namespace {
+
+using qelsim::StoreCounter;
+
+class Sim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/zqhipm-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    setenv("QELSIM_STATE", dir, 1);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    unsetenv("QELSIM_STATE");
+  }
+  void Fault(const std::string& rule) { qelsim::AppendText(qelsim::StatePath("faults"), rule + "\n"); }
+  std::string Log() {
+    std::string text;
+    qelsim::ReadTextFile(qelsim::StatePath("requests.log"), &text);
+    return text;
+  }
+  std::string Faults() {
+    std::string text;
+    qelsim::ReadTextFile(qelsim::StatePath("faults"), &text);
+    return text;
+  }
+  std::string dir_;
+};
+
+using Record = std::array<uint8_t, 64>;
+
+Record Raw(uint8_t netFnLun, uint8_t command, std::vector<uint8_t> data, uint32_t room) {
+  Record r{};
+  qel::PutLe32(&r[16], 11);
+  r[20] = 0x20;
+  qel::PutLe32(&r[24], uint32_t(2 + data.size()));
+  qel::PutLe32(&r[28], room);
+  r[32] = netFnLun;
+  r[33] = command;
+  for (size_t i = 0; i < data.size(); ++i) r[34 + i] = data[i];
+  return r;
+}
+
+TEST_F(Sim, RawSensorReadingInOneBuffer) {
+  qelsim::StorePut("sensor.70", std::vector<uint8_t>{0x00, 0xC0, 0x8F, 0x00});
+  Record r = Raw(0x10, 0x2D, {0x70}, 7);
+  r[0] = 0xAA;  // reserved words stay as the caller left them
+  ASSERT_EQ(ZQHIPMCommand(r.data(), r.data()), 1);
+  EXPECT_EQ(r[0], 0xAA);
+  EXPECT_EQ(qel::GetLe32(&r[8]), 0u);
+  EXPECT_EQ(qel::GetLe32(&r[12]), 0u);
+  EXPECT_EQ(qel::GetLe32(&r[28]), 7u);
+  EXPECT_EQ(r[34], 0x00);  // completion code
+  EXPECT_EQ(r[37], 0x8F);  // answer byte 3: the state byte
+}
+
+TEST_F(Sim, RawAnswerNeverExceedsTheRoomGiven) {
+  Record rq = Raw(0x18, 0x01, {}, 5);
+  Record rs{};
+  rs.fill(0xEE);
+  ASSERT_EQ(ZQHIPMCommand(rq.data(), rs.data()), 1);
+  EXPECT_EQ(qel::GetLe32(&rs[28]), 5u);
+  EXPECT_EQ(rs[34], 0x00);
+  EXPECT_EQ(rs[35], 0x20);  // device id
+  EXPECT_EQ(rs[37], 0xEE);  // beyond the 5 bytes of room: untouched
+}
+
+TEST_F(Sim, RawAddressedForm) {
+  std::array<uint8_t, ZQHIPM_RAW10_RECORD_SIZE> r{};
+  qel::PutLe32(&r[16], 10);
+  qel::PutLe32(&r[20], 2);
+  qel::PutLe32(&r[24], 14);
+  r[28] = 0x18;
+  r[29] = 0x01;
+  r[63] = 0x20;
+  ASSERT_EQ(ZQHIPMCommand(r.data(), r.data()), 1);
+  EXPECT_EQ(r[30], 0x00);
+  EXPECT_EQ(r[31], 0x20);
+  EXPECT_EQ(qel::GetLe32(&r[24]), 14u);
+  EXPECT_EQ(r[63], 0x20);
+  // No controller answers at another address.
+  r[63] = 0xC2;
+  qel::PutLe32(&r[20], 2);
+  r[28] = 0x18;
+  r[29] = 0x01;
+  ASSERT_EQ(ZQHIPMCommand(r.data(), r.data()), 1);
+  EXPECT_EQ(r[30], 0xC1);
+  EXPECT_NE(Log().find("req=06/01@c2"), std::string::npos);
+}
+
+TEST_F(Sim, RawRefusesUnknownTypeAndBadLength) {
+  Record r = Raw(0x18, 0x01, {}, 18);
+  qel::PutLe32(&r[16], 7);
+  EXPECT_EQ(ZQHIPMCommand(r.data(), r.data()), 0);
+  r = Raw(0x18, 0x01, {}, 18);
+  qel::PutLe32(&r[24], 1);
+  EXPECT_EQ(ZQHIPMCommand(r.data(), r.data()), 0);
+  EXPECT_EQ(ZQHIPMCommand(nullptr, r.data()), 0);
+}
+
+struct RawFaultCase {
+  const char* rule;
+  uint16_t result;
+  uint32_t ioctl;
+  uint32_t bqv;
+  uint8_t cc;
+};
+
+TEST_F(Sim, RawFaultsAppearInTheRecord) {
+  const RawFaultCase cases[] = {
+      {"ZQHIPMCommand 1 cc 0xc9", 1, 0, 0, 0xC9},
+      {"04/2d 1 ioctl 5", 1, 5, 0, 0x00},
+      {"04/2d/70 1 bqv 0x22", 1, 0, 0x22, 0x00},
+      {"* 1 timeout", 1, 0, 0, 0xC3},
+      {"ZQHIPMCommand 1 result 0", 0, 0, 0, 0x55},
+  };
+  for (const RawFaultCase& c : cases) {
+    Fault(c.rule);
+    Record rq = Raw(0x10, 0x2D, {0x70}, 7);
+    Record r{};
+    r[34] = 0x55;
+    EXPECT_EQ(ZQHIPMCommand(rq.data(), r.data()), c.result) << c.rule;
+    if (c.result == 1) {
+      EXPECT_EQ(qel::GetLe32(&r[8]), c.ioctl) << c.rule;
+      EXPECT_EQ(qel::GetLe32(&r[12]), c.bqv) << c.rule;
+    }
+    EXPECT_EQ(r[34], c.cc) << c.rule;
+    EXPECT_EQ(Faults(), "") << c.rule;
+  }
+}
+
+TEST_F(Sim, RawShortAnswer) {
+  Fault("ZQHIPMCommand 1 short 3");
+  Record r = Raw(0x10, 0x2D, {0x70}, 7);
+  ASSERT_EQ(ZQHIPMCommand(r.data(), r.data()), 1);
+  EXPECT_EQ(qel::GetLe32(&r[28]), 3u);
+}
+
+TEST_F(Sim, TypedDeviceIdAndUnknownCommand) {
+  uint32_t status = 99;
+  uint8_t* id = ZQHIPMGetDeviceID(0x20, 0, &status, 320);
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(id[0], 0x20);
+  EXPECT_EQ(id[4], 0x02);
+  ZQHIPMIFreeGeneric(id);
+  uint8_t* guid = ZQHIPMGetSystemGUID(0, &status, 320);
+  EXPECT_EQ(guid, nullptr);
+  EXPECT_EQ(status, 0x10C1u);
+  uint8_t major = 0, minor = 9;
+  EXPECT_EQ(ZQHIPMGetIPMIVersion(&major, &minor), 0u);
+  EXPECT_EQ(major, 2);
+  EXPECT_EQ(minor, 0);
+}
+
+TEST_F(Sim, TimeoutsAreConsumedOnePerCall) {
+  Fault("ZQHIPMGetSensorReading 2 timeout 0x10c3");
+  const uint32_t expected[] = {0x10C3, 0x10C3, 0};
+  for (uint32_t want : expected) {
+    uint32_t status = 1;
+    uint8_t* a = ZQHIPMGetSensorReading(0x20, 0, 0x70, &status, 320);
+    EXPECT_EQ(status, want);
+    EXPECT_EQ(a != nullptr, want == 0);
+    ZQHIPMIFreeGeneric(a);
+  }
+  EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(Sim, NullAnswerWithStatusZero) {
+  Fault("ZQHIPMGetChannelInfo 1 null");
+  uint32_t status = 1;
+  EXPECT_EQ(ZQHIPMGetChannelInfo(0, 1, &status, 320), nullptr);
+  EXPECT_EQ(status, 0u);
+}
+
+TEST_F(Sim, ChannelInfoAndAccess) {
+  uint32_t status = 0;
+  uint8_t* info = ZQHIPMGetChannelInfo(0, 1, &status, 320);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info[0], 1);
+  EXPECT_EQ(info[1], 4);
+  ZQHIPMIFreeGeneric(info);
+  EXPECT_EQ(ZQHIPMGetChannelInfo(0, 3, &status, 320), nullptr);
+  EXPECT_EQ(status, 0x10CCu);
+
+  // Non-volatile access 0x62 (alerting off); the volatile store keeps its own.
+  EXPECT_EQ(ZQHIPMSetChannelAccessInfo(0, 1, 0x40 | 0x22, 0x40 | 0x03, 320), 0u);
+  uint8_t* nv = ZQHIPMGetChannelAccessInfo(0, 1, 0x40, &status, 320);
+  uint8_t* vol = ZQHIPMGetChannelAccessInfo(0, 1, 0x80, &status, 320);
+  ASSERT_NE(nv, nullptr);
+  ASSERT_NE(vol, nullptr);
+  EXPECT_EQ(nv[0], 0x22);
+  EXPECT_EQ(nv[1], 0x03);
+  EXPECT_EQ(vol[0], 0x02);
+  EXPECT_EQ(vol[1], 0x04);
+  ZQHIPMIFreeGeneric(nv);
+  ZQHIPMIFreeGeneric(vol);
+}
+
+TEST_F(Sim, LogHidesPasswordsAndKeys) {
+  const uint8_t password[16] = {'s', 'e', 'c', 'r', 'e', 't'};
+  ZQHIPMSetUserPassword(0, 2, 2, 16, password, 320);
+  uint8_t key[20] = {0x5A, 0x5A, 0x5A};
+  uint32_t status = 0;
+  ZQHIPMIFreeGeneric(ZQHIPMSetChannelSecurityKeys(1, 1, 1, key, 20, &status, 320));
+  std::string log = Log();
+  EXPECT_NE(log.find("ZQHIPMSetUserPassword"), std::string::npos);
+  EXPECT_NE(log.find("bytes hidden"), std::string::npos);
+  EXPECT_EQ(log.find("73 65 63"), std::string::npos);  // "sec"
+  EXPECT_EQ(log.find("5a 5a"), std::string::npos);
+}
+
+TEST_F(Sim, AccountCountsAnswersAndForeignFrees) {
+  uint32_t status = 0;
+  uint8_t* a = ZQHIPMGetDeviceID(0x20, 0, &status, 320);
+  uint8_t* b = ZQHIPMGetSensorReading(0x20, 0, 0x70, &status, 320);
+  ZQHIPMIFreeGeneric(a);
+  EXPECT_EQ(StoreCounter("account.handed"), 2u);
+  EXPECT_EQ(StoreCounter("account.freed"), 1u);
+  ZQHIPMIFreeGeneric(b);
+  ZQHIPMIFreeGeneric(b);  // twice: counted, not freed again
+  int local = 0;
+  ZQHIPMIFreeGeneric(&local);
+  EXPECT_EQ(StoreCounter("account.freed"), 2u);
+  EXPECT_EQ(StoreCounter("account.badfree"), 2u);
+}
+
+TEST_F(Sim, StoreRefusesKeysOutsideTheStore) {
+  EXPECT_FALSE(qelsim::StorePut("../escape", std::vector<uint8_t>{1}));
+  EXPECT_FALSE(qelsim::StorePut("a/b", std::vector<uint8_t>{1}));
+  EXPECT_FALSE(qelsim::StorePut(".lock", std::vector<uint8_t>{1}));
+  EXPECT_TRUE(qelsim::StorePut("ok.key-1_x", std::vector<uint8_t>{1}));
+}
+
+TEST(SimFaultRules, MalformedRulesAreRefused) {
+  const char* bad[] = {"", "x", "x 0 cc 1", "x 1 bogus", "x 1 cc", "x 1 cc zz", "x 1 null 1 2"};
+  for (const char* rule : bad) {
+    std::string error;
+    EXPECT_FALSE(qelsim::ParseFaultRule(rule, &error)) << rule;
+    EXPECT_FALSE(error.empty()) << rule;
+  }
+  std::string error;
+  EXPECT_TRUE(qelsim::ParseFaultRule("ZQHIPMGetSensorReading 4 timeout", &error));
+}
+
+}  // namespace
