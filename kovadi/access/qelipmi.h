@@ -7,6 +7,7 @@
 
 #include "access/qelipmi_slots.h"
 #include "access/qelipmi_status.h"
+#include "access/records_service.h"
 
 struct QelIpmi;
 struct QuibFunctionTable;
@@ -37,6 +38,9 @@ struct QelIpmiPrivateData {
   uint32_t sdrCacheAttached;
   QelIpmiChannelNumbers channels;
   // The feature caches of the record families follow here.
+  QelServiceCaches serviceCaches;
+  // Kept completion code of the SSH-key and session-close objects.
+  uint32_t lastExtCfgCode;
 };
 
 struct QelIpmi {
