@@ -96,7 +96,7 @@ QelIpmiStatus getQelExtCfgParam(QelIpmiPrivateData* data, uint8_t token, uint8_t
   // The header answer must hold at least the total length; the data start
   // right after the 5-byte header whatever the answer's count says.
   const uint8_t returned = answer.get()[0];
-  if (returned < 3) return ReadResult(QELIPMI_BAD_DATA_FORMAT);
+  if (returned < 2) return ReadResult(QELIPMI_BAD_DATA_FORMAT);
   const uint16_t total = qel::GetLe16(answer.get() + 1);
   answer.Reset();
   if (total < kExtCfgHeaderSize) return ReadResult(QELIPMI_BAD_DATA_FORMAT);
