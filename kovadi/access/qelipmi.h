@@ -8,6 +8,7 @@
 #include "access/qelipmi_slots.h"
 #include "access/qelipmi_status.h"
 #include "access/records_service.h"
+#include "access/seltime.h"
 
 struct QelIpmi;
 struct QuibFunctionTable;
@@ -15,6 +16,7 @@ struct QuibFunctionTable;
 // Operation types of the slots built so far.
 using QelIpmiGetQelStatusFn = QelIpmiStatus (*)(QelIpmi* table, uint32_t* readiness);
 using QelIpmiSetDebugFn = uint32_t (*)(...);
+using QelIpmiGetSelTimeFn = QelIpmiStatus (*)(QelIpmi* table, uint32_t* seconds);
 // Slots whose operation is not built yet.
 using QelIpmiPendingOp = QelIpmiStatus (*)(QelIpmi* table, ...);
 

@@ -20,7 +20,7 @@
   TODO(6, getNumbOfSdrEntries) \
   TODO(7, getFirstSdrRecordNum) \
   TODO(8, getSdr) \
-  TODO(9, getSelTime) \
+  OP(9, getSelTime, QelIpmiGetSelTimeFn) \
   TODO(10, getNumbOfSelEntries) \
   TODO(11, getFirstSelRecordID) \
   TODO(12, getSel) \
