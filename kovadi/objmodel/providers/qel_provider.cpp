@@ -257,6 +257,7 @@ ObjMgrStatus MeQelGetProperty(ProviderObject* provider, const char* path, const 
   if (status != OBJMGR_OK || std::strcmp(property, "QelTime") != 0) return status;
   const uint32_t seconds = StrToUint32(buffer);
   if (!MeQelCalendarText(seconds, buffer, length)) {
+    std::memset(buffer, 0, length);
     QEL_TRACE_ASSERT();
     return OBJMGR_BAD_PARAMETER;
   }
