@@ -27,6 +27,9 @@ QEL_CLASS_FILE(OemKovadi)
 QEL_CLASS_FILE(OemSmclp)
 #undef QEL_CLASS_FILE
 
+// The telnet and SSH class tables of this controller kind.
+const ClassPropertyEntry* OemTelnetClassPropertyTable();
+const ClassPropertyEntry* OemSshClassPropertyTable();
 // Class tables the tests look at.
 extern const ClassPropertyEntry oemTelnetClassTovikPropertyTable[];
 extern const ClassPropertyEntry oemTelnetClassPumo5PropertyTable[];

@@ -190,10 +190,15 @@ QEL_CLASS_FILE_DEF(OemIpmiSerial, "OEM_VORN_IPMISerial", oemIpmiSerialClassPropQ
 QEL_CLASS_FILE_DEF(OemSol, "OEM_VORN_SOL", oemSolClassPropQualifierTable, oemSolClassPropertyTable)
 QEL_CLASS_FILE_DEF(OemConsred, "OEM_VORN_ConsoleRedirection", oemConsredClassQualifierTable,
                    oemConsredClassPropertyTable)
-QEL_CLASS_FILE_DEF(OemTelnet, "OEM_VORN_Telnet", oemTelnetClassPropQualifierTable,
-                   getQelType() == 1 ? oemTelnetClassTovikPropertyTable : oemTelnetClassPumo5PropertyTable)
-QEL_CLASS_FILE_DEF(OemSsh, "OEM_VORN_SSH", oemSshClassPropQualifierTable,
-                   getQelType() == 1 ? oemSshClassTovikPropertyTable : oemSshClassPumo5PropertyTable)
+const ClassPropertyEntry* OemTelnetClassPropertyTable() {
+  return getQelType() == 1 ? oemTelnetClassTovikPropertyTable : oemTelnetClassPumo5PropertyTable;
+}
+const ClassPropertyEntry* OemSshClassPropertyTable() {
+  return getQelType() == 1 ? oemSshClassTovikPropertyTable : oemSshClassPumo5PropertyTable;
+}
+
+QEL_CLASS_FILE_DEF(OemTelnet, "OEM_VORN_Telnet", oemTelnetClassPropQualifierTable, OemTelnetClassPropertyTable())
+QEL_CLASS_FILE_DEF(OemSsh, "OEM_VORN_SSH", oemSshClassPropQualifierTable, OemSshClassPropertyTable())
 QEL_CLASS_FILE_DEF(OemWebserver, "OEM_VORN_Webserver", oemWebserverClassPropQualifierTable,
                    oemWebserverClassPropertyTable)
 QEL_CLASS_FILE_DEF(OemKovadi, "OEM_VORN_Kovadi", oemKovadiClassPropQualifierTable, oemKovadiClassPropertyTable)
