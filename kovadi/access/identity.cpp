@@ -37,7 +37,9 @@ constexpr uint8_t kLastChannel = 7;
 constexpr size_t kChannelInfoLength = 9;
 constexpr uint8_t kMedium8023Lan = 4;
 constexpr uint8_t kMediumSerial = 5;
+// Absent channels: "invalid data field", or "not present" as some BMCs answer.
 constexpr uint32_t kNoSuchChannel = 0x10CC;
+constexpr uint32_t kChannelNotPresent = 0x10CB;
 
 const QuibFunctionTable* Quib(const QelIpmiPrivateData* data) { return data != nullptr ? data->quib : nullptr; }
 
@@ -118,7 +120,7 @@ QelIpmiStatus loadChanNumbers(QelIpmiPrivateData* data) {
       if (answer.get()[1] == kMediumSerial) ch.serial = answer.get()[0];
       continue;
     }
-    if (status == kNoSuchChannel) continue;
+    if (status == kNoSuchChannel || status == kChannelNotPresent) continue;
     QEL_TRACE_ERROR("\nZQHIPMGetChannelInfo IPMI Completion Code: 0x%02X -- %s\n\n", status,
                     getIpmiCompletionCodeText(status & 0xFF));
     QELIPMI_TRACE_RETURN("loadChanNumbers", QELIPMI_COMMAND_FAILED);

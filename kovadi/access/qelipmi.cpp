@@ -96,7 +96,7 @@ const QuibFunctionTable* QelIpmiQuib(const QelIpmi* table) {
   return table->pPrivateData->quib;
 }
 
-QelIpmiStatus QelIpmiInit(QelIpmi* table, const uint8_t* configBlock) {
+QelIpmiStatus QelIpmiInit(QelIpmi* table, void* configBlock) {
   QEL_TRACE_DEBUG("\nQelIpmi::QelIpmiInit\n\n");
   if (table == nullptr) {
     QELIPMI_TRACE_RETURN("QelIpmiInit", QELIPMI_INVALID_PARAM);

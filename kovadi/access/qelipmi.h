@@ -15,7 +15,7 @@ struct QuibFunctionTable;
 
 // Operation types of the slots built so far.
 using QelIpmiGetQelStatusFn = QelIpmiStatus (*)(QelIpmi* table, uint32_t* readiness);
-using QelIpmiSetDebugFn = uint32_t (*)(...);
+using QelIpmiSetDebugFn = uint32_t (*)();
 using QelIpmiGetSelTimeFn = QelIpmiStatus (*)(QelIpmi* table, uint32_t* seconds);
 // Slots whose operation is not built yet.
 using QelIpmiPendingOp = QelIpmiStatus (*)(QelIpmi* table, ...);
@@ -66,7 +66,7 @@ const char* QelIpmiSlotName(size_t slot);
 // The slot's content as an address (nullptr when empty).
 const void* QelIpmiSlotValue(const QelIpmi* table, size_t slot);
 
-QelIpmiStatus QelIpmiInit(QelIpmi* table, const uint8_t* configBlock);
+QelIpmiStatus QelIpmiInit(QelIpmi* table, void* configBlock);
 QelIpmiStatus QelIpmiUninit(QelIpmi* table);
 
 // The event-log decoder's sensor-record look-ups.

@@ -173,7 +173,7 @@ void QuibTraceFailure(const char* function, uint32_t status) {
                   getIpmiCompletionCodeText(status & 0xFF));
 }
 
-uint32_t KcsPtSetDebug(...) {
+uint32_t KcsPtSetDebug() {
   debug_flag = 1;
   return QELIPMI_SUCCESS;
 }

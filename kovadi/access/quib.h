@@ -188,7 +188,7 @@ QelIpmiStatus QuibTypedSet(const char* function, Call call, uint32_t* lastStatus
 // --- Pass-through debug dump ---------------------------------------------
 
 extern uint8_t debug_flag;
-// Slot 303: any arguments are ignored.
-uint32_t KcsPtSetDebug(...);
+// Slot 303: takes no arguments.
+uint32_t KcsPtSetDebug();
 // Kind 1 request caption, 2 response caption, other kinds none.
 void KcsPtDumpData(const uint8_t* bytes, uint32_t count, uint32_t kind);

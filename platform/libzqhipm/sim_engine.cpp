@@ -96,13 +96,7 @@ SimOutcome SimRun(const char* function, const std::string& args, const SimReques
   StateLock lock;
   SimOutcome out;
   std::optional<Fault> fault = TakeFault(FaultSubject{function, request.netFn, request.command, request.data});
-  if (!fault || fault->kind != FaultKind::kTimeout) {
-    if (const SimHandlerRow* row = SimFindHandler(request)) {
-      row->handle(request, out.answer);
-    } else {
-      out.answer.completionCode = kCcInvalidCommand;
-    }
-  }
+  if (!fault || fault->kind != FaultKind::kTimeout) SimDispatch(request, out.answer);
   if (fault) Apply(*fault, out);
   if (out.shortLength >= 0 && size_t(out.shortLength) < out.answer.data.size()) {
     out.answer.data.resize(size_t(out.shortLength));

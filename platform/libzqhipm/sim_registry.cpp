@@ -20,7 +20,20 @@ constexpr SecretCommand kSecretCommands[] = {
     {0x06, 0x56, kSecretRequest | kSecretAnswer},
 };
 
+SimRoute g_route = nullptr;
+
 }  // namespace
+
+void SimSetRoute(SimRoute route) { g_route = route; }
+
+void SimDispatch(const SimRequest& request, SimAnswer& answer) {
+  if (g_route != nullptr && g_route(request, answer)) return;
+  if (const SimHandlerRow* row = SimFindHandler(request)) {
+    row->handle(request, answer);
+  } else {
+    answer.completionCode = kCcInvalidCommand;
+  }
+}
 
 SimHandlerTable::SimHandlerTable(std::span<const SimHandlerRow> rows) { Tables().push_back(rows); }
 

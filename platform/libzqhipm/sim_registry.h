@@ -68,6 +68,14 @@ class SimHandlerTable {
   explicit SimHandlerTable(std::span<const SimHandlerRow> rows);
 };
 
+// A second engine behind the same functions (e.g. a real BMC over IPMI
+// LAN): a route answers the requests it takes and returns true; the others
+// go to the handler rows. nullptr removes the route.
+using SimRoute = bool (*)(const SimRequest& request, SimAnswer& answer);
+void SimSetRoute(SimRoute route);
+// Answers one request: the route first, then the rows; no row gives 0xC1.
+void SimDispatch(const SimRequest& request, SimAnswer& answer);
+
 // The row that answers a request, or nullptr.
 const SimHandlerRow* SimFindHandler(const SimRequest& request);
 // Requests whose bytes are secret even without a handler.

@@ -79,6 +79,16 @@ TEST_F(AccessTest, ChannelDiscovery) {
   EXPECT_EQ(getLanChanNumb(nullptr, &lan), QELIPMI_INVALID_PARAM);
 }
 
+TEST_F(AccessTest, ChannelAnsweredAsNotPresentIsSkipped) {
+  Start();
+  Fault("06/42/03 1 cc 0xcb");
+  Fault("06/42/04 1 cc 0xcc");
+  uint8_t lan = 0;
+  EXPECT_EQ(getLanChanNumb(table_->pPrivateData, &lan), QELIPMI_SUCCESS);
+  EXPECT_EQ(lan, 1);
+  EXPECT_TRUE(g_sleeps.empty());
+}
+
 TEST_F(AccessTest, ChannelDiscoveryFailureKeepsNothing) {
   Start();
   QelIpmiPrivateData* data = table_->pPrivateData;

@@ -19,6 +19,19 @@ out=$("$tool" init)
 [ "$("$sim" account | cut -d' ' -f3)" = "outstanding=0" ] || fail "answers left unfreed: $("$sim" account)"
 [ "$("$tool" loadquib)" = "loadQuib=0 bound=54 handle=set" ] || fail "bind: $("$tool" loadquib)"
 
+# A probe that times out four times: four calls, four real one-second
+# sleeps (run fifty times faster), and start-up still succeeds.
+"$sim" log clear
+"$sim" fault ZQHIPMGetSensorReading 4 timeout
+start=$(date +%s%N)
+out=$(faketime -f '+0 x50' "$tool" init)
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$out" = $'init=0 null=151,250,256,266,267 type=0 specific=0\nuninit=0 empty=yes' ] || fail "time-outs: $out"
+[ "$("$sim" log | grep -c $'^ZQHIPMGetSensorReading\t.*ans=timeout')" = 4 ] || fail "time-outs: $("$sim" log)"
+[ "$elapsed_ms" -lt 3500 ] || fail "four sleeps were not sped up: ${elapsed_ms} ms"
+out=$(faketime -f '+0 x50' "$tool" -d init)
+[ "$(grep -c 'IPMI Timeout occured' <<<"$out")" = 0 ] || fail "fault script not spent"
+
 # Variant without ZQHIPMCommandRetry: refused after 53 lookups.
 rm "$tmp/lib/libzqhipm.so.8"
 ln -s "$QEL_LIB/zqhipm-noretry/libzqhipm.so.8" "$tmp/lib/libzqhipm.so.8"

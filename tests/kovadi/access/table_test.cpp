@@ -1,6 +1,7 @@
 // Start-up and shutdown of the controller-access table and its texts.
 #include <cstring>
 #include <set>
+#include <type_traits>
 
 #include "access_fixture.h"
 
@@ -107,6 +108,49 @@ TEST(AccessTexts, StatusTexts) {
   EXPECT_NE(getQelIpmiStatusText(16), nullptr);
   EXPECT_NE(getQelIpmiStatusText(19), nullptr);
   EXPECT_NE(getQelIpmiStatusText(-1), nullptr);
+}
+
+}  // namespace
+
+// The property layer's start and stop drive this layer through its binding.
+#include "property/syscore.h"
+
+namespace {
+
+static_assert(std::is_same_v<decltype(&QelIpmiInit), decltype(SyscoreAccessOps::init)>);
+static_assert(std::is_same_v<decltype(&QelIpmiUninit), decltype(SyscoreAccessOps::uninit)>);
+static_assert(std::is_same_v<decltype(&KcsPtSetDebug), decltype(SyscoreAccessOps::kcsPtSetDebug)>);
+static_assert(std::is_same_v<decltype(&is_OVLEK_present), decltype(SyscoreAccessOps::isOvlekPresent)>);
+
+uint32_t PassThroughNotHere(QelIpmi*, uint32_t*) { return QELIPMI_COMMAND_FAILED; }
+uint32_t CommandNotHere(QelIpmi*, const char*, char*, uint32_t) { return QELIPMI_COMMAND_FAILED; }
+uint32_t SendNotHere(QelIpmi*, const uint8_t*, uint8_t, uint32_t) { return QELIPMI_COMMAND_FAILED; }
+uint32_t ReceiveNotHere(QelIpmi*, uint8_t*, uint8_t) { return QELIPMI_COMMAND_FAILED; }
+
+constexpr SyscoreAccessOps kAccessLayer = {
+    .tableBytes = sizeof(QelIpmi),
+    .init = QelIpmiInit,
+    .uninit = QelIpmiUninit,
+    .kcsPtCheckMw = PassThroughNotHere,
+    .kcsPtProcessCmd = CommandNotHere,
+    .kcsPtTransferFile = SendNotHere,
+    .kcsPtReceiveFile = ReceiveNotHere,
+    .kcsPtSetDebug = KcsPtSetDebug,
+    .isOvlekPresent = is_OVLEK_present,
+};
+static_assert(kAccessLayer.tableBytes == kQelIpmiSlots * sizeof(void*));
+
+TEST_F(AccessTest, SyscoreInitStartsTheTable) {
+  SeedModuleState(0x8F);
+  SyscoreSetAccessOps(&kAccessLayer);
+  ASSERT_EQ(SyscoreInit(), SYSCORE_SUCCESS);
+  ASSERT_NE(g_pQelIpmi, nullptr);
+  EXPECT_NE(g_pQelIpmi->getQelStatus, nullptr);
+  EXPECT_EQ(SyscoreIsOvlekPresent(), 1);
+  EXPECT_EQ(getSpecificQelType(), 2u);
+  EXPECT_EQ(SyscoreUninit(), SYSCORE_SUCCESS);
+  EXPECT_EQ(g_pQelIpmi, nullptr);
+  SyscoreSetAccessOps(nullptr);
 }
 
 }  // namespace

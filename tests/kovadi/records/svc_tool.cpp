@@ -26,7 +26,7 @@ uint32_t g_sleeps = 0;
 
 const SyscoreAccessOps kRealAccess = {
     .tableBytes = sizeof(QelIpmi),
-    .init = [](QelIpmi* table, void* block) { return QelIpmiInit(table, static_cast<const uint8_t*>(block)); },
+    .init = QelIpmiInit,
     .uninit = QelIpmiUninit,
     .kcsPtCheckMw = [](QelIpmi*, uint32_t*) -> uint32_t { return 1; },
     .kcsPtProcessCmd = [](QelIpmi*, const char*, char*, uint32_t) -> uint32_t { return 1; },
