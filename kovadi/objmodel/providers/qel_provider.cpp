@@ -256,6 +256,8 @@ ObjMgrStatus MeQelGetProperty(ProviderObject* provider, const char* path, const 
   const ObjMgrStatus status = MeGetProperty(provider, path, property, length, buffer);
   if (status != OBJMGR_OK || std::strcmp(property, "QelTime") != 0) return status;
   const uint32_t seconds = StrToUint32(buffer);
+  char probe[64];
+  if (!MeQelCalendarText(seconds, probe, sizeof probe)) return OBJMGR_FAILED;  // no calendar text
   if (!MeQelCalendarText(seconds, buffer, length)) {
     std::memset(buffer, 0, length);
     QEL_TRACE_ASSERT();
