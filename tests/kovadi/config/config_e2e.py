@@ -157,6 +157,7 @@ class Config(unittest.TestCase):
                 rc, out, err = self.kovadi("config", "-g", group, "-o", obj, "z" * n)
                 if rc != 0:
                     continue
+                print("longest value: %s %s, %d characters" % (group, obj, n))
                 self.round_trip(group)
                 rc, out, _ = self.kovadi("getconfig", "-g", group, "-o", obj)
                 self.assertEqual(out, "z" * n + "\n")
