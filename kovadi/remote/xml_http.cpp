@@ -195,7 +195,8 @@ int xmlHttpSendMessage(XmlHttpSession* session, const char* method, const char* 
     if (status == 404) QEL_TRACE_ERROR("File Not Found\n");
     if (status != 200) return XMLHTTP_FAILURE;
 
-    if (headerLength + contentLength > kReceiveBufferSize) {
+    // Compared without a sum, so a length near the top of size_t cannot wrap past the check.
+    if (contentLength > kReceiveBufferSize - headerLength) {
       QEL_TRACE_ERROR("Buffer not big enough for content body, content-length = %d, respbuffer = %d\n", int(contentLength), int(kReceiveBufferSize));
       return XMLHTTP_FAILURE;
     }

@@ -74,7 +74,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, status, body=b"", headers=()):
+    def answer(self, status, body=b"", headers=(), length=None):
         st = self.server.state
         if isinstance(body, str):
             body = body.encode()
@@ -82,7 +82,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for k, v in headers:
             self.send_header(k, v)
         if st.mode != "no-content-length":
-            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Content-Length", str(len(body)) if length is None else length)
         self.end_headers()
         self.wfile.flush()
         if st.mode == "stall-body":
@@ -122,7 +122,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         fault = script.get("status", {}).get(self.path)
         if fault:
             hdrs = [("Location", fault["location"])] if "location" in fault else []
-            self.answer(fault["code"], fault.get("body", ""), hdrs)
+            self.answer(fault["code"], fault.get("body", ""), hdrs, fault.get("content_length"))
             return
         if self.path == "/cgi-bin/discover":
             self.answer(200, script.get("discover",

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -180,6 +181,21 @@ TEST_F(XmlHttpAgainstPeer, EndlessRedirectsStop) {
   DiscoverInfo info;
   EXPECT_EQ(xmlHttpDiscover(s, &info), XMLHTTP_FAILURE);
   xmlHttpFree(s);
+}
+
+TEST_F(XmlHttpAgainstPeer, ContentLengthBeyondTheBufferFails) {
+  // Lengths that wrap when the header length is added to them, and one just too big.
+  const char* lengths[] = {"-1", "18446744073709551615", "18446744073709551000", "4294967295", "65536"};
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    const char* length = lengths[i];
+    std::string script = std::string(R"({"status": {"/cgi-bin/discover": {"code": 200, "body": "<RC>0x0</RC>", )") +
+                         R"("content_length": ")" + length + R"("}}})";
+    int port = StartPeer("cl" + std::to_string(i), script);
+    XmlHttpSession* s = Connect(port);
+    DiscoverInfo info;
+    EXPECT_EQ(xmlHttpDiscover(s, &info), XMLHTTP_FAILURE) << length;
+    xmlHttpFree(s);
+  }
 }
 
 TEST_F(XmlHttpAgainstPeer, ExecReturnCodes) {
