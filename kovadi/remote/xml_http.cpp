@@ -1,5 +1,6 @@
 #include "remote/xml_http.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,15 @@ constexpr char kLoginFormat[] =
 constexpr char kExecFormat[] =
     "<?xml version='1.0'?><EXEC><REQ><CMDINPUT>%s</CMDINPUT><MAXOUTPUTLEN>0x0fff</MAXOUTPUTLEN></REQ></EXEC>";
 
-uint32_t HexValue(const char* text) { return uint32_t(std::strtoul(text, nullptr, 16)); }
+// A code as a 32-bit strtoul reads it on every build: beyond 32 bits it
+// saturates, so a long code cannot wrap to 0 (success) on a 64-bit build.
+uint32_t HexValue(const char* text) {
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, nullptr, 16);
+  const bool negated = value > ~0ull - 0xFFFFFFFFull;  // "-n" with n of 32 bits
+  if (errno == ERANGE || (value > 0xFFFFFFFFull && !negated)) return 0xFFFFFFFFu;
+  return uint32_t(value);
+}
 
 // The value of an element, or false when it is missing or too long.
 bool Element(const char* answer, const char* name, char* dest, size_t capacity) {

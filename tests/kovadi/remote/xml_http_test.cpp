@@ -204,7 +204,9 @@ TEST_F(XmlHttpAgainstPeer, ExecReturnCodes) {
       "c2": {"rc": "0x2", "cmdrc": "0x0", "output": "two"},
       "c3": {"rc": "0x2", "cmdrc": "0x5", "output": "five"},
       "c4": {"rc": "0x0"},
-      "c5": {"cmdrc": "0x0"}}})");
+      "c5": {"cmdrc": "0x0"},
+      "c6": {"rc": "0x0", "cmdrc": "0x100000000", "output": "six"},
+      "c7": {"rc": "0x100000000"}}})");
   XmlHttpSession* s = Connect(port);
   struct Case {
     const char* cmd;
@@ -213,6 +215,8 @@ TEST_F(XmlHttpAgainstPeer, ExecReturnCodes) {
     const char* out;
   } cases[] = {
       {"c1", 0, 0x14000C, ""}, {"c2", 0, 2, "two"}, {"c3", 0, 5, "five"}, {"c4", 0, 0, ""}, {"c5", 0, 1, ""},
+      // Codes beyond 32 bits saturate as a 32-bit reader takes them, never wrap to success.
+      {"c6", 0, 0xFFFFFFFF, "six"}, {"c7", -1, 0xFFFFFFFF, ""},
   };
   for (const Case& c : cases) {
     char out[16];
