@@ -350,9 +350,14 @@ bool SSLSocketReadHeaders(SslSocket* s, char* buffer, size_t capacity) {
   if (!s || !buffer || capacity == 0) return false;
   std::memset(buffer, 0, capacity);
   size_t n = 0;
+  // Each byte may take the read time-out, but the whole block has one
+  // deadline too, so a peer trickling bytes cannot hold the run for hours.
+  const int64_t deadline = NowMs() + kSslHeaderBlockTimeoutMs;
   while (n + 1 < capacity) {
     char c = 0;
-    if (SSLSocketRead(s, &c, 1, 5000) != 1) {
+    int64_t left = deadline - NowMs();
+    uint32_t wait = left <= 0 ? 0 : uint32_t(left < 5000 ? left : 5000);
+    if (SSLSocketRead(s, &c, 1, wait) != 1) {
       QEL_TRACE_ERROR("Failed to read data for HTTP headers (possible timeout or server closed socket)\n");
       return false;
     }

@@ -41,3 +41,5 @@ int SSLSocketVerifyCallback(int preverifyOk, X509_STORE_CTX* store);
 // Time allowed for the TLS handshake and for each write.
 constexpr uint32_t kSslHandshakeTimeoutMs = 5000;
 constexpr uint32_t kSslWriteTimeoutMs = 5000;
+// Time allowed for a whole answer header block.
+constexpr uint32_t kSslHeaderBlockTimeoutMs = 30000;

@@ -8,7 +8,8 @@ Usage: newer_controller.py --cert C --key K --script S --journal J --port-file P
 
 Modes: normal; silent (accept TCP and never speak); no-content-length (every
 answer lacks Content-Length); stall-body (headers, then nothing); close-body
-(headers, half the body, then close).
+(headers, half the body, then close); trickle-headers (one header byte
+every 0.2 s, never ending the block).
 """
 import argparse
 import http.server
@@ -78,6 +79,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         st = self.server.state
         if isinstance(body, str):
             body = body.encode()
+        if st.mode == "trickle-headers":
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Pad: ")
+            self.wfile.flush()
+            for _ in range(100000):
+                time.sleep(0.2)
+                self.wfile.write(b"a")
+                self.wfile.flush()
+            return
         self.send_response_only(status)
         for k, v in headers:
             self.send_header(k, v)

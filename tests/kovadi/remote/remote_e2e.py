@@ -308,6 +308,15 @@ class RemoteTest(unittest.TestCase):
         self.assertEqual(rc, 1)
         self.assertLess(time.time() - start, 30)
 
+    def test_trickled_header_block_ends_within_its_deadline(self):
+        p = self.peer(mode="trickle-headers")
+        start = time.time()
+        rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "a", "-p", "b", "getsysinfo"],
+                           prefix=["faketime", "-f", "+0 x10"])
+        self.assertEqual(rc, 1)
+        self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
+        self.assertLess(time.time() - start, 30)
+
     def test_silent_listener_ends_within_its_time_out(self):
         p = self.peer(mode="silent")
         start = time.time()
