@@ -1,6 +1,7 @@
 """A controller that asks for a whole large medium at once and then reads
 nothing: the client must not pile the medium up in memory waiting for the
-connection. Once the controller hangs up the session ends."""
+connection. Once the controller hangs up the session ends at once, without
+reading the rest of the medium."""
 
 import os
 import struct
@@ -8,7 +9,7 @@ import time
 
 from session_case import main, media, packets as p
 
-IMAGE_BYTES = 512 << 20
+IMAGE_BYTES = 1 << 40  # sparse: no space on disk
 # Far below the medium's size, far above what a bounded send queue holds.
 RSS_LIMIT = 200 << 20
 
@@ -43,7 +44,7 @@ def scenario(case):
         client.kill()
     c.conn.close()
     if peak <= RSS_LIMIT:
-        case.finish(client, 0, timeout=60)
+        case.finish(client, 0, timeout=20)
 
 
 main("backlog", scenario)
