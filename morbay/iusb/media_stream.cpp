@@ -80,6 +80,23 @@ class PlainStream : public MediaStream {
   FileHandle fd_;
 };
 
+// Sets O_NONBLOCK on a descriptor for its lifetime.
+class NonBlocking {
+ public:
+  explicit NonBlocking(int fd) : fd_(fd), flags_(::fcntl(fd, F_GETFL)) {
+    if (flags_ >= 0) ::fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
+  }
+  ~NonBlocking() {
+    if (flags_ >= 0) ::fcntl(fd_, F_SETFL, flags_);
+  }
+  NonBlocking(const NonBlocking&) = delete;
+  NonBlocking& operator=(const NonBlocking&) = delete;
+
+ private:
+  int fd_;
+  int flags_;
+};
+
 struct SslCtxFree {
   void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
 };
@@ -92,6 +109,9 @@ class TlsStream : public MediaStream {
   TlsStream(std::unique_ptr<SSL_CTX, SslCtxFree> ctx, std::unique_ptr<SSL, SslFree> ssl, FileHandle fd)
       : ctx_(std::move(ctx)), ssl_(std::move(ssl)), fd_(std::move(fd)) {}
   bool ReadExact(uint8_t* buffer, size_t length, int timeoutMs) override {
+    // Non-blocking while reading, so a record that arrives only in part
+    // sends the read back to the deadline instead of blocking in SSL_read.
+    NonBlocking nonBlocking(fd_.get());
     size_t done = 0;
     while (done < length) {
       if (SSL_pending(ssl_.get()) == 0 && !WaitReadable(fd_.get(), timeoutMs)) return false;

@@ -150,6 +150,9 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
   int64_t blocksLeft = blockCount;
   const int64_t mostBlocks = std::max<int64_t>(1, kMaxReadBytes / blockSize);
   while (blocksLeft > 0) {
+    // A stop, or a lost connection, does not wait for the rest of a read
+    // that may span the medium.
+    if (session_->isStopping() || !session_->isConnected()) return;
     const int64_t blocks = std::min(blocksLeft, mostBlocks);
     const size_t bytes = size_t(blocks) * size_t(blockSize);
     if (bufferSize_ < bytes) {

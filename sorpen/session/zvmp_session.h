@@ -70,6 +70,10 @@ class ZVMPSession {
   RequestProcessor& getRequestProcessor() { return requestProcessor_; }
   bool isQuiet() const { return quiet_; }
   bool isEnded() const { return ended_.load(); }
+  // True from the start of a stop on: long work for the controller ends early.
+  bool isStopping() const { return stopping_.load() || ended_.load(); }
+  // False once the connection failed or the controller closed it.
+  bool isConnected() const { return connection_ && connection_->getState() == ASocket::STATE_CONNECTED; }
 
   int32_t getMapRequestsSent() const { return mapRequestsSent_.load(); }
   // Counts one release; the count before it.

@@ -22,8 +22,12 @@ SendThread::~SendThread() { join(); }
 
 void SendThread::send(std::unique_ptr<ZVMPPacket> packet) {
   if (!packet) return;
+  const size_t bytes = packet->getLength();
   MonitorLock lock = monitor_.lock();
-  queue_.push_back(std::move(packet));
+  while (queuedBytes_ > kMaxQueuedBytes && running_ && !isStopRequested()) monitor_.wait(lock);
+  if (queuedBytes_ > kMaxQueuedBytes && isStopRequested()) return;
+  queue_.push_back({std::move(packet), bytes});
+  queuedBytes_ += bytes;
   monitor_.notifyAll();
 }
 
@@ -58,8 +62,10 @@ void SendThread::run() {
     MonitorLock lock = monitor_.lock();
     while (queue_.empty() && !isStopRequested()) monitor_.wait(lock);
     if (queue_.empty()) break;
-    std::unique_ptr<ZVMPPacket> packet = std::move(queue_.front());
+    std::unique_ptr<ZVMPPacket> packet = std::move(queue_.front().packet);
+    queuedBytes_ -= queue_.front().bytes;
     queue_.pop_front();
+    monitor_.notifyAll();
     lock.unlock();
     try {
       // Header and payload in one write: the same bytes, one segment.

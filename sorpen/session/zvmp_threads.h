@@ -2,6 +2,7 @@
 // the reader of the controller's packets and the heartbeat.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -16,20 +17,32 @@ class ZVMPSession;
 
 // Writes queued packets in order; the queue owns each packet until it is
 // written. Asked to stop, it still writes what is queued, then ends.
+//
+// The queue holds at most about kMaxQueuedBytes: a producer waits while it is
+// fuller, so a controller that asks for a whole medium and reads slowly (or
+// not at all) cannot make the client hold the medium in memory. Once a stop
+// was asked nobody waits; what would overfill the queue is dropped.
 class SendThread : public AThread {
  public:
+  static constexpr size_t kMaxQueuedBytes = size_t(4) << 20;
+
   explicit SendThread(ZVMPSession* session) : session_(session) {}
   ~SendThread() override;
   int start() override;
   void run() override;
   void stopThread();
-  // Queues a packet; null is ignored.
+  // Queues a packet; null is ignored. Waits while the queue is full.
   void send(std::unique_ptr<ZVMPPacket> packet);
   // Waits at most ms for the thread to write out its queue and end.
   bool waitDrained(uint32_t ms);
 
  private:
-  std::deque<std::unique_ptr<ZVMPPacket>> queue_;
+  struct Queued {
+    std::unique_ptr<ZVMPPacket> packet;
+    size_t bytes;
+  };
+  std::deque<Queued> queue_;
+  size_t queuedBytes_ = 0;
   ZVMPSession* session_;
   Monitor monitor_;
   bool running_ = false;

@@ -583,6 +583,44 @@ class Hostile(Case):
         self.assertIn("Floppy Redirection Error Error receiving ACK Packet \n", out)
         self.assertEqual(rc, 1, out)
 
+    def test_tls_ack_cut_inside_a_record(self):
+        # The media service completes the handshake, takes the authentication
+        # and sends only the first bytes of a TLS record: the wait for the
+        # acknowledgement must still end at its deadline.
+        _, fd = self.controller()
+        self.cfg.port = 1
+        tls = iusb_server.server_tls_context(self.path("srv.pem"), self.path("srv.key"))
+        state = {}
+
+        def serve():
+            try:
+                fd.settimeout(60)
+                raw, _ = fd.accept()
+                conn = tls.wrap_socket(raw, server_side=True)
+                conn.settimeout(90)
+                state["auth"] = iusb_server._recv_exact(conn, 161)
+                os.write(conn.fileno(), bytes([0x17, 0x03, 0x03, 0x00, 0x40]))
+                try:
+                    while conn.recv(4096):
+                        pass
+                except OSError:
+                    pass
+                conn.close()
+            except Exception as e:  # the test reads it
+                state["error"] = f"{type(e).__name__}: {e}"
+
+        thread = threading.Thread(target=serve, daemon=True)
+        thread.start()
+        m = Morbay(self.login_args() + ["-f", self.path("fl.img"), "-e"], self.work)
+        rc = m.finish(45)
+        thread.join(30)
+        out = m.stdout
+        self.assertNotIn("error", state, out)
+        self.assertIn("auth", state, out)
+        self.assertEqual(state["auth"][41], 0xF2, "the authentication packet arrived")
+        self.assertIn("Floppy Redirection Error Error receiving ACK Packet \n", out)
+        self.assertEqual(rc, 1, out)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
