@@ -64,12 +64,17 @@ TEST(ASocket, WriteFailureMarksFailedOnceAndLaterWritesAreSilent) {
   // The peer resets the connection; writing on must fail, never kill the
   // process with SIGPIPE.
   // The server closes the descriptor when the handler returns, which sends
-  // the reset.
-  LoopbackServer server([](int fd) {
+  // the reset; it waits until the client has seen its connect succeed.
+  std::atomic<bool> connected{false};
+  LoopbackServer server([&](int fd) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!connected && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     linger reset{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   });
   ASocket t("127.0.0.1", server.port(), true);
+  connected = true;
   std::vector<uint8_t> block(1 << 16, 0xAA);
   testing::internal::CaptureStderr();
   // Loopback buffers hold megabytes, so the reset may come after many
