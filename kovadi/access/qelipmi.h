@@ -7,6 +7,8 @@
 
 #include "access/qelipmi_slots.h"
 #include "access/qelipmi_status.h"
+#include "access/records_service.h"
+#include "access/seltime.h"
 
 struct QelIpmi;
 struct QuibFunctionTable;
@@ -14,6 +16,7 @@ struct QuibFunctionTable;
 // Operation types of the slots built so far.
 using QelIpmiGetQelStatusFn = QelIpmiStatus (*)(QelIpmi* table, uint32_t* readiness);
 using QelIpmiSetDebugFn = uint32_t (*)();
+using QelIpmiGetSelTimeFn = QelIpmiStatus (*)(QelIpmi* table, uint32_t* seconds);
 // Slots whose operation is not built yet.
 using QelIpmiPendingOp = QelIpmiStatus (*)(QelIpmi* table, ...);
 
@@ -37,6 +40,9 @@ struct QelIpmiPrivateData {
   uint32_t sdrCacheAttached;
   QelIpmiChannelNumbers channels;
   // The feature caches of the record families follow here.
+  QelServiceCaches serviceCaches;
+  // Kept completion code of the SSH-key and session-close objects.
+  uint32_t lastExtCfgCode;
 };
 
 struct QelIpmi {

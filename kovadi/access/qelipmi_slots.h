@@ -20,7 +20,7 @@
   TODO(6, getNumbOfSdrEntries) \
   TODO(7, getFirstSdrRecordNum) \
   TODO(8, getSdr) \
-  TODO(9, getSelTime) \
+  OP(9, getSelTime, QelIpmiGetSelTimeFn) \
   TODO(10, getNumbOfSelEntries) \
   TODO(11, getFirstSelRecordID) \
   TODO(12, getSel) \
@@ -127,8 +127,8 @@
   TODO(113, getQelLanTuneGroup) \
   TODO(114, setQelUserPriv) \
   TODO(115, getQelUserPriv) \
-  TODO(116, setQelSnmpGroup) \
-  TODO(117, getQelSnmpGroup) \
+  OP(116, setQelSnmpGroup, QelGroupSetFn<QelSnmpGroup>) \
+  OP(117, getQelSnmpGroup, QelGroupGetFn<QelSnmpGroup>) \
   TODO(118, setQelDnsDdnsGroup) \
   TODO(119, getQelDnsDdnsGroup) \
   TODO(120, setQelAdCfg) \
@@ -147,34 +147,34 @@
   TODO(133, getQelEmailAlertCfg) \
   TODO(134, setQelSslCfg) \
   TODO(135, getQelSslCfg) \
-  TODO(136, setQelSshCfg) \
-  TODO(137, getQelSshCfg) \
-  TODO(138, setQelTelnetCfg) \
-  TODO(139, getQelTelnetCfg) \
-  TODO(140, setQelWebServerCfg) \
-  TODO(141, getQelWebServerCfg) \
-  TODO(142, setQelCrCfg) \
-  TODO(143, getQelCrCfg) \
-  TODO(144, QelSetQelPostConsRedDisable) \
-  TODO(145, QelGetQelPostConsRedDisable) \
-  TODO(146, QelSetQelLocalConsredDisable) \
-  TODO(147, QelGetQelLocalConsredDisable) \
-  TODO(148, setQelVmCfg) \
-  TODO(149, getQelVmCfg) \
+  OP(136, setQelSshCfg, QelGroupSetFn<QelSshCfg>) \
+  OP(137, getQelSshCfg, QelGroupGetFn<QelSshCfg>) \
+  OP(138, setQelTelnetCfg, QelGroupSetFn<QelTelnetCfg>) \
+  OP(139, getQelTelnetCfg, QelGroupGetFn<QelTelnetCfg>) \
+  OP(140, setQelWebServerCfg, QelGroupSetFn<QelWebServerCfg>) \
+  OP(141, getQelWebServerCfg, QelGroupGetFn<QelWebServerCfg>) \
+  OP(142, setQelCrCfg, QelGroupSetFn<QelCrCfg>) \
+  OP(143, getQelCrCfg, QelGroupGetFn<QelCrCfg>) \
+  OP(144, QelSetQelPostConsRedDisable, QelGroupSetFn<QelConsRedDisable>) \
+  OP(145, QelGetQelPostConsRedDisable, QelGroupGetFn<QelConsRedDisable>) \
+  OP(146, QelSetQelLocalConsredDisable, QelGroupSetFn<QelConsRedDisable>) \
+  OP(147, QelGetQelLocalConsredDisable, QelGroupGetFn<QelConsRedDisable>) \
+  OP(148, setQelVmCfg, QelGroupSetFn<QelVmCfg>) \
+  OP(149, getQelVmCfg, QelGroupGetFn<QelVmCfg>) \
   OP(150, getQelStatus, QelIpmiGetQelStatusFn) \
   EMPTY(151) \
-  TODO(152, getQelInfo) \
+  OP(152, getQelInfo, QelGroupGetFn<QelInfo>) \
   TODO(153, getQelPostResult) \
-  TODO(154, setQelFwUpdate) \
-  TODO(155, getQelFwUpdate) \
+  OP(154, setQelFwUpdate, QelGroupSetFn<QelFwUpdate>) \
+  OP(155, getQelFwUpdate, QelGroupGetFn<QelFwUpdate>) \
   TODO(156, qelStartTftpFwUpdate) \
   TODO(157, qelResetVmkeySize) \
-  TODO(158, setQelSerialShell) \
-  TODO(159, getQelSerialShell) \
-  TODO(160, setQelMisc) \
-  TODO(161, getQelMisc) \
-  TODO(162, setQelTimeZoneGroup) \
-  TODO(163, getQelTimeZoneGroup) \
+  OP(158, setQelSerialShell, QelGroupSetFn<QelSerialShell>) \
+  OP(159, getQelSerialShell, QelGroupGetFn<QelSerialShell>) \
+  OP(160, setQelMisc, QelGroupSetFn<QelMisc>) \
+  OP(161, getQelMisc, QelGroupGetFn<QelMisc>) \
+  OP(162, setQelTimeZoneGroup, QelGroupSetFn<QelTimeZoneGroup>) \
+  OP(163, getQelTimeZoneGroup, QelGroupGetFn<QelTimeZoneGroup>) \
   TODO(164, setQelOobSecurity) \
   TODO(165, getQelOobSecurity) \
   TODO(166, getQelSessionInfo) \
@@ -290,16 +290,16 @@
   TODO(276, getQelKinletPartitionIndexInfo) \
   TODO(277, kinletPartitionCreate) \
   TODO(278, kinletPartitionDelete) \
-  TODO(279, getQelVMediaSharingGroup) \
-  TODO(280, setQelVMediaSharingGroup) \
-  TODO(281, getQelRemoteSysLogGroup) \
-  TODO(282, setQelRemoteSysLogGroup) \
+  OP(279, getQelVMediaSharingGroup, QelGroupGetFn<QelVMediaSharingGroup>) \
+  OP(280, setQelVMediaSharingGroup, QelGroupSetFn<QelVMediaSharingGroup>) \
+  OP(281, getQelRemoteSysLogGroup, QelGroupGetFn<QelRemoteSysLogGroup>) \
+  OP(282, setQelRemoteSysLogGroup, QelGroupSetFn<QelRemoteSysLogGroup>) \
   TODO(283, getPetIpv6AlertDest) \
   TODO(284, setPetIpv6AlertDest) \
-  TODO(285, QelSetQelPostConfigDisable) \
-  TODO(286, QelGetQelPostConfigDisable) \
-  TODO(287, QelSetQelLocalConfigDisable) \
-  TODO(288, QelGetQelLocalConfigDisable) \
+  OP(285, QelSetQelPostConfigDisable, QelGroupSetFn<QelConfigDisable>) \
+  OP(286, QelGetQelPostConfigDisable, QelGroupGetFn<QelConfigDisable>) \
+  OP(287, QelSetQelLocalConfigDisable, QelGroupSetFn<QelConfigDisable>) \
+  OP(288, QelGetQelLocalConfigDisable, QelGroupGetFn<QelConfigDisable>) \
   DATA(289, pPrivateData) \
   TODO(290, setQelAdSrvLookUp) \
   TODO(291, getQelAdSrvLookUp) \

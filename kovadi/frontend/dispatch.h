@@ -35,7 +35,8 @@ constexpr char kKovadiPidFile[] = "/var/run/local_kovadi.pid";
 constexpr char kKovadiStandaloneMarker[] = "/var/tmp/qel_standalone";
 
 extern const KovadiCommandEntry kovadiCommandTable[64];
-extern const KovadiCommandEntry Kcs_Pt_CommandTable[51];
+// 51 slots, 50 rows and the empty end row.
+extern const KovadiCommandEntry* const Kcs_Pt_CommandTable;
 extern const KovadiCommandEntry kovadiCommandTableInternal[64];
 extern const KovadiCommandEntry* pCommandTableTemp;
 

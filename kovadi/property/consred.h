@@ -32,5 +32,9 @@ int LocalConfigSetBbbConfDisable(const char* value);
 int LocalConfigGetLocalCfgDisable(char* buffer, uint16_t length);
 int LocalConfigSetLocalCfgDisable(const char* value);
 
+extern const char szConsredMaxConnections[];
+extern const char szConsredActiveConnections[];
+extern const char szConsredPortNumber[];
+
 extern const PropertyTableEntry meConsredPropertyTable[12];
 extern const PropertyTableEntry oemLocalConfigPropertyTable[3];

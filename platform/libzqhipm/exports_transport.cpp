@@ -158,6 +158,9 @@ ZQHIPM_API uint8_t* ZQHIPMGetQELExtendedConfigParameter(uint8_t lun, uint8_t res
                                 {"timeout", timeout}}),
                           rq);
   if (status != nullptr) *status = SimTypedStatus(out);
+  // A shortened answer counts only the bytes it still holds.
+  if (!out.answer.data.empty() && out.answer.data[0] >= out.answer.data.size())
+    out.answer.data[0] = uint8_t(out.answer.data.size() - 1);
   // The answer is its own length byte n, then n bytes.
   size_t length = out.answer.data.empty() ? 1 : 1 + size_t(out.answer.data[0]);
   return SimTypedAnswer(out, length);

@@ -80,6 +80,7 @@ void Apply(const Fault& fault, SimOutcome& out) {
     case FaultKind::kResult: out.result = uint16_t(fault.value); break;
     case FaultKind::kNull: out.nullAnswer = true; break;
     case FaultKind::kShort: out.shortLength = long(fault.value); break;
+    case FaultKind::kPass: break;
   }
 }
 

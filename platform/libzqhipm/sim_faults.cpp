@@ -27,6 +27,7 @@ constexpr KindName kKinds[] = {
     {"result", FaultKind::kResult, true, 0},
     {"null", FaultKind::kNull, false, 0},
     {"short", FaultKind::kShort, true, 0},
+    {"pass", FaultKind::kPass, false, 0},
 };
 
 bool ParseNumber(const std::string& text, uint32_t* value) {

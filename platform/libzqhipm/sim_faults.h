@@ -13,6 +13,7 @@
 //   result VALUE      raw: ZQHIPMCommand returns VALUE and writes nothing
 //   null              typed: status 0 and no answer; raw: nothing written
 //   short N           only N bytes of the answer (raw: from offset 32)
+//   pass              the call is answered as usual (skips calls)
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@
 
 namespace qelsim {
 
-enum class FaultKind { kTimeout, kCompletionCode, kIoctl, kBqv, kResult, kNull, kShort };
+enum class FaultKind { kTimeout, kCompletionCode, kIoctl, kBqv, kResult, kNull, kShort, kPass };
 
 struct Fault {
   FaultKind kind;

@@ -36,16 +36,12 @@ int KovadiClrqellog(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiClrqellogHelp(KovadiContext*) { return HelpNotBuilt("clrqellog"); }
 int KovadiClrsel(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiClrselHelp(KovadiContext*) { return HelpNotBuilt("clrsel"); }
-int KovadiConfig(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiConfigHelp(KovadiContext*) { return HelpNotBuilt("config"); }
 int KovadiCoredump(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiCoredumpHelp(KovadiContext*) { return HelpNotBuilt("coredump"); }
 int KovadiCoredumpdelete(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiCoredumpdeleteHelp(KovadiContext*) { return HelpNotBuilt("coredumpdelete"); }
 int KovadiFwupdate(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiFwupdateHelp(KovadiContext*) { return HelpNotBuilt("fwupdate"); }
-int KovadiGetconfig(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetconfigHelp(KovadiContext*) { return HelpNotBuilt("getconfig"); }
 int KovadiGetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetniccfgHelp(KovadiContext*) { return HelpNotBuilt("getniccfg"); }
 int KovadiGetqellog(KovadiContext*, int, char** argv) { return NotBuilt(argv); }

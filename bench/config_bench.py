@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Times local kovadi runs against the simulated controller and shows how much
+of each run is spent in sleeping (the settle pause of the object model's
+start, the pause between the objects config writes), so that the cost of our
+own code is visible next to it.
+
+  bench/config_bench.py [--runs N] [--bin DIR]
+
+Runs as root (local kovadi requires it) in a private mount namespace with a
+/run of its own, so the single-instance pid file of other runs does not
+interfere. For each command: the median wall time of N runs, the sleep time
+asked for in one traced run (strace, summing nanosleep and clock_nanosleep),
+and the difference.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+SLEEP = re.compile(r"(?:clock_)?nanosleep\(.*?\{tv_sec=(\d+), tv_nsec=(\d+)\}")
+
+
+def private_namespace():
+    if os.environ.get("CONFIG_BENCH_NS") == "1":
+        return
+    env = dict(os.environ, CONFIG_BENCH_NS="1")
+    os.execvpe("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                           'mount -t tmpfs tmpfs /run && exec "$0" "$@"', sys.executable,
+                           os.path.abspath(__file__), *sys.argv[1:]], env)
+
+
+def sleep_ms(command, env, tmp):
+    trace = os.path.join(tmp, "strace.out")
+    subprocess.run(["strace", "-f", "-qq", "-e", "trace=nanosleep,clock_nanosleep", "-o", trace, *command],
+                   env=env, capture_output=True, check=False)
+    total = 0.0
+    with open(trace) as f:
+        for line in f:
+            m = SLEEP.search(line)
+            if m:
+                total += int(m.group(1)) * 1000.0 + int(m.group(2)) / 1e6
+    return total
+
+
+def wall_ms(command, env, runs):
+    times, rc = [], 0
+    for _ in range(runs):
+        start = time.perf_counter()
+        rc = subprocess.run(command, env=env, capture_output=True, check=False).returncode
+        times.append((time.perf_counter() - start) * 1000.0)
+    return statistics.median(times), rc
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"))
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        sys.exit("config_bench: local kovadi runs need root")
+    private_namespace()
+    kovadi = os.path.join(args.bin, "kovadi")
+    tmp = tempfile.mkdtemp()
+    try:
+        env = dict(os.environ, QELSIM_STATE=os.path.join(tmp, "state"))
+        subprocess.run([os.path.join(args.bin, "qelsim"), "seed", "monolithic", "ready"], env=env, check=True,
+                       capture_output=True)
+        commands = [
+            ("version", [kovadi, "version"]),
+            ("getconfig one object", [kovadi, "getconfig", "-g", "cfgQelTuning", "-o", "cfgQelTuneSshPort"]),
+            ("getconfig whole group", [kovadi, "getconfig", "-g", "cfgSerial"]),
+            ("getconfig -f", [kovadi, "getconfig", "-f", os.path.join(tmp, "all.cfg")]),
+            ("getconfig -f one group", [kovadi, "getconfig", "-f", os.path.join(tmp, "serial.cfg"), "-g", "cfgSerial"]),
+        ]
+        print("%-24s %4s %10s %10s %10s" % ("command", "exit", "wall ms", "sleep ms", "own ms"))
+        for name, command in commands:
+            wall, rc = wall_ms(command, env, args.runs)
+            slept = sleep_ms(command, env, tmp)
+            print("%-24s %4d %10.1f %10.1f %10.1f" % (name, rc, wall, slept, wall - slept))
+        print("(median of %d runs; a non-zero exit is a group whose classes are not built yet)" % args.runs)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

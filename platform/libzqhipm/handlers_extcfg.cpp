@@ -1,0 +1,89 @@
+// Extended-configuration reads and writes (network function 0x2E) against
+// the token store of sim_tokens.h.
+//   read  (0x02): IANA(3) reservation(2) token index offset(2) count
+//                 -> n, then n bytes of the object from offset
+//   write (0x03): IANA(3) reservation(2) token index offset(2) count(2) object
+// The object is total length (2), header byte, mask (2), then the data.
+#include <algorithm>
+
+#include "sim_registry.h"
+#include "sim_tokens.h"
+
+namespace {
+
+using namespace qelsim;
+
+constexpr uint8_t kNetFnExtCfg = 0x2E;
+constexpr size_t kReadRequest = 10;
+constexpr size_t kWriteHead = 11;
+constexpr size_t kHeader = 5;
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+void Read(const SimRequest& rq, SimAnswer& an) {
+  if (rq.data.size() != kReadRequest) {
+    an.completionCode = kCcRequestLengthInvalid;
+    return;
+  }
+  const uint8_t token = rq.data[5];
+  const uint8_t index = rq.data[6];
+  const size_t offset = Le16(&rq.data[7]);
+  const size_t count = rq.data[9];
+  const TokenSchema* schema = FindTokenSchema(token);
+  if (schema == nullptr || index != 0) {
+    an.completionCode = kCcNotPresent;
+    return;
+  }
+  const std::vector<uint8_t> data = TokenEncode(*schema, TokenLoad(*schema, index));
+  std::vector<uint8_t> object(kHeader, 0);
+  const size_t total = kHeader + data.size();
+  object[0] = uint8_t(total);
+  object[1] = uint8_t(total >> 8);
+  object[2] = 1;
+  object.insert(object.end(), data.begin(), data.end());
+  if (offset > object.size()) {
+    an.completionCode = kCcParameterOutOfRange;
+    return;
+  }
+  const size_t n = std::min(count, object.size() - offset);
+  an.data.push_back(uint8_t(n));
+  an.data.insert(an.data.end(), object.begin() + long(offset), object.begin() + long(offset + n));
+}
+
+void Write(const SimRequest& rq, SimAnswer& an) {
+  if (rq.data.size() < kWriteHead) {
+    an.completionCode = kCcRequestLengthInvalid;
+    return;
+  }
+  const uint8_t token = rq.data[5];
+  const uint8_t index = rq.data[6];
+  const uint16_t offset = Le16(&rq.data[7]);
+  const size_t count = Le16(&rq.data[9]);
+  const TokenSchema* schema = FindTokenSchema(token);
+  if (schema == nullptr || index != 0 || !schema->writable) {
+    an.completionCode = kCcNotPresent;
+    return;
+  }
+  const std::span<const uint8_t> object(rq.data.data() + kWriteHead, rq.data.size() - kWriteHead);
+  if (offset != 0 || count != object.size() || count < kHeader || Le16(object.data()) != count) {
+    an.completionCode = kCcRequestLengthInvalid;
+    return;
+  }
+  const uint16_t mask = Le16(object.data() + 3);
+  std::vector<uint8_t> record = TokenLoad(*schema, index);
+  if (!TokenMerge(*schema, object.subspan(kHeader), mask, &record)) {
+    an.completionCode = kCcInvalidDataField;
+    return;
+  }
+  TokenSave(*schema, index, record);
+}
+
+constexpr SimHandlerRow kRows[] = {
+    {.responder = 0x26, .netFn = kNetFnExtCfg, .command = 0x02, .name = "Get Extended Config", .handle = Read},
+    {.responder = 0x26, .netFn = kNetFnExtCfg, .command = 0x03, .name = "Set Extended Config", .handle = Write},
+    {.responder = kBmcAddress, .netFn = kNetFnExtCfg, .command = 0x02, .name = "Get Extended Config", .handle = Read},
+    {.responder = kBmcAddress, .netFn = kNetFnExtCfg, .command = 0x03, .name = "Set Extended Config", .handle = Write},
+};
+const SimHandlerTable kTable{kRows};
+
+}  // namespace

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""getconfig and config end to end: the built kovadi, as root, against the
+simulated controller. Parts that need classes not built yet skip themselves
+with the reason; they run for real once those classes are in the tree."""
+import os
+import re
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.environ.get("QEL_BIN", "build/bin")
+KOVADI = os.path.join(BIN, "kovadi")
+QELSIM = os.path.join(BIN, "qelsim")
+
+
+class Config(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"))
+        subprocess.run([QELSIM, "seed", "monolithic", "ready"], env=self.env, check=True, capture_output=True)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def kovadi(self, *args):
+        # A private /run of its own: kovadi runs of other test trees on this
+        # machine cannot hold the single-instance pid file.
+        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
+        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def missing_class(self, group, obj):
+        """The class behind an object when the object model has no such class yet."""
+        rc, out, _ = self.kovadi("-d", "getconfig", "-g", group, "-o", obj)
+        m = re.search(r"GetProperty (\w+) \S+: 5\n", out)
+        return m.group(1) if rc != 0 and m else None
+
+    def test_exit_codes_and_messages(self):
+        cases = [
+            (("getconfig",), 2, "ERROR: The syntax of the command specified is not correct.\n", None),
+            (("getconfig", "-g", "cfgNoSuch"), 4, "ERROR: Invalid group name specified.\n", None),
+            (("getconfig", "-g", "cfgSerial", "-o", "cfgNoSuch"), 5, "", "Invalid object name specified.\n"),
+            (("getconfig", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "-i", "1"), 6,
+             "ERROR: The specified group is not indexed and does not support -i.\n", None),
+            (("getconfig", "-g", "cfgSerial", "-i", "1"), 2,
+             "ERROR: The specified group is not indexed and does not support -i.\n", None),
+            (("getconfig", "-g", "cfgUserAdmin"), 2, "ERROR: The indexed group specified requires -i <index>.\n", None),
+            (("getconfig", "-g", "cfgUserAdmin", "-i", "70000"), 2,
+             "ERROR: Invalid index value. Only index values 1 - 16 are permitted.\n", None),
+            (("getconfig", "-o", "cfgSerialBaudRate"), 2,
+             "ERROR: The -o option requires that -g also be specified.\n", None),
+            (("getconfig", "-g", "cfgLogging"), 4, "ERROR: Invalid group name specified.\n", None),
+            (("getconfig", "-f", self.path("nodir/a.cfg")), 1,
+             "ERROR: Unable to open file %s for writing\n" % self.path("nodir/a.cfg"), None),
+            (("config",), 2, "ERROR: No options were specified. The subcommand requires options to be used.\n", None),
+            (("config", "-g", "cfgNoSuch", "-o", "x", "1"), 4, "ERROR: Invalid group name specified.\n", None),
+            (("config", "-g", "cfgSerial", "-o", "cfgNoSuch", "1"), 5, "ERROR: Invalid object name specified.\n", None),
+            (("config", "-g", "cfgUserAdmin", "-o", "cfgUserAdminUserName", "-i", "1", "x"), 12,
+             "ERROR: Modifying the user configuration at index 1 is not allowed.\n", None),
+            (("config", "-g", "cfgUserAdmin", "-o", "cfgUserAdminUserName", "-i", "17", "x"), 2,
+             "ERROR: Invalid index value. Only index values 1 - 16 are permitted.\n", None),
+            (("config", "-c"), 2, "ERROR: Invalid syntax. The -c option is only valid with -f or -g.\n", None),
+            (("config", "-o", "cfgX", "1"), 2, "", None),
+            (("config", "-f", self.path("none.cfg")), 17, "ERROR: Unable to open file.\n", None),
+        ]
+        for args, code, err, out in cases:
+            with self.subTest(args=args):
+                rc, o, e = self.kovadi(*args)
+                self.assertEqual(rc, code, o + e)
+                self.assertEqual(e, err)
+                if out is not None:
+                    self.assertTrue(o.startswith(out), o)
+
+    def test_group_list(self):
+        rc, out, err = self.kovadi("getconfig", "-h")
+        self.assertEqual(rc, 0, err)
+        groups = out.split()
+        self.assertEqual(groups[0], "cfgActiveDirectory")
+        self.assertIn("cfgNetTuning", groups)  # not on the modular kind only
+        self.assertNotIn("cfgLogging", groups)  # the middleware is absent
+
+    def test_ssh_port_set_and_read_back(self):
+        missing = self.missing_class("cfgQelTuning", "cfgQelTuneSshPort")
+        if missing:
+            self.skipTest("class %s is not built yet" % missing)
+        rc, out, err = self.kovadi("config", "-g", "cfgQelTuning", "-o", "cfgQelTuneSshPort", "2222")
+        self.assertEqual((rc, out, err), (0, "Object value modified successfully\n", ""))
+        rc, out, err = self.kovadi("getconfig", "-g", "cfgQelTuning", "-o", "cfgQelTuneSshPort")
+        self.assertEqual((rc, out, err), (0, "2222\n", ""))
+        # The stand-in holds the port (2222 as a 16-bit little-endian field).
+        state = subprocess.run([QELSIM, "show"], env=self.env, capture_output=True, text=True, check=True).stdout
+        self.assertIn("ae 08", state)
+        rc, out, err = self.kovadi("config", "-g", "cfgQelTuning", "-o", "cfgQelTuneSshPort", "-c", "0")
+        self.assertNotEqual(rc, 0)
+        rc, out, _ = self.kovadi("getconfig", "-g", "cfgQelTuning", "-o", "cfgQelTuneSshPort")
+        self.assertEqual(out, "2222\n")
+
+    def working_groups(self):
+        """Groups whose every class reads today: each written alone to a file."""
+        rc, out, _ = self.kovadi("getconfig", "-h")
+        working = []
+        for group in out.split():
+            rc, _, _ = self.kovadi("getconfig", "-f", self.path("probe.cfg"), "-g", group)
+            if rc == 0 and os.path.getsize(self.path("probe.cfg")) > 0:
+                working.append(group)
+        return working
+
+    def round_trip(self, group):
+        a, b = self.path("a.cfg"), self.path("b.cfg")
+        steps = [("getconfig", "-f", a, "-g", group), ("config", "-f", a, "-c"), ("config", "-f", a),
+                 ("getconfig", "-f", b, "-g", group)]
+        for step in steps:
+            rc, out, err = self.kovadi(*step)
+            self.assertEqual(rc, 0, "%s: %s%s" % (" ".join(step), out, err))
+        self.assertEqual(stat.S_IMODE(os.stat(a).st_mode), 0o600)
+        with open(a) as fa, open(b) as fb:
+            self.assertEqual(fa.read(), fb.read())
+
+    def longest_value(self, group, obj):
+        """The longest value config -c accepts for an object, or None."""
+        def valid(n):
+            rc, _, _ = self.kovadi("config", "-g", group, "-o", obj, "-c", "a" * n)
+            return rc == 0
+        if not valid(1) or valid(1025):
+            return None
+        lo, hi = 1, 1025
+        while hi - lo > 1:
+            mid = (lo + hi) // 2
+            lo, hi = (mid, hi) if valid(mid) else (lo, mid)
+        return lo
+
+    def test_round_trip_of_the_groups_that_work(self):
+        working = self.working_groups()
+        if not working:
+            self.skipTest("no configuration group has all its classes built yet")
+        print("groups that work:", " ".join(working))
+        for group in working:
+            with self.subTest(group=group):
+                self.round_trip(group)
+        # A value of the longest length an object allows survives the trip.
+        for group in working:
+            with open(self.path("a.cfg"), "w"):
+                pass
+            self.kovadi("getconfig", "-f", self.path("a.cfg"), "-g", group)
+            with open(self.path("a.cfg")) as f:
+                objects = [l.split("=", 1)[0] for l in f if "=" in l and not l.startswith("#")]
+            for obj in objects:
+                n = self.longest_value(group, obj)
+                if n is None:
+                    continue
+                rc, out, err = self.kovadi("config", "-g", group, "-o", obj, "z" * n)
+                if rc != 0:
+                    continue
+                print("longest value: %s %s, %d characters" % (group, obj, n))
+                self.round_trip(group)
+                rc, out, _ = self.kovadi("getconfig", "-g", group, "-o", obj)
+                self.assertEqual(out, "z" * n + "\n")
+                return
+        self.skipTest("no working group has a free-text object")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,208 @@
+// The controller, host and service classes through the object model, over
+// the real controller-access layer and the stand-in: validation, privileges,
+// method inputs and buffers, and the kind-dependent class tables.
+#include <cstring>
+#include <string>
+
+#include "access_fixture.h"
+#include "objmodel/classes/class_tables.h"
+#include "objmodel/map.h"
+#include "objmodel/objmgr.h"
+#include "property/syscore.h"
+
+namespace {
+
+const SyscoreAccessOps kRealAccess = {
+    .tableBytes = sizeof(QelIpmi),
+    .init = QelIpmiInit,
+    .uninit = QelIpmiUninit,
+    .kcsPtCheckMw = [](QelIpmi*, uint32_t*) -> uint32_t { return 1; },
+    .kcsPtProcessCmd = [](QelIpmi*, const char*, char*, uint32_t) -> uint32_t { return 1; },
+    .kcsPtTransferFile = [](QelIpmi*, const uint8_t*, uint8_t, uint32_t) -> uint32_t { return 1; },
+    .kcsPtReceiveFile = [](QelIpmi*, uint8_t*, uint8_t) -> uint32_t { return 1; },
+    .kcsPtSetDebug = []() -> uint32_t { return 0; },
+    .isOvlekPresent = is_OVLEK_present,
+};
+
+class ClassTest : public AccessTest {
+ protected:
+  void SetUp() override {
+    AccessTest::SetUp();
+    SyscoreSetAccessOps(&kRealAccess);
+    ObjMgrSetClassRegistry(nullptr);
+    ASSERT_EQ(MapInit(), 0u);
+    ASSERT_EQ(MapOpenSession(&session_), 0u);
+  }
+  void TearDown() override {
+    MapUninit();
+    SyscoreSetAccessOps(nullptr);
+    AccessTest::TearDown();
+  }
+  std::string Get(const char* path, const char* property, ObjMgrStatus* status, uint16_t length = 256) {
+    std::string buffer(length, '\0');
+    *status = ObjMgrGetProperty(session_, path, property, length, buffer.data());
+    return buffer.c_str();
+  }
+  ObjMgrStatus Invoke(const char* path, const char* method, const char* input, uint32_t length = 300,
+                      std::string* output = nullptr, uint32_t* methodStatus = nullptr) {
+    std::string in = input ? input : "";
+    std::string out(length + 1, '\0');
+    uint32_t ms = 0;
+    const ObjMgrStatus status =
+        ObjMgrInvokeMethod(session_, path, method, input ? in.data() : nullptr, length, out.data(), &ms);
+    if (output) *output = out.c_str();
+    if (methodStatus) *methodStatus = ms;
+    return status;
+  }
+  void Privileges(uint32_t bits) {
+    auth_.privileges = bits;
+    ASSERT_EQ(MapSetAuthContext(session_, &auth_), 0u);
+  }
+  MapSession* session_ = nullptr;
+  AuthContext auth_{0x1FF, 0, 1};
+};
+
+TEST_F(ClassTest, SerialEscapeKeyAndIdleTimeoutValidation) {
+  struct Case {
+    const char* property;
+    const char* value;
+    ObjMgrStatus expected;
+  } cases[] = {
+      {"EscapeKey", "^]", 0}, {"EscapeKey", "^a", 0},   {"EscapeKey", "^_", 0}, {"EscapeKey", "^-", 4},
+      {"EscapeKey", "^1", 4}, {"EscapeKey", "~.", 4},   {"EscapeKey", "^ab", 4}, {"EscapeKey", "", 4},
+      {"EscapeKey", "<CR>~.", 4}, {"IdleTimeout", "30", 4}, {"IdleTimeout", "0", 0}, {"IdleTimeout", "60", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ObjMgrValidateProperty("OEM_VORN_Serial", c.property, c.value), c.expected) << c.value;
+}
+
+TEST_F(ClassTest, ReadOnlyAndRangeRefusals) {
+  struct Case {
+    const char* path;
+    const char* property;
+    const char* value;
+    ObjMgrStatus expected;
+  } cases[] = {
+      {"OEM_VORN_SSH", "ActiveSessions", "1", 7},
+      {"OEM_VORN_Telnet", "ActiveSessions", "1", 7},
+      {"OEM_VORN_Webserver", "ActiveSessions", "1", 7},
+      {"OEM_VORN_ConsoleRedirection", "ActiveSessions", "1", 7},
+      {"OEM_VORN_QEL", "QelType", "8", 4},
+      {"OEM_VORN_QEL", "QelType", "5", 7},
+      {"OEM_VORN_QEL", "TimezoneOffset", "781", 4},
+      {"OEM_VORN_QEL", "DaylightOffset", "61", 4},
+      {"OEM_VORN_BMC", "MaxSessions", "5", 4},
+      {"OEM_VORN_BMC", "MaxSessions", "3", 7},
+      {"OEM_VORN_ConsoleRedirection", "KMPortNumber", "1023", 4},
+      {"OEM_VORN_ConsoleRedirection", "AccessPrivilege", "3", 4},
+      {"OEM_VORN_Webserver", "IdleTimeout", "0", 4},
+      {"OEM_VORN_SMCLP", "IdleTimeout", "5", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ObjMgrSetProperty(session_, c.path, c.property, c.value), c.expected) << c.path << " " << c.property;
+}
+
+TEST_F(ClassTest, GettersThroughTheProviders) {
+  ObjMgrStatus status = 0;
+  EXPECT_EQ(Get("OEM_VORN_Serial", "MaxSessions", &status), "");
+  EXPECT_EQ(status, 1u);
+  EXPECT_EQ(Get("OEM_VORN_SMCLP", "IdleTimeout", &status), "");
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(Get("OEM_VORN_Webserver", "HttpsPortNumber", &status), "443");
+  EXPECT_EQ(Get("OEM_VORN_LocalConfig", "local_cfg_disable", &status), "0");
+  EXPECT_EQ(Get("OEM_VORN_QEL", "HardwareVersion", &status), "A00");
+  EXPECT_EQ(Get("OEM_VORN_QEL", "Description", &status, 256), "");
+  EXPECT_EQ(status, 1u);  // the getter needs more than 256 bytes
+  EXPECT_EQ(Get("OEM_VORN_QEL", "Description", &status, 257), "Simulated Qel controller");
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(Get("OEM_VORN_System", "HostName", &status), "");
+  EXPECT_EQ(status, 1u);  // not built yet
+  EXPECT_EQ(Get("OEM_VORN_SSH", "NoSuch", &status), "");
+  EXPECT_EQ(status, 6u);
+}
+
+TEST_F(ClassTest, MethodPrivileges) {
+  uint32_t methodStatus = 0;
+  Privileges(0x7F);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestTrap", "Index=1"), 2u);
+  Privileges(0x80);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestTrap", "Index=1", 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(methodStatus, 1u);  // the action itself is not built yet
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestTrap", nullptr), 7u);
+  // An index beyond a byte names no alert (it is not cut to 1).
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestEmail", "Index=257"), 4u);
+  Privileges(0xFF);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "CloseSsn", "All=1"), 2u);
+  Privileges(0x1FF);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "CloseSsn", nullptr), 4u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "CloseSsn", "Nothing=1"), 4u);
+  Privileges(0x4);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "ResetConfiguration", nullptr), 0u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "Reset", nullptr), 2u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "NoSuchMethod", nullptr), 7u);
+}
+
+TEST_F(ClassTest, MethodInputsAndBuffers) {
+  std::string out;
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetFirmwareUpdateStatus", nullptr, 255), 7u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetFirmwareUpdateStatus", nullptr, 256, &out), 0u);
+  EXPECT_EQ(out, "Status=0,PercentComplete=0");
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetQelTime", nullptr, 254), 7u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetQelTime", "Format=UTC", 255, &out), 0u);
+  EXPECT_EQ(out, "Thu Jan  1 00:00:00 2026");
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetQelTime", "Format=local", 255, &out), 7u);
+  EXPECT_EQ(out, "Thu Jan  1 00:00:00 2026");
+  // The serial-over-LAN class answers the controller's methods.
+  EXPECT_EQ(Invoke("OEM_VORN_SOL", "GetQelTime", "Format=YYYYMMDDHHMMSS", 255, &out), 0u);
+  EXPECT_EQ(out, "20260101000000.000000");
+  // Addresses of the caller's buffers: none or zero is refused.
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetSessionInfo", "SessionArray=0,NumSessions=4"), 4u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetSessionInfo", "NumSessions=4"), 4u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetCoredump", "Buffer=abc,Length=10"), 4u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "DeleteCoredump", "x=1"), 4u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "CancelFirmwareUpdate", "ReasonCode=x"), 4u);
+  // TFTP update without a stored server address.
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "UpdateFirmwareFromTFTP", "SourcePath=/fw.bin"), 4u);
+}
+
+TEST_F(ClassTest, HostMethods) {
+  uint32_t methodStatus = 7;
+  Privileges(0x0F);
+  EXPECT_EQ(Invoke("OEM_VORN_System", "Reset", nullptr), 2u);
+  Privileges(0x10);
+  EXPECT_EQ(Invoke("OEM_VORN_System", "Reset", "x", 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(methodStatus, 0u);
+  // The power actions are not built yet: the request reports the failure.
+  EXPECT_EQ(Invoke("OEM_VORN_System", "Reset", "PowerCycle=1"), 1u);
+  EXPECT_EQ(Invoke("OEM_VORN_System", "Halt", nullptr), 7u);
+}
+
+TEST_F(ClassTest, ConsoleMethodsOnEveryBaseInvokeClass) {
+  qelsim::StorePut("extcfg.30.0", std::vector<uint8_t>{0, 0});
+  uint32_t methodStatus = 9;
+  for (const char* path : {"OEM_VORN_Telnet", "OEM_VORN_ConsoleRedirection", "OEM_VORN_SMCLP"}) {
+    EXPECT_EQ(Invoke(path, "Post_vKVM_disable", "1", 300, nullptr, &methodStatus), 0u) << path;
+    EXPECT_EQ(methodStatus, 0u) << path;
+  }
+  ObjMgrStatus status = 0;
+  EXPECT_EQ(Get("OEM_VORN_ConsoleRedirection", "Post_Disable", &status), "1");
+  EXPECT_EQ(Get("OEM_VORN_ConsoleRedirection", "Local_disable", &status), "0");
+}
+
+TEST(ClassTables, TelnetAndSshIdleDefaultsFollowTheKind) {
+  auto idle = [](const ClassPropertyEntry* table) {
+    for (; table->name != nullptr; ++table)
+      if (std::strcmp(table->name, "IdleTimeout") == 0) return std::string(table->defaultValue);
+    return std::string("missing");
+  };
+  const uint16_t saved = ovlekPresent;
+  ovlekPresent = kQelKindModular;
+  EXPECT_EQ(idle(OemTelnetClassPropertyTable()), "0");
+  EXPECT_EQ(idle(OemSshClassPropertyTable()), "60");
+  ovlekPresent = kQelKindMonolithic;
+  EXPECT_EQ(idle(OemTelnetClassPropertyTable()), "1800");
+  EXPECT_EQ(idle(OemSshClassPropertyTable()), "1800");
+  ovlekPresent = saved;
+}
+
+}  // namespace
