@@ -37,6 +37,7 @@ struct CVCmdControlData {
   std::atomic<int32_t> waiterCount{1};
   std::atomic<int32_t> running{0};
   std::atomic<int32_t> terminating{0};
+  std::atomic<int32_t> stopping{0};  // set while a stop request runs the clean-ups
   int signalFd = -1;
   int quitPipe[2] = {-1, -1};
   std::thread signalThread;
@@ -45,16 +46,27 @@ struct CVCmdControlData {
 CVCmdControlData gCD;
 
 // The stop request: clean-ups once, in order, then every waiter released.
+// Only the signal thread calls it. `stopping` is set before the running flag
+// clears, so a waiter that finds the flag clear still waits for the clean-ups.
 void RequestStop() {
-  if (!gCD.running.exchange(0)) return;
+  if (!gCD.running) return;
+  gCD.stopping = 1;
+  if (!gCD.running.exchange(0)) {
+    gCD.stopping = 0;
+    return;
+  }
   std::vector<CleanupPair> list;
   {
     std::lock_guard<std::mutex> g(gCD.lock);
     list = gCD.cleanups;
   }
   for (const auto& c : list) c.fn(c.arg);
+  gCD.stopping = 0;
   SMSemaphoreRelease(gCD.exitSem, gCD.waiterCount.exchange(1), 0);
 }
+
+// A wait returns at once only when no stop is pending or under way.
+bool Stopped() { return !gCD.running && !gCD.stopping; }
 
 void CVCmdModSignalHandler() {
   while (true) {
@@ -119,6 +131,7 @@ bool CdtNameLess(const CVCmdCDTEntry& a, const CVCmdCDTEntry& b) { return std::s
 int32_t CVCmdInit() {
   gCD.running = 0;
   gCD.terminating = 0;
+  gCD.stopping = 0;
   gCD.waiterCount = 1;
   gCD.cleanups.clear();
   gCD.exportContext = SMGetExportContext();
@@ -151,13 +164,13 @@ void CVCmdExit() {
 bool CVCmdStopRequested() { return gCD.running == 0; }
 
 void CVCmdWaitForStop() {
-  if (!gCD.running) return;
+  if (Stopped()) return;
   ++gCD.waiterCount;
   SMSemaphoreAcquireWait(gCD.exitSem, -1);
 }
 
 void CVCmdPause(int32_t msecs) {
-  if (!gCD.running || msecs <= 0) return;
+  if (Stopped() || msecs <= 0) return;
   ++gCD.waiterCount;
   SMSemaphoreAcquireWait(gCD.exitSem, msecs);
 }

@@ -1,12 +1,15 @@
 // In-process tests of the framework's splitting, services and allocator.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cvcmd.h"
@@ -178,6 +181,26 @@ TEST(Services, IterateAndThreadLimits) {
   EXPECT_EQ(ntc->threadCount, 12);
   CVCmdWaitThreads(ntc, 1000);
   CVCmdStopThreads(ntc);
+}
+
+std::atomic<bool> gCleanupDone{false};
+void SlowCleanup(void*) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  gCleanupDone = true;
+}
+
+// A wait that begins after the stop was requested but before the clean-ups
+// ended returns only once they ended.
+TEST(Services, AWaitDuringTheCleanUpsEndsAfterThem) {
+  RunGuard run;
+  gCleanupDone = false;
+  ASSERT_EQ(CVCmdAddCleanup(SlowCleanup, nullptr), 0);
+  ASSERT_EQ(kill(getpid(), SIGINT), 0);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!CVCmdStopRequested() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  ASSERT_TRUE(CVCmdStopRequested());
+  CVCmdWaitForStop();
+  EXPECT_TRUE(gCleanupDone);
 }
 
 TEST(Services, ValidateParams) {

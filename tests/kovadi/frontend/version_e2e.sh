@@ -4,6 +4,10 @@ set -u
 fail() { echo "FAIL: $*" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# A private simulated controller, so the runs below reach the dispatcher.
+export QELSIM_STATE="$tmp/state"
+mkdir -p "$QELSIM_STATE"
+"$QEL_BIN/qelsim" seed monolithic ready >/dev/null || fail "seed"
 
 "$QEL_BIN/kovadi" version >"$tmp/out" 2>"$tmp/err"; rc=$?
 [ "$rc" -eq 0 ] || fail "version exit $rc"

@@ -34,7 +34,12 @@ TEST(AThread, StopTakesEffectOnlyOnceTheMonitorIsSignalled) {
   ASSERT_EQ(t.start(), 0);
   EXPECT_TRUE(t.isStarted());
   while (!t.waiting) std::this_thread::yield();
-  t.stop();
+  {
+    // The thread holds the monitor from setting `waiting` until it waits, so
+    // once we hold it the thread is inside wait().
+    MonitorLock lock = t.monitor.lock();
+    t.stop();
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(t.finished);
   {

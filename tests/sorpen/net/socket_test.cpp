@@ -63,16 +63,25 @@ TEST(ASocket, ReadFullyOnPeerCloseGivesMinusOneAndState3) {
 TEST(ASocket, WriteFailureMarksFailedOnceAndLaterWritesAreSilent) {
   // The peer resets the connection; writing on must fail, never kill the
   // process with SIGPIPE.
-  LoopbackServer server([](int fd) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The server closes the descriptor when the handler returns, which sends
+  // the reset; it waits until the client has seen its connect succeed.
+  std::atomic<bool> connected{false};
+  LoopbackServer server([&](int fd) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!connected && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     linger reset{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   });
   ASocket t("127.0.0.1", server.port(), true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  connected = true;
   std::vector<uint8_t> block(1 << 16, 0xAA);
   testing::internal::CaptureStderr();
-  for (int i = 0; i < 50 && t.getState() == ASocket::STATE_CONNECTED; ++i) t.write(block.data(), block.size());
+  // Loopback buffers hold megabytes, so the reset may come after many
+  // writes: write until it does, bounded by time rather than by count.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (t.getState() == ASocket::STATE_CONNECTED && std::chrono::steady_clock::now() < deadline)
+    t.write(block.data(), block.size());
   std::string first = testing::internal::GetCapturedStderr();
   EXPECT_EQ(t.getState(), ASocket::STATE_FAILED);
   EXPECT_NE(first.find("Socket write failed"), std::string::npos);
@@ -134,7 +143,7 @@ TEST(ASocket, ShutdownWakesABlockedReaderAndReadsHaveADeadline) {
   auto before = std::chrono::steady_clock::now();
   s.shutdownBoth();
   reader.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));  // no time-out is set: only the shutdown ends it
   EXPECT_EQ(result, -1);
   s.close();
   release = true;

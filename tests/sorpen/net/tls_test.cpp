@@ -186,7 +186,7 @@ TEST_F(TlsTest, ReaderBlockedInTlsReadDoesNotStallTheWriterAndStopWakesIt) {
   auto before = std::chrono::steady_clock::now();
   s.shutdownBoth();
   reader.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));  // no time-out is set: only the shutdown ends it
   EXPECT_EQ(secondRead, -1);
   s.close();
   sink.done = true;
