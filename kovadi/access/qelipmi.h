@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "access/kcspt.h"
 #include "access/qelipmi_slots.h"
 #include "access/qelipmi_status.h"
 #include "access/records_service.h"

@@ -310,7 +310,7 @@
   TODO(296, setQelSessionClose) \
   TODO(297, getNicSelection) \
   TODO(298, getLOMStatus) \
-  TODO(299, KcsPtQelCheckMw) \
+  OP(299, KcsPtQelCheckMw, QelIpmiKcsPtCheckMwFn) \
   TODO(300, KcsPtQelProcessCmd) \
   TODO(301, KcsPtQelTransferFile) \
   TODO(302, KcsPtQelReceiveFile) \

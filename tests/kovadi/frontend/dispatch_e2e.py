@@ -63,6 +63,27 @@ class Dispatch(unittest.TestCase):
                     self.assertTrue(modular_only_refused <= set(names))
                 self.assertNotIn("vmkey", names)
 
+    def test_the_middleware_chooses_the_pass_through_table(self):
+        pass_through = {"getled", "getversion", "sslencryptionstrength", "sslresetcfg"}
+        rc, out, err = self.run_kovadi("help")
+        self.assertEqual(rc, 0, err)
+        self.assertFalse(pass_through & set(self.listed(out)))
+        subprocess.run([QELSIM, "set", "kcspt.middleware", "01"], env=self.env, check=True)
+        for kind, modular_refused in (("monolithic", False), ("modular", True)):
+            with self.subTest(kind=kind):
+                self.seed(kind)
+                rc, out, err = self.run_kovadi("help")
+                self.assertEqual(rc, 0, err)
+                names = self.listed(out)
+                self.assertTrue(pass_through <= set(names), names)
+                self.assertEqual("getlqmversion" in names, not modular_refused)
+                self.assertIn("getconfig", names)
+        log = subprocess.run([QELSIM, "log"], env=self.env, capture_output=True, text=True).stdout
+        self.assertIn("req=30/d2 03 02", log)
+        rc, out, err = self.run_kovadi("getled")
+        self.assertEqual(rc, 11)
+        self.assertIn("ERROR: The getled subcommand is not built yet.", err)
+
     def test_help_through_the_table_exits_1(self):
         rc, out, err = self.run_kovadi("HELP")
         self.assertEqual(rc, 1)
