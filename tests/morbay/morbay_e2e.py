@@ -11,6 +11,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import sysconfig
 import tempfile
 import threading
 import time
@@ -23,8 +24,11 @@ from morbay import hostile_floppy, iusb_server, vornweb  # noqa: E402
 MORBAY = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "morbay")
 # The program's sleeps (the 3-second start, the menu's one-second polls) run
 # fast under libfaketime, preloaded directly so that no option of morbay's
-# reaches the faketime wrapper.
-FAKETIME_LIB = (glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1") + [""])[0]
+# reaches the faketime wrapper; the library of this machine's own
+# architecture, when others are installed beside it.
+NATIVE_LIB_DIR = "/usr/lib/%s/" % (sysconfig.get_config_var("MULTIARCH") or "")
+FAKETIME_LIB = (sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"),
+                       key=lambda p: (not p.startswith(NATIVE_LIB_DIR), p)) + [""])[0]
 BANNER = "Virtual Media Command Line Interface Version 2.9"
 
 TUR, START_STOP, READ_CAPACITY, READ10, WRITE10, READ_TOC, MODE_SENSE = 0x00, 0x1B, 0x25, 0x28, 0x2A, 0x43, 0x5A
