@@ -1,5 +1,6 @@
 // Strips the password lines of a configuration file (config -p).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +47,14 @@ int KovadiConfigRemovePasswords(const char* path) {
     KovadiPrintError("%s", kCannotRewriteText);
     return kCfgPasswordStripFailed;
   }
+  // The file the path names (through its links) keeps its mode and owner.
   struct stat st {};
-  const mode_t mode = fstat(fileno(in.get()), &st) == 0 ? (st.st_mode & 07777) : 0600;
+  if (fstat(fileno(in.get()), &st) != 0) {
+    st = {};
+    st.st_mode = 0600;
+    st.st_uid = geteuid();
+    st.st_gid = getegid();
+  }
 
   char* line = nullptr;
   size_t capacity = 0;
@@ -68,7 +75,7 @@ int KovadiConfigRemovePasswords(const char* path) {
   if (std::ferror(in.get())) ok = false;
   in.reset();
   if (removed == 0 && ok) return 0;  // unchanged; the copy goes with `temp`
-  if (!ok || !temp.Commit(mode)) {
+  if (!ok || !temp.Commit(st)) {
     KovadiPrintError("%s", kCannotRewriteText);
     return kCfgPasswordStripFailed;
   }

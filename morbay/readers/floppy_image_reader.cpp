@@ -1,6 +1,7 @@
 #include "readers/floppy_image_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,14 @@ int32_t OpenForCommand(const std::string& path, FileHandle* out) {
     return kResultNoMedium;
   }
   return kResultGood;
+}
+
+// Whether the image may be written: it opens for update and its mode lets
+// its owner write, which keeps a 0444 image read-only also for the superuser.
+bool Writable(const std::string& path, int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_mode & S_IWUSR) == 0) return false;
+  return FileHandle(::open(path.c_str(), O_RDWR | O_CLOEXEC)).valid();
 }
 
 // Copies everything from one descriptor to the other.
@@ -61,6 +70,10 @@ int32_t CFloppyImgFileReader::CopyImageToFile(const std::string& file) {
 
 int32_t CFloppyImgFileReader::CopyFileToImage(const std::string& file) {
   if (!state_.open) return kResultNoMedium;
+  if (state_.writeProtected) return kResultWriteProtected;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return kResultNoMedium;
+  if (uint64_t(st.st_size) > state_.mediumBytes) return kResultInvalidField;
   return Copy(file, O_RDONLY, state_.path, O_WRONLY);
 }
 
@@ -75,11 +88,15 @@ int32_t OpenFloppyImage(const std::string& path, FloppyImageState* state) {
   }
   FileHandle file;
   if (int32_t r = OpenForCommand(path, &file); r != kResultGood) return r;
+  uint64_t bytes = 0;
+  if (!MediumBytes(file.get(), &bytes)) return kResultReadError;
   FloppyGeometry geometry;
   int32_t r = ImageGeometry(file.get(), &geometry);
   if (r == kResultGood) {
     state->path = path;
     state->geometry = geometry;
+    state->mediumBytes = bytes;
+    state->writeProtected = !Writable(path, file.get());
     state->byteOrder = 0;
     state->attention = true;
     state->open = true;
@@ -113,7 +130,9 @@ int32_t CFloppyImgFileReader::ExecuteSCSICmd(std::span<const uint8_t> request, s
     FileHandle file;
     result = OpenForCommand(state_.path, &file);
     if (result == kResultGood)
-      result = ExecuteFloppyCommand({file.get(), state_.path, ImageGeometry, kSource}, request, response, n);
+      result = ExecuteFloppyCommand(
+          {file.get(), state_.path, ImageGeometry, kSource, state_.mediumBytes, state_.writeProtected}, request,
+          response, n);
   }
   SetScsiStatus(response, result, *n);
   return result;

@@ -9,6 +9,7 @@ import shutil
 import stat
 import subprocess
 import sys
+import sysconfig
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -17,7 +18,11 @@ import fwimage  # noqa: E402,F401
 BIN = os.environ["QEL_BIN"]
 LIB = os.environ["QEL_LIB"]
 SPEEDUP = "+0 x100"
-FAKETIME_LIBS = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + sorted(
+# The library of this machine's own architecture first: another one may be
+# installed beside it (multiarch) and cannot be preloaded into our programs.
+NATIVE_LIB_DIR = "/usr/lib/%s/" % (sysconfig.get_config_var("MULTIARCH") or "")
+FAKETIME_LIBS = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"),
+                       key=lambda p: (not p.startswith(NATIVE_LIB_DIR), p)) + sorted(
     glob.glob("/usr/lib/faketime/libfaketime.so.1"))
 
 

@@ -11,6 +11,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import sysconfig
 import tempfile
 import threading
 import time
@@ -18,13 +19,16 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", os.path.join(os.path.dirname(__file__), "../..")),
                                 "tests", "peers"))
-from morbay import iusb_server, vornweb  # noqa: E402
+from morbay import hostile_floppy, iusb_server, vornweb  # noqa: E402
 
 MORBAY = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "morbay")
 # The program's sleeps (the 3-second start, the menu's one-second polls) run
 # fast under libfaketime, preloaded directly so that no option of morbay's
-# reaches the faketime wrapper.
-FAKETIME_LIB = (glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1") + [""])[0]
+# reaches the faketime wrapper; the library of this machine's own
+# architecture, when others are installed beside it.
+NATIVE_LIB_DIR = "/usr/lib/%s/" % (sysconfig.get_config_var("MULTIARCH") or "")
+FAKETIME_LIB = (sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"),
+                       key=lambda p: (not p.startswith(NATIVE_LIB_DIR), p)) + [""])[0]
 BANNER = "Virtual Media Command Line Interface Version 2.9"
 
 TUR, START_STOP, READ_CAPACITY, READ10, WRITE10, READ_TOC, MODE_SENSE = 0x00, 0x1B, 0x25, 0x28, 0x2A, 0x43, 0x5A
@@ -532,6 +536,51 @@ class Hostile(Case):
         self.assertEqual(open(image, "rb").read(), before)
         self.assertIn("No media is redirected...Quiting... \n", m.stdout)
         self.assertEqual(rc, 0, m.stdout)
+
+    def serve_floppy(self, image, scenario):
+        """Serves one image to a scenario that closes the connection; the program's exit code."""
+        _, fd = self.controller()
+        peer = self.peer(fd, scenario)
+        m = Morbay(self.login_args() + ["-f", image], self.work)
+        rc = m.finish(60)
+        self.assert_peer_clean(peer)
+        self.assertIn("No media is redirected...Quiting... \n", m.stdout)
+        return rc
+
+    def test_boot_sector_cannot_widen_the_medium(self):
+        image = self.path("fl.img")
+        sh("mkfs.fat", "-C", image, "1440")
+        before = open(image, "rb").read()
+        results = {}
+        rc = self.serve_floppy(image, hostile_floppy.widen_then_write_past_end(results))
+        self.assertEqual(rc, 0)
+        self.assertEqual(results["capacity_before"], ((0, 0, 0, 0), (2879, 512)))
+        self.assertEqual(results["boot_write"], (0, 0, 0, 0), "block 0 is inside the medium")
+        self.assertEqual(results["capacity_after"], ((0, 0, 0, 0), (2879, 512)), "the boot sector widened the medium")
+        self.assertEqual(results["far_write"], (1, 5, 0x21, 0))
+        self.assertEqual(results["far_read"], (1, 5, 0x21, 0))
+        self.assertEqual(results["last_write"], (1, 5, 0x21, 0))
+        self.assertEqual(os.path.getsize(image), 1474560)
+        self.assertLessEqual(os.stat(image).st_blocks * 512, 1474560 + 65536, "blocks written past the end")
+        after = open(image, "rb").read()
+        self.assertEqual(after[:512], hostile_floppy.widened_boot_sector(before[:512]))
+        self.assertEqual(after[512:], before[512:])
+
+    def test_read_only_image_is_write_protected(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs the superuser, whom the mode does not stop")
+        image = self.path("fl.img")
+        sh("mkfs.fat", "-C", image, "1440")
+        os.chmod(image, 0o444)
+        before = open(image, "rb").read()
+        results = {}
+        rc = self.serve_floppy(image, hostile_floppy.write_read_only(results, b"\xC3" * 512))
+        self.assertEqual(rc, 0)
+        self.assertEqual(results["write"], (1, 7, 0x27, 0))
+        self.assertEqual(results["mode_wp"], 0x80)
+        self.assertEqual(results["read"], (0, 0, 0, 0))
+        self.assertEqual(open(image, "rb").read(), before)
+        self.assertEqual(os.stat(image).st_mode & 0o777, 0o444)
 
     def test_cd_image_that_is_no_iso(self):
         blank = self.path("blank.iso")
