@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 namespace {
 
