@@ -103,4 +103,12 @@ class Peer {
   std::string journal_;
 };
 
+// A test-name suffix from a fault name ("bad-checksum" -> "bad_checksum").
+inline std::string FaultName(const char* fault) {
+  std::string n = fault;
+  for (char& c : n)
+    if (c == '-') c = '_';
+  return n;
+}
+
 }  // namespace legacy_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "legacy/msghandler/qelaccess.h"
 #include "legacy/transport/libqel_interface.h"
 #include "legacy_peers.h"
@@ -109,12 +111,8 @@ TEST_P(SpcmpLocalFault, FailsWithItsCode) {
   EXPECT_EQ(peer.Lines("\"event\": \"frame\"").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SpcmpLocalFault, ::testing::ValuesIn(kFaults), [](const auto& info) {
-  std::string n = info.param.fault;
-  for (char& c : n)
-    if (c == '-') c = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Table, SpcmpLocalFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return legacy_test::FaultName(info.param.fault); });
 
 std::vector<uint32_t> g_sleeps;
 
@@ -165,6 +163,54 @@ TEST(QelAccessService, StatusEnvelopeCarriesTheServiceStatus) {
   EXPECT_TRUE(info.isStatus);
   EXPECT_EQ(info.status, -10);
   EXPECT_EQ(QelAccessDisconnect(&handle), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OSCommonPipes, ServerAndClient) {
+  OSCommonServerPipe server;
+  EXPECT_EQ(server.CreateServer(std::string(63, 'n').c_str(), 1), -3);
+  EXPECT_EQ(server.CreateServer("Svc", 0), -3);
+  ASSERT_EQ(server.CreateServer("TestService", 1), 0);
+  EXPECT_EQ(access("/var/run/qelsvc/.TestService", F_OK), 0);
+  EXPECT_EQ(server.AcceptClient(0), nullptr);
+
+  OSCommonPipe client;
+  EXPECT_EQ(client.Create(std::string(64, 'n').c_str()), -3);
+  EXPECT_EQ(client.Create("NoSuchService"), -1);
+  ASSERT_EQ(client.Create("TestService"), 0);
+  OSCommonPipe* accepted = server.AcceptClient(1000);
+  ASSERT_NE(accepted, nullptr);
+  OSCommonPipe second;
+  ASSERT_EQ(second.Create("TestService"), 0);
+  EXPECT_EQ(server.AcceptClient(1000), nullptr);  // the table is full
+  EXPECT_EQ(server.GetReadyClient(), nullptr);
+
+  EXPECT_EQ(client.Write("abcd", 4), 4);
+  EXPECT_EQ(server.GetReadyClient(), accepted);
+  char buffer[8] = {};
+  EXPECT_EQ(accepted->Read(buffer, 4, 1000), 4);
+  EXPECT_STREQ(buffer, "abcd");
+  EXPECT_EQ(accepted->Read(nullptr, 4, 1000), -3);
+  EXPECT_EQ(accepted->Read(buffer, 4, 50), -2);  // nothing comes
+  // Part of a message and then a close is a failure at once.
+  EXPECT_EQ(client.Write("xy", 2), 2);
+  client.Close();
+  EXPECT_EQ(accepted->Read(buffer, 4, 5000), -1);
+  // A close before anything gives 0 after the empty wake-ups.
+  EXPECT_EQ(accepted->Read(buffer, 4, 5000), 0);
+  EXPECT_EQ(client.Write("x", 1), -3);
+
+  EXPECT_EQ(server.RemoveClient(nullptr), -3);
+  EXPECT_EQ(server.AddClient(nullptr), -3);
+  EXPECT_EQ(server.RemoveClient(accepted), 0);
+  OSCommonPipe stranger;
+  EXPECT_EQ(server.RemoveClient(&stranger), -1);
+  EXPECT_EQ(server.Close(), 0);
+  EXPECT_NE(access("/var/run/qelsvc/.TestService", F_OK), 0);
+  EXPECT_NE(access("/var/run/qelsvc", F_OK), 0);
 }
 
 }  // namespace

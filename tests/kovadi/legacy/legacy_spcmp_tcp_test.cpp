@@ -164,12 +164,7 @@ TEST_P(SpcmpTcpFault, FailsWithItsCodeAndIsNotRepeated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpcmpTcpFault, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) {
-                           std::string n = info.param.fault;
-                           for (char& c : n)
-                             if (c == '-') c = '_';
-                           return n;
-                         });
+                         [](const auto& info) { return legacy_test::FaultName(info.param.fault); });
 
 TEST(SpcmpTcp, NoControllerIsAConnectFailureTriedThreeTimes) {
   StartSession();

@@ -136,7 +136,7 @@ TEST(Frame, RequestLayout) {
   uint8_t payload[4];
   SpcmpObjectReadPayload(2, 3, 5, payload);
   EXPECT_EQ(std::vector<uint8_t>(payload, payload + 4), (std::vector<uint8_t>{0x82, 0x03, 0x05, 0x00}));
-  uint8_t frame[16];
+  uint8_t frame[16] = {};
   ASSERT_EQ(SpcmpBuildFrame(kSpcmpTypeObject, false, 7, payload, 4, frame, sizeof frame), 9u);
   EXPECT_EQ(frame[0], 0x30);
   EXPECT_EQ(frame[1], 9);

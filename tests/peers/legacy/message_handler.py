@@ -17,20 +17,11 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import spcmp_wire  # noqa: E402
+from spcmp_wire import read_exact  # noqa: E402
 
 SIGNATURE = 0x990815A6
 ENVELOPE = struct.Struct("=III")
 KIND_CLOSE, KIND_STATUS, KIND_DATA = 0, 1, 2
-
-
-def read_exact(conn, n):
-    data = b""
-    while len(data) < n:
-        chunk = conn.recv(n - len(data))
-        if not chunk:
-            return None
-        data += chunk
-    return data
 
 
 def envelope(kind, payload=b"", length=None):

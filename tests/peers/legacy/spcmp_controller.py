@@ -17,18 +17,9 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import spcmp_wire  # noqa: E402
+from spcmp_wire import read_exact  # noqa: E402
 
 OFFER = bytes([0x03, 0x05, 0xC2, 0x23, 0x05])
-
-
-def read_exact(conn, n):
-    data = b""
-    while len(data) < n:
-        chunk = conn.recv(n - len(data))
-        if not chunk:
-            return None
-        data += chunk
-    return data
 
 
 class Peer:

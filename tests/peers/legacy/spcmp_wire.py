@@ -31,6 +31,17 @@ COMMANDS = {
 }
 
 
+def read_exact(conn, n):
+    """n bytes from the connection, or None when it closes first."""
+    data = b""
+    while len(data) < n:
+        chunk = conn.recv(n - len(data))
+        if not chunk:
+            return None
+        data += chunk
+    return data
+
+
 def checksum(data):
     return (-sum(data)) & 0xFF
 
