@@ -473,6 +473,7 @@ class WebAnswers(Case):
                     self.assertEqual(pages[-1], "RPC/WEBSES/logout.asp", "a session was left open")
                 self.web.stop()
                 self.web = None
+                self.web = None
         # A working directory where no temporary folder can be made.
         readonly = self.path("readonly")
         os.mkdir(readonly)
@@ -484,6 +485,7 @@ class WebAnswers(Case):
                 self.assertIn("Error (7):Could not connect to Server or  Insufficient privilege", m.stdout)
                 self.assertEqual(self.web.journal, [])
                 self.web.stop()
+                self.web = None
                 self.web = None
             finally:
                 subprocess.run(["umount", readonly])
@@ -544,6 +546,30 @@ class Hostile(Case):
         self.assertTrue(peer.done.wait(30))
         self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
         self.assertEqual(rc, 1, m.stdout)
+
+    def test_images_that_are_no_files_are_refused_at_once(self):
+        # The opens do not wait on a FIFO nobody writes; a character device is no image.
+        for fd_path, cd_path in ((self.path("fifo.img"), self.path("fifo.iso")), ("/dev/null", None)):
+            with self.subTest(floppy=fd_path):
+                if not os.path.exists(fd_path):
+                    os.mkfifo(fd_path)
+                    os.mkfifo(cd_path)
+                cd, fd = self.controller()
+                peers = [self.peer(fd, lambda s: s.wait_closed())]
+                args = self.login_args() + ["-f", fd_path]
+                if cd_path:
+                    peers.append(self.peer(cd, lambda s: s.wait_closed()))
+                    args += ["-c", cd_path]
+                m = Morbay(args, self.work)
+                rc = m.finish(30)
+                for p in peers:
+                    self.assertTrue(p.done.wait(30))
+                self.assertIn("Floppy Redirection Error Unable to open Floppy device \n", m.stdout)
+                if cd_path:
+                    self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
+                self.assertIn(rc, (0, 1), m.stdout)
+                self.web.stop()
+                self.web = None
 
     def test_drive_eject_does_not_stop(self):
         # A path that is neither an ISO image nor a drive letter goes to the drive reader.
