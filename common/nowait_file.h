@@ -79,16 +79,21 @@ enum class LineStatus {
 };
 
 // Reads one line into buf (capacity at least 1, always NUL-terminated) and
-// its length into *length. Memory use is the buffer alone, whatever the
-// line's length.
-inline LineStatus ReadBoundedLine(std::FILE* in, char* buf, size_t capacity, size_t* length) {
+// its length into *length; *newline (when given) tells whether a "\n" ended
+// it. Memory use is the buffer alone, whatever the line's length.
+inline LineStatus ReadBoundedLine(std::FILE* in, char* buf, size_t capacity, size_t* length,
+                                  bool* newline = nullptr) {
+  if (newline != nullptr) *newline = false;
   size_t n = 0;
   bool any = false;
   bool overflow = false;
   int c;
   while ((c = std::getc(in)) != EOF) {
     any = true;
-    if (c == '\n') break;
+    if (c == '\n') {
+      if (newline != nullptr) *newline = true;
+      break;
+    }
     if (c == '\0') {
       buf[n] = '\0';
       *length = n;
