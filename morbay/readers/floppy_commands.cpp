@@ -97,7 +97,7 @@ int32_t Read10(const FloppyMedium& medium, const uint8_t* cdb, std::span<uint8_t
 
 int32_t Write10(const FloppyMedium& medium, const uint8_t* cdb, std::span<const uint8_t> request) {
   if (medium.writeProtected) return kResultWriteProtected;
-  FileHandle out(::open(medium.path.c_str(), O_RDWR | O_CLOEXEC));
+  FileHandle out(OpenImageFile(medium.path, O_RDWR));
   if (!out.valid()) {
     if (errno == EROFS) return kResultWriteProtected;
     MORBAY_LOG(LOG_CRIT, medium.source, "Unable to open image file - %s\n", medium.path.c_str());

@@ -21,7 +21,7 @@ constexpr size_t kMaxPath = 256;
 
 // Opens the image read-only for one command.
 int32_t OpenForCommand(const std::string& path, FileHandle* out) {
-  *out = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  *out = OpenImageFile(path, O_RDONLY);
   if (!out->valid()) {
     MORBAY_LOG(LOG_CRIT, kSource, "Unable to open image file - %s\n", path.c_str());
     return kResultNoMedium;
@@ -55,7 +55,7 @@ bool CopyAll(int from, int to) {
 }
 
 int32_t Copy(const std::string& from, int fromFlags, const std::string& to, int toFlags) {
-  FileHandle in(::open(from.c_str(), fromFlags | O_CLOEXEC));
+  FileHandle in(OpenImageFile(from, fromFlags));
   FileHandle out(::open(to.c_str(), toFlags | O_CLOEXEC, 0600));
   if (!in.valid() || !out.valid()) return kResultNoMedium;
   return CopyAll(in.get(), out.get()) ? kResultGood : kResultReadError;

@@ -4,14 +4,12 @@ and xorriso to the simulated IUSB media service, over TCP and TLS.
 
 Run one case: python3 morbay_e2e.py Class.test_name
 """
-import glob
 import hashlib
 import os
 import shutil
 import socket
 import subprocess
 import sys
-import sysconfig
 import tempfile
 import threading
 import time
@@ -21,14 +19,16 @@ sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", os.path.join(os.path.d
                                 "tests", "peers"))
 from morbay import hostile_floppy, iusb_server, vornweb  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from faketime_lib import native_faketime  # noqa: E402
+
 MORBAY = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "morbay")
 # The program's sleeps (the 3-second start, the menu's one-second polls) run
 # fast under libfaketime, preloaded directly so that no option of morbay's
-# reaches the faketime wrapper; the library of this machine's own
-# architecture, when others are installed beside it.
-NATIVE_LIB_DIR = "/usr/lib/%s/" % (sysconfig.get_config_var("MULTIARCH") or "")
-FAKETIME_LIB = (sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"),
-                       key=lambda p: (not p.startswith(NATIVE_LIB_DIR), p)) + [""])[0]
+# reaches the faketime wrapper.
+
+
+FAKETIME_LIB = native_faketime("libfaketimeMT.so.1")
 BANNER = "Virtual Media Command Line Interface Version 2.9"
 
 TUR, START_STOP, READ_CAPACITY, READ10, WRITE10, READ_TOC, MODE_SENSE = 0x00, 0x1B, 0x25, 0x28, 0x2A, 0x43, 0x5A
@@ -477,6 +477,7 @@ class WebAnswers(Case):
                     self.assertEqual(pages[-1], "RPC/WEBSES/logout.asp", "a session was left open")
                 self.web.stop()
                 self.web = None
+                self.web = None
         # A working directory where no temporary folder can be made.
         readonly = self.path("readonly")
         os.mkdir(readonly)
@@ -488,6 +489,7 @@ class WebAnswers(Case):
                 self.assertIn("Error (7):Could not connect to Server or  Insufficient privilege", m.stdout)
                 self.assertEqual(self.web.journal, [])
                 self.web.stop()
+                self.web = None
                 self.web = None
             finally:
                 subprocess.run(["umount", readonly])
@@ -593,6 +595,30 @@ class Hostile(Case):
         self.assertTrue(peer.done.wait(30))
         self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
         self.assertEqual(rc, 1, m.stdout)
+
+    def test_images_that_are_no_files_are_refused_at_once(self):
+        # The opens do not wait on a FIFO nobody writes; a character device is no image.
+        for fd_path, cd_path in ((self.path("fifo.img"), self.path("fifo.iso")), ("/dev/null", None)):
+            with self.subTest(floppy=fd_path):
+                if not os.path.exists(fd_path):
+                    os.mkfifo(fd_path)
+                    os.mkfifo(cd_path)
+                cd, fd = self.controller()
+                peers = [self.peer(fd, lambda s: s.wait_closed())]
+                args = self.login_args() + ["-f", fd_path]
+                if cd_path:
+                    peers.append(self.peer(cd, lambda s: s.wait_closed()))
+                    args += ["-c", cd_path]
+                m = Morbay(args, self.work)
+                rc = m.finish(30)
+                for p in peers:
+                    self.assertTrue(p.done.wait(30))
+                self.assertIn("Floppy Redirection Error Unable to open Floppy device \n", m.stdout)
+                if cd_path:
+                    self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
+                self.assertIn(rc, (0, 1), m.stdout)
+                self.web.stop()
+                self.web = None
 
     def test_drive_eject_does_not_stop(self):
         # A path that is neither an ISO image nor a drive letter goes to the drive reader.

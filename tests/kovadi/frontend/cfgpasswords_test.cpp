@@ -53,6 +53,22 @@ TEST(KovadiConfigRemovePasswords, FileWithoutPasswordsIsLeftAloneWithoutCopy) {
   EXPECT_EQ(dir.Entries().size(), 1u);
 }
 
+TEST(KovadiConfigRemovePasswords, NoRegularFileOrOverlongLineGives17Unchanged) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.cfg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(KovadiConfigRemovePasswords(fifo.c_str()), 17);
+  EXPECT_EQ(KovadiConfigRemovePasswords("/dev/zero"), 17);
+  const std::string path = dir.File("a.cfg");
+  for (const std::string& text : {"[g]\npassword=1\nv=" + std::string(kCfgMaxLine + 1, 'x') + "\n",
+                                  std::string("[g]\npassword=1\nv=\0\n", 19)}) {
+    WriteText(path, text);
+    EXPECT_EQ(KovadiConfigRemovePasswords(path.c_str()), 17);
+    EXPECT_EQ(ReadText(path), text);
+  }
+  EXPECT_EQ(dir.Entries().size(), 2u);  // the FIFO and the file: no copy left behind
+}
+
 TEST(KovadiConfigRemovePasswords, MissingFileGives17) {
   EXPECT_EQ(KovadiConfigRemovePasswords("/nonexistent/c.cfg"), kCfgPasswordStripFailed);
   EXPECT_EQ(KovadiConfigRemovePasswords(nullptr), kCfgPasswordStripFailed);
