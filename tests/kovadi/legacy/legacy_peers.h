@@ -95,6 +95,16 @@ class Peer {
       if (line.find(with) != std::string::npos) out.push_back(line);
     return out;
   }
+  // The journal lines holding the text once there are `count` of them: the
+  // peer writes a connection's close after the client has gone on.
+  std::vector<std::string> WaitLines(const std::string& with, size_t count) const {
+    std::vector<std::string> lines = Lines(with);
+    for (int i = 0; i < 500 && lines.size() < count; ++i) {
+      usleep(10000);
+      lines = Lines(with);
+    }
+    return lines;
+  }
   const std::string& Dir() const { return dir_; }
 
  private:

@@ -49,7 +49,7 @@ TEST_F(SpcmpLocal, ObjectReadAndCommand) {
   EXPECT_NE(frames[0].find("\"payload\": \"82030500\""), std::string::npos);
   EXPECT_NE(frames[0].find("\"seq\": 0,"), std::string::npos);
   EXPECT_NE(frames[1].find("\"seq\": 1,"), std::string::npos);
-  EXPECT_EQ(peer.Lines("\"event\": \"close\"").size(), 2u);  // each request says goodbye
+  EXPECT_EQ(peer.WaitLines("\"event\": \"close\"", 2).size(), 2u);  // each request says goodbye
 }
 
 TEST_F(SpcmpLocal, ObjectWriteGoesAsSetoidText) {
