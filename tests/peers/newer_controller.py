@@ -298,9 +298,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 with st.lock:
                     for entry in st.groups:
                         if entry[0] == group:
-                            kept = [o for o in entry[1] if o[0].startswith("# ")]
-                            readonly = {o[0] for o in kept}
-                            entry[1] = kept + [o for o in objs if "# " + o[0] not in readonly]
+                            names = {o[0] for o in entry[1]}
+                            given = {n: v for n, v in objs if "# " + n not in names}
+                            entry[1] = [[o, given.pop(o, v)] for o, v in entry[1]]
+                            entry[1] += [[n, v] for n, v in given.items()]
                             break
                     else:
                         st.groups.append([group, objs])

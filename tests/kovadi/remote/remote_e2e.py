@@ -55,7 +55,7 @@ def wait_port(path, proc, limit=15):
 
 
 class Peer:
-    def __init__(self, tmp, script=None, cert="self", mode="normal"):
+    def __init__(self, tmp, script=None, cert="self", mode="normal", upload_dir=None):
         self.dir = tempfile.mkdtemp(dir=tmp)
         self.journal = os.path.join(self.dir, "journal")
         open(self.journal, "w").close()
@@ -66,7 +66,8 @@ class Peer:
         self.proc = subprocess.Popen(
             [sys.executable, PEER, "--cert", os.path.join(tmp, cert + ".pem"), "--key",
              os.path.join(tmp, cert + ".key"), "--script", script_path, "--journal", self.journal,
-             "--port-file", port_file, "--mode", mode])
+             "--port-file", port_file, "--mode", mode,
+             *(["--upload-dir", upload_dir] if upload_dir else [])])
         self.port = wait_port(port_file, self.proc)
 
     def requests(self):
