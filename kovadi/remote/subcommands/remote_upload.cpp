@@ -106,6 +106,31 @@ int InstallImage(XmlHttpSession** session, const char* command, const char* empt
   return 1;
 }
 
+// The one option table of sslcertupload and sslkeyupload.
+struct CertOptions {
+  arg_str* f = arg_str0("f", nullptr, "file", "");
+  arg_str* k = arg_str0("k", nullptr, "privatekeyfile", "");
+  arg_int* t = arg_int0("t", nullptr, "type", "");
+  arg_int* e = arg_int0("e", nullptr, "encrypt", "");
+  arg_str* p = arg_str0("p", nullptr, "PkcsPin", "");
+  ArgTable table{f, k, t, e, p, arg_end(kArgEndErrors)};
+  // 0 for the handler's own command with -f and -t, else the exit code.
+  int Start(XmlHttpSession** session, int argc, char** argv, const char* word, const char* what) const {
+    if (argc < 1 || !argv || std::strcmp(argv[0], word) != 0) return kRemoteNotMine;
+    if (argc < 2 || session == nullptr) {
+      QEL_TRACE_ASSERT();
+      KovadiPrintError("%s", kSyntaxError);
+      return 2;
+    }
+    if (table.NullCheck() != 0 || table.Parse(argc, argv) != 0 || f->count == 0) return kRemoteNotMine;
+    if (t->count == 0) {
+      KovadiPrintError("Invalid syntax. %s type (-t) must be specified.", what);
+      return 2;
+    }
+    return 0;
+  }
+};
+
 bool Is(int argc, char** argv, const char* word) { return argc >= 1 && argv && std::strcmp(argv[0], word) == 0; }
 
 }  // namespace
@@ -125,24 +150,10 @@ int RemoteQueryQelType(XmlHttpSession** session, uint32_t* type) {
 }
 
 int RemoteKovadiSslcertupload(XmlHttpSession** session, int argc, char** argv) {
-  if (!Is(argc, argv, "sslcertupload")) return kRemoteNotMine;
-  if (argc < 2 || session == nullptr) {
-    QEL_TRACE_ASSERT();
-    KovadiPrintError("%s", kSyntaxError);
-    return 2;
-  }
-  auto* f = arg_str0("f", nullptr, "file", "");
-  auto* k = arg_str0("k", nullptr, "privatekeyfile", "");
-  auto* t = arg_int0("t", nullptr, "type", "");
-  auto* e = arg_int0("e", nullptr, "encrypt", "");
-  auto* p = arg_str0("p", nullptr, "PkcsPin", "");
-  auto* end = arg_end(kArgEndErrors);
-  ArgTable table{f, k, t, e, p, end};
-  if (table.NullCheck() != 0 || table.Parse(argc, argv) != 0 || f->count == 0) return kRemoteNotMine;
-  if (t->count == 0) {
-    KovadiPrintError("Invalid syntax. Certificate type (-t) must be specified.");
-    return 2;
-  }
+  CertOptions o;
+  if (int rc = o.Start(session, argc, argv, "sslcertupload", "Certificate")) return rc;
+  arg_str *f = o.f, *k = o.k, *p = o.p;
+  arg_int *t = o.t, *e = o.e;
   const int type = t->ival[0];
   const unsigned encryption = e->count ? unsigned(e->ival[0]) & 0xFF : 1;
   if (type < 1 || type > 4) {
@@ -181,24 +192,10 @@ int RemoteKovadiSslcertupload(XmlHttpSession** session, int argc, char** argv) {
 }
 
 int RemoteKovadiSslkeyupload(XmlHttpSession** session, int argc, char** argv) {
-  if (!Is(argc, argv, "sslkeyupload")) return kRemoteNotMine;
-  if (argc < 2 || session == nullptr) {
-    QEL_TRACE_ASSERT();
-    KovadiPrintError("%s", kSyntaxError);
-    return 2;
-  }
-  auto* f = arg_str0("f", nullptr, "file", "");
-  auto* k = arg_str0("k", nullptr, "privatekeyfile", "");
-  auto* t = arg_int0("t", nullptr, "type", "");
-  auto* e = arg_int0("e", nullptr, "encrypt", "");
-  auto* p = arg_str0("p", nullptr, "PkcsPin", "");
-  auto* end = arg_end(kArgEndErrors);
-  ArgTable table{f, k, t, e, p, end};
-  if (table.NullCheck() != 0 || table.Parse(argc, argv) != 0 || f->count == 0) return kRemoteNotMine;
-  if (t->count == 0) {
-    KovadiPrintError("Invalid syntax. SSL key type (-t) must be specified.");
-    return 2;
-  }
+  CertOptions o;
+  if (int rc = o.Start(session, argc, argv, "sslkeyupload", "SSL key")) return rc;
+  arg_str* f = o.f;
+  arg_int* t = o.t;
   const int type = t->ival[0];
   if (int rc = CheckAndSend(session, f->sval[0], kKeyRule)) return rc;
   return Install(session, "kovadi sslkeyupload -f sslcertfile -t " + std::to_string(type),

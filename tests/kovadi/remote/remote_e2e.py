@@ -85,7 +85,8 @@ def run(args, env=None, stdin=None, prefix=()):
     return p.returncode, p.stdout, p.stderr
 
 
-class RemoteTest(unittest.TestCase):
+class PeerTestCase(unittest.TestCase):
+    """Test certificates for the class, peers stopped after each test."""
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp()
@@ -109,6 +110,9 @@ class RemoteTest(unittest.TestCase):
 
     def remote(self, port, *words, extra=()):
         return run(["-r", "127.0.0.1:%d" % port, *extra, "-u", "admin", "-p", PASSWORD, *words])
+
+
+class RemoteTest(PeerTestCase):
 
     # -- options, no network --------------------------------------------------
 
@@ -292,6 +296,8 @@ class RemoteTest(unittest.TestCase):
             ({"status": {"/cgi-bin/discover": {"code": 404}}}, "normal",
              "Unable to connect to QEL at specified IP address."),
             ({"status": {"/cgi-bin/exec": {"code": 500}}}, "normal", "Unable to run the command on the QEL."),
+            ({"status": {"/cgi-bin/exec": {"code": 200, "content_length": "12x", "body": "<RC>0x0</RC>"}}}, "normal",
+             "Unable to run the command on the QEL."),
             ({}, "no-content-length", "Unable to connect to QEL at specified IP address."),
             ({}, "close-body", "Unable to connect to QEL at specified IP address."),
         ]

@@ -6,16 +6,14 @@ import os
 import pty
 import re
 import select
-import shutil
 import stat
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote_e2e import KOVADI, PASSWORD, Peer, make_certs, openssl, run  # noqa: E402
+from remote_e2e import KOVADI, PeerTestCase, openssl  # noqa: E402
 
 OK = {"rc": "0x0", "cmdrc": "0x0", "output": ""}
 GROUPS = [
@@ -41,31 +39,10 @@ def commands(peer):
     return out
 
 
-class FilesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp()
-        make_certs(cls.tmp)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp, ignore_errors=True)
-
+class FilesTest(PeerTestCase):
     def setUp(self):
-        self.peers = []
+        super().setUp()
         self.work = tempfile.mkdtemp(dir=self.tmp)
-
-    def tearDown(self):
-        for p in self.peers:
-            p.stop()
-
-    def peer(self, **kw):
-        p = Peer(self.tmp, **kw)
-        self.peers.append(p)
-        return p
-
-    def remote(self, port, *words):
-        return run(["-r", "127.0.0.1:%d" % port, "-u", "admin", "-p", PASSWORD, *words])
 
     def path(self, name):
         return os.path.join(self.work, name)
