@@ -34,8 +34,6 @@ struct Options {
   ~Options() { std::memset(password, 0, sizeof password); }
 };
 
-
-
 void PrintRule(char c) { KovadiPrint("%s", std::string(79, c).c_str()); }
 
 // Global options; 0 to go on, else the exit code.

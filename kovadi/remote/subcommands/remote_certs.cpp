@@ -16,11 +16,6 @@ constexpr int kMaxServers = 16;
 
 bool Is(int argc, char** argv, const char* word) { return argc >= 1 && argv && std::strcmp(argv[0], word) == 0; }
 
-int ExchangeFailed() {
-  KovadiPrintError("Unable to run the command on the QEL.");
-  return 1;
-}
-
 // The answer saved whole to a local file; 0, or the exit code.
 int SaveAnswer(const std::string& path, const std::string& text, const char* cannotCreate, int cannotCreateCode) {
   switch (RemoteSaveFile(path, text)) {
@@ -81,7 +76,7 @@ int RemoteKovadiSslcertdownload(XmlHttpSession** session, int argc, char** argv)
     KovadiPrintError("Unable to allocate memory for operation");
     return 3;
   }
-  if (!result.exchanged) return ExchangeFailed();
+  if (!result.exchanged) return RemoteExchangeFailed();
   if (result.code != 0) {
     RemotePrintRefusal(result);
     return 1;
@@ -117,7 +112,7 @@ int RemoteKovadiSslcsrgen(XmlHttpSession** session, int argc, char** argv) {
   if (statusForm) {
     RemoteExecResult result = RemoteExec(session, "kovadi sslcsrgen -s" + type, kRemoteOutputMedium);
     if (result.noMemory) return 7;
-    if (!result.exchanged) return ExchangeFailed();
+    if (!result.exchanged) return RemoteExchangeFailed();
     RemotePrintOutput(result);
     return result.code != 0 ? 1 : 0;
   }
@@ -125,13 +120,13 @@ int RemoteKovadiSslcsrgen(XmlHttpSession** session, int argc, char** argv) {
   RemoteExecResult generated = RemoteExec(session, "kovadi sslcsrgen -g" + type, kRemoteOutputMedium);
   RemotePrintLineEraser();
   if (generated.noMemory) return 7;
-  if (!generated.exchanged) return ExchangeFailed();
+  if (!generated.exchanged) return RemoteExchangeFailed();
   if (generated.code != 0 || f->count == 0) {
     RemotePrintOutput(generated);
     return generated.code != 0 ? 1 : 0;
   }
   RemoteExecResult csr = RemoteExec(session, "kovadi sslcsrgen -f csrfile" + type, kRemoteOutputMedium);
-  if (!csr.exchanged) return ExchangeFailed();
+  if (!csr.exchanged) return RemoteExchangeFailed();
   if (csr.code != 0) {
     RemotePrintOutput(csr);
     return 1;
@@ -165,7 +160,7 @@ int RemoteKovadiTestkmsconnectivity(XmlHttpSession** session, int argc, char** a
   RemoteExecResult result = RemoteExec(session, command, kRemoteOutputMedium);
   RemotePrintLineEraser();
   if (result.noMemory) return 7;
-  if (!result.exchanged) return ExchangeFailed();
+  if (!result.exchanged) return RemoteExchangeFailed();
   RemotePrintOutput(result);
   return result.code != 0 ? 1 : 0;
 }
@@ -179,7 +174,7 @@ int RemoteKovadiSslresetcfg(XmlHttpSession** session, int argc, char** argv) {
   // The controller must answer before it is asked to restart its web server.
   RemoteExecResult probe = RemoteExec(session, "kovadi getconfig -g idQelInfo", kRemoteOutputMedium);
   if (probe.noMemory) return 7;
-  if (!probe.exchanged) return ExchangeFailed();
+  if (!probe.exchanged) return RemoteExchangeFailed();
   if (probe.code != 0) {
     QEL_TRACE_DEBUG("CMDRC = %u\n", probe.code);
     RemotePrintRefusal(probe);

@@ -82,7 +82,7 @@ int SaveGroups(XmlHttpSession** session, const std::string& path) {
   }
   // The group list is read whole: a cut list would lose groups unseen.
   RemoteExecResult list = RemoteExec(session, "kovadi getconfig -h", kRemoteOutputLarge);
-  if (!list.exchanged) return 1;
+  if (!list.exchanged) return RemoteExchangeFailed();
   if (list.code != 0) {
     RemotePrintRefusal(list);
     return 1;
@@ -99,7 +99,7 @@ int SaveGroups(XmlHttpSession** session, const std::string& path) {
     KovadiPrintPartial("[%s]", name.c_str());
     RemoteExecResult group = RemoteExec(session, "kovadi getconfig -f config -g " + name, kRemoteOutputLarge);
     RemotePrintLineEraser();
-    if (!group.exchanged) return 1;
+    if (!group.exchanged) return RemoteExchangeFailed();
     if (group.code != 0) {
       RemotePrintRefusal(group);
       return 1;
@@ -154,6 +154,7 @@ int ConfigSection(XmlHttpSession** session, const CfgGroup* group, Pass pass) {
   RemoteExecResult result = RemoteExec(session, command, kRemoteOutputLarge);
   if (!result.exchanged) {
     KovadiPrint("%s", "");
+    RemoteExchangeFailed();
     return kSectionExchangeFailed;
   }
   RemotePrintLineEraser();
@@ -187,7 +188,7 @@ double ControllerVersion(const std::string& output) {
 
 int ApplyFile(XmlHttpSession** session, const FileForm& form) {
   RemoteExecResult info = RemoteExec(session, "kovadi getconfig -g idqelinfo", kRemoteOutputLarge);
-  if (!info.exchanged) return 1;
+  if (!info.exchanged) return RemoteExchangeFailed();
   if (info.code != 0) {
     RemotePrintRefusal(info);
     return 1;

@@ -172,7 +172,7 @@ int RemoteKovadiGetLog(XmlHttpSession** session, int argc, char** argv) {
     KovadiPrintError("Unable to allocate memory needed to perform operation.");
     return 1;
   }
-  if (!counted.exchanged) return 1;
+  if (!counted.exchanged) return RemoteExchangeFailed();
   if (counted.code != 0) {
     RemotePrintOutput(counted);
     return 1;
@@ -201,7 +201,7 @@ int RemoteKovadiGetLog(XmlHttpSession** session, int argc, char** argv) {
     const std::string command =
         "kovadi " + word + " -c " + std::to_string(size) + " -s " + std::to_string(first) + flags;
     RemoteExecResult page = RemoteExec(session, command, kPageOutput);
-    if (!page.exchanged) return 1;
+    if (!page.exchanged) return RemoteExchangeFailed();
     if (page.code != 0) {
       RemotePrintOutput(page);
       return 1;

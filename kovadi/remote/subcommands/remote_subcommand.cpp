@@ -41,6 +41,11 @@ void RemotePrintOutput(const RemoteExecResult& result) {
   if (!result.output.empty()) KovadiPrint("%s", result.output.c_str());
 }
 
+int RemoteExchangeFailed() {
+  KovadiPrintError("Unable to run the command on the QEL.");
+  return 1;
+}
+
 void RemotePrintLineEraser() { KovadiPrintPartial("\r%77s\r", ""); }
 
 int RemoteSaveFile(const std::string& path, const std::string& text) {

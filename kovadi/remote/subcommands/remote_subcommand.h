@@ -30,6 +30,9 @@ void RemotePrintRefusal(const RemoteExecResult& result);
 // The output as one message line, when there is any.
 void RemotePrintOutput(const RemoteExecResult& result);
 
+// "Unable to run the command on the QEL." for an exchange that broke off; 1.
+int RemoteExchangeFailed();
+
 // A carriage return, 77 blanks and a carriage return: wipes a progress note.
 void RemotePrintLineEraser();
 

@@ -83,7 +83,7 @@ int CheckAndSend(XmlHttpSession** session, const char* path, const UploadRule& r
 // Runs the install command; prints `success` (when not null) on success.
 int Install(XmlHttpSession** session, const std::string& command, const char* success) {
   RemoteExecResult result = RemoteExec(session, command, kRemoteOutputLarge);
-  if (!result.exchanged) return 1;
+  if (!result.exchanged) return RemoteExchangeFailed();
   if (result.code != 0) {
     RemotePrintRefusal(result);
     return 1;

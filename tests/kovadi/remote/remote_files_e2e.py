@@ -179,20 +179,23 @@ class FilesTest(PeerTestCase):
 
     def test_getconfig_faults_keep_the_earlier_file(self):
         group = "kovadi getconfig -f config -g cfgUserAdmin"
+        broke = "ERROR: Unable to run the command on the QEL."
         cases = [
-            ({group: dict(OK, output="[cfgUserAdmin]\nx=1\n", fault="short")}, 1),
-            ({group: dict(OK, output="[cfgUserAdmin]\n" + "x=1\n" * 500, fault="reset")}, 1),
-            ({group: {"rc": "0x0", "cmdrc": "0x5", "output": "refused"}}, 1),
-            ({group: {"rc": "0x0", "cmdrc": "0x100", "output": ""}}, 1),
-            ({group: {"rc": "0x0", "cmdrc": "zz", "output": "x"}}, 1),
-            ({"kovadi getconfig -h": {"rc": "0x0", "cmdrc": "0x7", "output": ""}}, 1),
+            ({group: dict(OK, output="[cfgUserAdmin]\nx=1\n", fault="short")}, broke),
+            ({group: dict(OK, output="[cfgUserAdmin]\n" + "x=1\n" * 500, fault="reset")}, broke),
+            ({group: {"rc": "0x0", "cmdrc": "0x5", "output": "refused"}}, "refused"),
+            ({group: {"rc": "0x0", "cmdrc": "0x100", "output": ""}}, "ERROR: Firmware failed request rc = 00000100"),
+            ({group: {"rc": "0x0", "cmdrc": "zz", "output": "x"}}, broke),
+            ({"kovadi getconfig -h": {"rc": "0x0", "cmdrc": "0x7", "output": ""}},
+             "ERROR: Firmware failed request rc = 00000007"),
         ]
-        for extra, code in cases:
+        for extra, text in cases:
             with self.subTest(extra=extra):
                 self.write("saved.cfg", b"OLD")
                 p = self.config_peer(extra=extra)
                 rc, out, err = self.remote(p.port, "getconfig", "-f", self.path("saved.cfg"))
-                self.assertEqual(rc, code, err)
+                self.assertEqual(rc, 1, err)
+                self.assertIn(text, out + err)
                 self.assertEqual(self.read("saved.cfg"), b"OLD")
                 self.assert_only("saved.cfg")
         rc, out, err = self.remote(p.port, "getconfig", "-f", os.path.join(self.work, "no", "dir.cfg"))
