@@ -11,8 +11,9 @@
 #include <cstring>
 #include <new>
 
+#include "common/nowait_file.h"
 #include "frontend/cfgtempfile.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 const char kCfgWriteOnlyPlaceholder[] = "******** (Write-Only)";
 
@@ -28,15 +29,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-// The growing line of getline, freed on every path.
-struct LineBuffer {
-  char* data = nullptr;
-  size_t capacity = 0;
-  LineBuffer() = default;
-  LineBuffer(const LineBuffer&) = delete;
-  LineBuffer& operator=(const LineBuffer&) = delete;
-  ~LineBuffer() { std::free(data); }
-};
 
 // Generic: the common reader. ConfigDashF: config -f of the local path.
 // Controller: files the controller writes, whose index and two password
@@ -83,12 +75,14 @@ void CutAt(char* text, const char* marker) {
   if (char* at = std::strstr(text, marker)) *at = '\0';
 }
 
-// Reads a whole file line by line, any line length.
+// Reads a whole file line by line, each line bounded by kCfgMaxLine; a longer
+// line that is no comment, or a NUL byte, is a bad line.
 int ReadTree(const char* path, CfgFile** out, int* errorLine, Dialect dialect) {
   if (errorLine != nullptr) *errorLine = 0;
   if (out != nullptr) *out = nullptr;
   if (path == nullptr || out == nullptr || std::strlen(path) > kCfgMaxPath) return kCfgReadCannotOpen;
-  FilePtr in(std::fopen(path, "r"));
+  // A FIFO or device opens without waiting; a directory cannot be opened.
+  FilePtr in(qel::FopenReadNoWait(path, qel::kFileRegular | qel::kFileBlock | qel::kFileChar | qel::kFileFifo));
   if (!in) return kCfgReadCannotOpen;
   CfgFilePtr file(CfgFileCreate());
   if (!file) return kCfgReadNoMemory;
@@ -100,22 +94,26 @@ int ReadTree(const char* path, CfgFile** out, int* errorLine, Dialect dialect) {
   try {
     file->path = path;
     CfgGroup* current = nullptr;
-    LineBuffer buffer;
+    std::unique_ptr<char[]> buffer(new char[kCfgMaxLine + 2]);  // room to put the "\n" back
     int lineNumber = 0;
     while (true) {
-      errno = 0;
-      const ssize_t got = getline(&buffer.data, &buffer.capacity, in.get());
-      if (got < 0) {
-        if (errno == ENOMEM) return fail(kCfgReadNoMemory, lineNumber + 1);
+      size_t length = 0;
+      bool newline = false;
+      const qel::LineStatus got = qel::ReadBoundedLine(in.get(), buffer.get(), kCfgMaxLine + 1, &length, &newline);
+      if (got == qel::LineStatus::kEnd) {
         if (std::ferror(in.get())) return fail(kCfgReadBadLine, lineNumber + 1);
         break;
       }
       ++lineNumber;
-      char* line = buffer.data;
+      if (got == qel::LineStatus::kBinary) return fail(kCfgReadBadLine, lineNumber);
+      char* line = buffer.get();
+      // The line end goes back, so that the cuts below see it as before.
+      if (newline && got == qel::LineStatus::kLine) std::memcpy(line + length, "\n", 2);
       StripLead(line, dialect);
       if (dialect == Dialect::Controller && line[0] == '#' && ReadsCommentedLine(line))
         KovadiConfigStripLead(line);
       if (line[0] == '#' || line[0] == ';') continue;
+      if (got == qel::LineStatus::kTooLong) return fail(kCfgReadBadLine, lineNumber);
       CutAt(line, "\r\n");
       CutAt(line, "\n");
       if (dialect == Dialect::Controller)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/byteorder.h"
+#include "common/nowait_file.h"
 #include "remote/remote_services.h"
 
 namespace {
@@ -455,7 +456,8 @@ int xmlHttpPutFile(XmlHttpSession* session, const char* path, const char* slot, 
     return XMLHTTP_FAILURE;
   }
   if (!session->sid[0]) return XMLHTTP_NOT_LOGGED_IN;
-  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path, "rb"), std::fclose);
+  // Only a regular file is sent; the open never waits on a FIFO or device.
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(qel::FopenReadNoWait(path, qel::kFileRegular), std::fclose);
   if (!file) {
     QEL_TRACE_ERROR("Unable to open file for reading: %s\n", path);
     return XMLHTTP_FAILURE;

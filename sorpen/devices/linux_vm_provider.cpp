@@ -49,10 +49,24 @@ int LinuxVMProvider::getCapacity(LocalDevice& device, int64_t& capacity, int32_t
   return getCdCapacity(device, capacity, sectorSize);
 }
 
+int LinuxVMProvider::openMedium(const std::string& path, int flags) {
+  // O_NONBLOCK: the open never waits on a FIFO or a device; the check
+  // then keeps only what a medium can be, an image file or a block device.
+  const int handle = io_.open(path.c_str(), flags | O_NONBLOCK);
+  if (handle < 0) return -1;
+  struct stat st {};
+  if (io_.fstat(handle, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+    io_.close(handle);
+    errno = EINVAL;
+    return -1;
+  }
+  return handle;
+}
+
 int LinuxVMProvider::openDrive(const std::string& path, bool writable, bool lock) {
-  if (!writable) return io_.open(path.c_str(), lock ? kReadOnlyFlags | O_EXCL : kReadOnlyFlags);
+  if (!writable) return openMedium(path, lock ? kReadOnlyFlags | O_EXCL : kReadOnlyFlags);
   if (deviceType_ == TYPE_ISO_IMAGE) return -1;
-  const int handle = io_.open(path.c_str(), kReadWriteFlags);
+  const int handle = openMedium(path, kReadWriteFlags);
   if (handle < 0) return -1;
   // Never wait for another holder: a busy medium is refused here and the
   // caller falls back to a read-only open.

@@ -35,6 +35,7 @@ class LinuxVMProvider : public VMProvider {
   static int64_t getFileSize(const std::string& fileName, int32_t blockSize);
 
  private:
+  int openMedium(const std::string& path, int flags);
   int doorRequest(const std::string& path, unsigned long request, unsigned long arg);
   void openGeometryAndPartition(LocalDevice& device);
 

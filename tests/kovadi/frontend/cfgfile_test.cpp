@@ -172,6 +172,47 @@ TEST(CfgFileRead, OverlongNameOrValueIsAnErrorWithItsLine) {
   }
 }
 
+TEST(CfgFileRead, LinesAreReadBounded) {
+  TempDir dir;
+  const std::string path = dir.File("huge.cfg");
+  const std::string huge(kCfgMaxLine + 1, 'x');
+  struct Case {
+    std::string text;
+    int status;
+    int line;
+  };
+  for (const Case& c : {Case{"[g]\na=1\n;" + huge + "\nb=2\n", kCfgReadOk, 0},
+                        Case{"[g]\na=1\nv=" + huge + "\nb=2\n", kCfgReadBadLine, 3},
+                        Case{std::string("[g]\na=1\nb=\0\n", 12), kCfgReadBadLine, 3}}) {
+    WriteText(path, c.text);
+    for (auto reader : {CfgFileRead, KovadiConfigReadFile}) {
+      CfgFile* raw = nullptr;
+      int line = 0;
+      EXPECT_EQ(reader(path.c_str(), &raw, &line), c.status);
+      CfgFilePtr file(raw);
+      EXPECT_EQ(line, c.line);
+      if (c.status == kCfgReadOk) {
+        EXPECT_EQ(CfgGroupGetObjectCount(CfgFileGetGroup(file.get(), 0)), 2);
+      }
+    }
+  }
+}
+
+TEST(CfgFileRead, FifoDeviceAndDirectoryDoNotWait) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.cfg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CfgFile* raw = nullptr;
+  // No writer: the FIFO opens at once and reads as an empty file.
+  ASSERT_EQ(CfgFileRead(fifo.c_str(), &raw), kCfgReadOk);
+  CfgFilePtr empty(raw);
+  EXPECT_EQ(CfgFileGetGroupCount(empty.get()), 0);
+  int line = 0;
+  EXPECT_EQ(CfgFileRead("/dev/zero", &raw, &line), kCfgReadBadLine);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(CfgFileRead(dir.File("").c_str(), &raw), kCfgReadCannotOpen);
+}
+
 TEST(CfgFileWrite, GoldenOutputPrivateMode) {
   TempDir dir;
   CfgFilePtr file(CfgFileCreate());

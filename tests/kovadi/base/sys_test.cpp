@@ -1,0 +1,60 @@
+// File test, tick arithmetic and the sleep that survives signals.
+#include "base/sys.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TEST(SysServices, FileExists) {
+  EXPECT_EQ(FileExists("/proc/self/status"), 1);
+  EXPECT_EQ(FileExists("/nonexistent/file"), 0);
+  EXPECT_EQ(FileExists(nullptr), 0);
+}
+
+TEST(SysServices, ElapsedOfTheCurrentTickIsSmall) {
+  const uint32_t now = SysGetTickMs();
+  EXPECT_LT(SysElapsedMs(now), 1000u);
+  EXPECT_EQ(SysIsRoot(), geteuid() == 0 ? 1 : 0);
+}
+
+extern "C" void IgnoreSignal(int) {}
+
+TEST(SysServices, SleepResumesAfterSignals) {
+  struct sigaction action {};
+  action.sa_handler = IgnoreSignal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction old {};
+  sigaction(SIGUSR1, &action, &old);
+  const pthread_t sleeper = pthread_self();
+  std::atomic<bool> done{false};
+  std::thread interrupter([&] {
+    for (int i = 0; i < 5 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pthread_kill(sleeper, SIGUSR1);
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  SysSleepMs(250);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  done = true;
+  interrupter.join();
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(250));
+}
+
+uint32_t g_hookedMs = 0;
+TEST(SysServices, SleepHookReplacesTheSleep) {
+  SysSetSleepHook([](uint32_t ms) { g_hookedMs = ms; });
+  SysSleepMs(60000);
+  SysSetSleepHook(nullptr);
+  EXPECT_EQ(g_hookedMs, 60000u);
+}
+
+}  // namespace
