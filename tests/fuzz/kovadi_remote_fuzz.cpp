@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "objmodel/sys.h"
+#include "remote/remote_services.h"
 #include "remote/ssl_lib.h"
 #include "remote/ssl_socket.h"
 #include "remote/xml_http.h"
