@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/libipmi/libipmi.h"
+#include "libipmi.h"
 
 namespace holvap {
 

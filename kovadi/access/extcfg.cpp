@@ -10,8 +10,8 @@
 #include "access/identity.h"
 #include "access/quib.h"
 #include "common/byteorder.h"
-#include "objmodel/sys.h"
-#include "objmodel/trace.h"
+#include "base/sys.h"
+#include "base/trace.h"
 
 // The documentation example number (32473) until the build names the maker's.
 const uint8_t IPMI_QEL_IANA[3] = {0xD9, 0x7E, 0x00};

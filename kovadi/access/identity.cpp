@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "access/quib.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 uint16_t ovlekPresent = 0;
 uint32_t g_IpmiQelRSSA = kQelDefaultRssa;

@@ -6,7 +6,7 @@
 #include "access/identity.h"
 #include "access/qelipmi.h"
 #include "access/quib.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 namespace {
 

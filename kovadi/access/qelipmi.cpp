@@ -9,7 +9,7 @@
 
 #include "access/identity.h"
 #include "access/quib.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 QelIpmiPrivateData* g_pPrivateData = nullptr;
 uint32_t g_sdrIndexSel = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 using QelIpmiStatus = uint32_t;
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "common/byteorder.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "access/qelipmi_status.h"
-#include "objmodel/sys.h"
-#include "platform/libzqhipm/zqhipm.h"
+#include "base/sys.h"
+#include "zqhipm.h"
 
 // The host library's functions, in this member order, after its handle.
 struct QuibFunctionTable {

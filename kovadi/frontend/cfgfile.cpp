@@ -12,7 +12,7 @@
 #include <new>
 
 #include "frontend/cfgtempfile.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 const char kCfgWriteOnlyPlaceholder[] = "******** (Write-Only)";
 

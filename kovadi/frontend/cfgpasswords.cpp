@@ -9,7 +9,7 @@
 #include "frontend/cfgfile.h"
 #include "frontend/cfgtempfile.h"
 #include "frontend/output.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 namespace {
 

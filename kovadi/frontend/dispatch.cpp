@@ -12,9 +12,9 @@
 
 #include "frontend/controller_kind.h"
 #include "frontend/output.h"
-#include "objmodel/strutil.h"
-#include "objmodel/sys.h"
-#include "objmodel/trace.h"
+#include "base/strutil.h"
+#include "base/sys.h"
+#include "base/trace.h"
 #include "property/syscore.h"
 
 const KovadiCommandEntry* pCommandTableTemp = nullptr;

@@ -10,8 +10,8 @@
 #include "frontend/dispatch.h"
 #include "frontend/output.h"
 #include "objmodel/map.h"
-#include "objmodel/sys.h"
-#include "objmodel/trace.h"
+#include "base/sys.h"
+#include "base/trace.h"
 #include "remote/remote_main.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "frontend/dispatch.h"
 #include "frontend/output.h"
-#include "objmodel/strutil.h"
-#include "objmodel/trace.h"
+#include "base/strutil.h"
+#include "base/trace.h"
 #include "property/syscore.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Process entry of kovadi.
 #include "frontend/entry.h"
 #include "frontend/output.h"
-#include "objmodel/strutil.h"
-#include "objmodel/trace.h"
+#include "base/strutil.h"
+#include "base/trace.h"
 #include "remote/remote_main.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "objmodel/objmgr_status.h"
-#include "objmodel/trace.h"
+#include "base/objmgr_status.h"
+#include "base/trace.h"
 
 const char kKovadiVersion[] = "8.1.0";
 const char kKovadiLocalConfigDisabledText[] =

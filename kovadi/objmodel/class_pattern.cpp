@@ -2,7 +2,7 @@
 #include "objmodel/class_pattern.h"
 
 #include "objmodel/objmgr.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 ObjMgrStatus ClassFileRegister(const char* className, const QualifierEntry* qualifiers,
                                const ClassPropertyEntry* properties) {

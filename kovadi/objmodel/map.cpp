@@ -3,8 +3,8 @@
 
 #include "objmodel/memmgr.h"
 #include "objmodel/objmgr.h"
-#include "objmodel/sys.h"
-#include "objmodel/trace.h"
+#include "base/sys.h"
+#include "base/trace.h"
 #include "property/syscore.h"
 
 AuthContext qelAuthContext = {0xFFFFFFFFu, 0, 0};

@@ -6,8 +6,8 @@
 #include "objmodel/class_registry.h"
 #include "objmodel/instance.h"
 #include "objmodel/memmgr.h"
-#include "objmodel/sys.h"
-#include "objmodel/trace.h"
+#include "base/sys.h"
+#include "base/trace.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "objmodel/map.h"
 #include "objmodel/objmgr.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 namespace {
 

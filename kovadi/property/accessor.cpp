@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "objmodel/strutil.h"
+#include "base/strutil.h"
 #include "property/syscore.h"
 
 SyscoreStatus SyscoreFormat(char* buffer, uint16_t length, SyscoreFit fit, const char* format, ...) {

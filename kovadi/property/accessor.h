@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "objmodel/trace.h"
+#include "base/trace.h"
 #include "property/syscore_status.h"
 
 // Traces the assertion line of the calling file and line, and gives `status`.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "objmodel/strutil.h"
+#include "base/strutil.h"
 #include "property/record_props.h"
 
 using namespace recprop;

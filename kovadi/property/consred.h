@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "objmodel/objmgr_types.h"
+#include "property/property_table.h"
 
 int ConsredGetEnabled(char* buffer, uint16_t length);
 int ConsredSetEnabled(const char* value);

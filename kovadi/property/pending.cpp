@@ -1,6 +1,6 @@
 // Property functions whose features are not built yet: each traces and fails
 // with the layer's failure status, so no property pretends to have a value.
-#include "objmodel/trace.h"
+#include "base/trace.h"
 #include "property/consred.h"
 #include "property/service_ports.h"
 #include "property/syscore_status.h"

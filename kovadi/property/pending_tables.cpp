@@ -3,7 +3,7 @@
 // lands, it defines its functions (and its table) and drops their lines here.
 #include "property/pending_tables.h"
 
-#include "objmodel/trace.h"
+#include "base/trace.h"
 #include "property/syscore_status.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "objmodel/objmgr_types.h"
+#include "property/property_table.h"
 
 extern const PropertyTableEntry oemSystemPropertyTable[20];
 extern const PropertyTableEntry oemBmcPropertyTable[7];

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "objmodel/strutil.h"
-#include "objmodel/trace.h"
+#include "base/strutil.h"
+#include "base/trace.h"
 #include "property/record_props.h"
 
 using namespace recprop;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "objmodel/objmgr_types.h"
+#include "property/property_table.h"
 #include "property/service_ports.h"
 
 int SerialGetEnabled(char* buffer, uint16_t length);

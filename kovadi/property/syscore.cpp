@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 QelIpmi* g_pQelIpmi = nullptr;
 uint8_t* g_pSyscoreInitBlock = nullptr;

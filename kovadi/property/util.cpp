@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "objmodel/trace.h"
+#include "base/trace.h"
 #include "property/accessor.h"
 
 SyscoreStatus UtilParseIpAddress(const char* text, uint8_t address[4]) {

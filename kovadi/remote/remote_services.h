@@ -2,6 +2,6 @@
 #pragma once
 
 #include "frontend/output.h"
-#include "objmodel/strutil.h"
-#include "objmodel/sys.h"
-#include "objmodel/trace.h"
+#include "base/strutil.h"
+#include "base/sys.h"
+#include "base/trace.h"

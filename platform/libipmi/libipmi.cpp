@@ -2,7 +2,7 @@
 // behind the calls the flasher makes. The session is reached through the
 // SCSI generic device named in "./scsidev"; the uploaded image is kept in
 // the state directory so tests can compare it with the file.
-#include "platform/libipmi/libipmi.h"
+#include "libipmi.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "objmodel/instance.h"
-#include "objmodel/trace.h"
+#include "base/trace.h"
 #include "property/consred.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "objmodel/providers/provider_base.h"
-#include "objmodel/strutil.h"
-#include "objmodel/trace.h"
+#include "base/strutil.h"
+#include "base/trace.h"
 #include "property/consred.h"
 #include "property/service_ports.h"
 

@@ -10,8 +10,8 @@
 #include <ctime>
 
 #include "objmodel/providers/provider_base.h"
-#include "objmodel/strutil.h"
-#include "objmodel/trace.h"
+#include "base/strutil.h"
+#include "base/trace.h"
 #include "property/pending_tables.h"
 #include "property/qel.h"
 

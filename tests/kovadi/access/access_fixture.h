@@ -12,8 +12,8 @@
 #include "access/identity.h"
 #include "access/qelipmi.h"
 #include "access/quib.h"
-#include "objmodel/sys.h"
-#include "objmodel/trace.h"
+#include "base/sys.h"
+#include "base/trace.h"
 #include "sim_records.h"
 #include "sim_state.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "frontend/subcommands.h"
-#include "frontend/subcommands/config_common.h"
-#include "frontend/subcommands/config_tables.h"
+#include "frontend/subcommands/config/config_common.h"
+#include "frontend/subcommands/config/config_tables.h"
 #include "objmodel/class_pattern.h"
 
 namespace config_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config_fixture.h"
-#include "frontend/subcommands/config_common.h"
+#include "frontend/subcommands/config/config_common.h"
 
 namespace {
 

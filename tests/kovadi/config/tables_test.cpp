@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config_fixture.h"
-#include "frontend/subcommands/config_tables.h"
+#include "frontend/subcommands/config/config_tables.h"
 
 namespace {
 

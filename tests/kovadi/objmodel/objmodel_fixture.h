@@ -8,7 +8,7 @@
 
 #include "objmodel/map.h"
 #include "objmodel/objmgr.h"
-#include "objmodel/sys.h"
+#include "base/sys.h"
 #include "property/syscore.h"
 
 namespace objmodel_test {

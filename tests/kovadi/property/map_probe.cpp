@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "objmodel/map.h"
-#include "objmodel/sys.h"
+#include "base/sys.h"
 #include "property/syscore.h"
 
 int main() {

@@ -16,7 +16,7 @@
 #include "access/qelipmi.h"
 #include "objmodel/map.h"
 #include "objmodel/objmgr.h"
-#include "objmodel/sys.h"
+#include "base/sys.h"
 #include "property/services.h"
 #include "property/syscore.h"
 

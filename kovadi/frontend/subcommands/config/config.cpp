@@ -7,11 +7,11 @@
 #include "frontend/cfgfile.h"
 #include "frontend/output.h"
 #include "frontend/subcommands.h"
-#include "frontend/subcommands/config_common.h"
-#include "frontend/subcommands/config_tables.h"
-#include "objmodel/strutil.h"
-#include "objmodel/sys.h"
-#include "objmodel/trace.h"
+#include "frontend/subcommands/config/config_common.h"
+#include "frontend/subcommands/config/config_tables.h"
+#include "base/strutil.h"
+#include "base/sys.h"
+#include "base/trace.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Trace gating, verbatim output, size cap, trace file and the hex dump.
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

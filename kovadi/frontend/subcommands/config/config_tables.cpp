@@ -1,4 +1,4 @@
-#include "frontend/subcommands/config_tables.h"
+#include "frontend/subcommands/config/config_tables.h"
 
 #include <string_view>
 

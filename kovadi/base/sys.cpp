@@ -1,5 +1,5 @@
 // Operating-system services.
-#include "objmodel/sys.h"
+#include "base/sys.h"
 
 #include <sys/times.h>
 #include <unistd.h>

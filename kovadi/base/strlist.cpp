@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "objmodel/strutil.h"
-#include "objmodel/trace.h"
+#include "base/strutil.h"
+#include "base/trace.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "frontend/cfgtempfile.h"
 #include "frontend/output.h"
 #include "frontend/subcommands.h"
-#include "frontend/subcommands/config_common.h"
-#include "frontend/subcommands/config_tables.h"
-#include "objmodel/strutil.h"
-#include "objmodel/trace.h"
+#include "frontend/subcommands/config/config_common.h"
+#include "frontend/subcommands/config/config_tables.h"
+#include "base/strutil.h"
+#include "base/trace.h"
 
 namespace {
 

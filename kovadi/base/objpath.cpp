@@ -1,11 +1,11 @@
 // Object path parser.
-#include "objmodel/objpath.h"
+#include "base/objpath.h"
 
 #include <cstring>
 
-#include "objmodel/objmgr_status.h"
-#include "objmodel/strutil.h"
-#include "objmodel/trace.h"
+#include "base/objmgr_status.h"
+#include "base/strutil.h"
+#include "base/trace.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // File test, tick arithmetic and the sleep that survives signals.
-#include "objmodel/sys.h"
+#include "base/sys.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -1,5 +1,5 @@
 // Checks and conversions of the string services.
-#include "objmodel/strutil.h"
+#include "base/strutil.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <climits>
 #include <string>
 
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 namespace {
 

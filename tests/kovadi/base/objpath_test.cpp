@@ -1,5 +1,5 @@
 // Object path parsing and key lookup.
-#include "objmodel/objpath.h"
+#include "base/objpath.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "objmodel/strutil.h"
+#include "base/strutil.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Trace log and hex dump.
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "objmodel/sys.h"
+#include "base/sys.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Comparisons, character-set checks, typed value checks and number conversions.
-#include "objmodel/strutil.h"
+#include "base/strutil.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "objmodel/trace.h"
+#include "base/trace.h"
 
 namespace {
 

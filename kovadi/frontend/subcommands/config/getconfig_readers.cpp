@@ -4,10 +4,10 @@
 
 #include "frontend/cfgfile.h"
 #include "frontend/output.h"
-#include "frontend/subcommands/config_common.h"
-#include "frontend/subcommands/config_tables.h"
-#include "objmodel/strutil.h"
-#include "objmodel/trace.h"
+#include "frontend/subcommands/config/config_common.h"
+#include "frontend/subcommands/config/config_tables.h"
+#include "base/strutil.h"
+#include "base/trace.h"
 
 uint8_t file_flag = 0;
 uint8_t file_flag_getconfig = 0;

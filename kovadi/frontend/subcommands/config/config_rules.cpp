@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "access/identity.h"
-#include "frontend/subcommands/config_tables.h"
-#include "objmodel/strutil.h"
+#include "frontend/subcommands/config/config_tables.h"
+#include "base/strutil.h"
 #include "property/syscore.h"
 
 namespace {
