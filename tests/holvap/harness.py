@@ -3,6 +3,7 @@ program with a private lib/ beside it (so a test decides which libraries
 the loader finds), the flash engine's state directory, a finddev.sh
 fixture, a recording modprobe stub and firmware images from fwimage.py."""
 import glob
+import sysconfig
 import hashlib
 import os
 import shutil
@@ -17,8 +18,11 @@ import fwimage  # noqa: E402,F401
 BIN = os.environ["QEL_BIN"]
 LIB = os.environ["QEL_LIB"]
 SPEEDUP = "+0 x100"
-FAKETIME_LIBS = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + sorted(
-    glob.glob("/usr/lib/faketime/libfaketime.so.1"))
+# The library of this machine's own architecture first: another one (an
+# i386 build's) cannot be preloaded into the programs.
+_NATIVE = "/usr/lib/%s/faketime/libfaketime.so.1" % (sysconfig.get_config_var("MULTIARCH") or "")
+FAKETIME_LIBS = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1") + glob.glob(
+    "/usr/lib/faketime/libfaketime.so.1"), key=lambda path: path != _NATIVE)
 
 
 class Run:
