@@ -1,8 +1,13 @@
 # Shared build helpers.
 
-# Warnings as errors for our own code.
+# Warnings as errors for our own code (the gcc build decides; the clang
+# fuzz build only shows them).
 function(qel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(QEL_FUZZ)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
 endfunction()
 
 # Environment every test runs with: sanitizer settings that let libfaketime be
