@@ -1,7 +1,6 @@
 // Serving a ReadRequest: the medium is read straight into response chunks
 // laid out as the ReadResponses that carry it, and each chunk goes to the
-// send thread as soon as it is read, the first one small so that the first
-// response leaves at once.
+// send thread as soon as it is read.
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -18,7 +17,7 @@ namespace sorpen {
 
 namespace {
 
-constexpr size_t kFirstChunkBytes = size_t(64) << 10;
+constexpr size_t kFirstChunkBytes = size_t(128) << 10;
 // At most this many responses per chunk: one preadv takes them all.
 constexpr size_t kMostResponsesPerChunk = IOV_MAX;
 constexpr size_t kPrefix = ReadResponse::kPrefixLength;
@@ -78,7 +77,9 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
       std::min<int64_t>(maxBlocks, int64_t(ResponsePool::kMostDataBytes / bytesPerBlock));
   int64_t blockOffset = int64_t(startBlock) + local.getStartOffset();
   int64_t blocksLeft = blockCount;
-  size_t room = kFirstChunkBytes;
+  // On an idle connection the first chunk is small, so its responses leave
+  // at once; behind queued data large chunks cost fewer calls.
+  size_t room = session_->isSendIdle() ? kFirstChunkBytes : ResponsePool::kChunkBytes;
   while (blocksLeft > 0) {
     // A stop, or a lost connection, does not wait for the rest of a read
     // that may span the medium.

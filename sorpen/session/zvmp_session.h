@@ -50,6 +50,8 @@ class ZVMPSession {
   // Hands a chunk of ReadResponses (from the request processor's read
   // buffer) to the send thread, which gives it back once written.
   void sendResponseChunk(ResponseChunk* chunk);
+  // True while the send thread has nothing to write.
+  bool isSendIdle() { return sendThread_.isIdle(); }
   void sendHeartbeat();
   // Hands the packet to the send thread, which owns it from then on.
   void sendRequest(std::unique_ptr<ZVMPPacket> packet);

@@ -45,6 +45,11 @@ void SendThread::stopThread() {
   monitor_.notifyAll();
 }
 
+bool SendThread::isIdle() {
+  MonitorLock lock = monitor_.lock();
+  return queue_.empty() && !writing_;
+}
+
 bool SendThread::waitDrained(uint32_t ms) {
   MonitorLock lock = monitor_.lock();
   while (running_)
@@ -121,9 +126,15 @@ void SendThread::run() {
     if (queue_.empty()) break;
     batch_.swap(queue_);
     queuedBytes_ = 0;
+    writing_ = true;
     monitor_.notifyAll();
     lock.unlock();
-    if (!writeBatch()) session_->stopSession();
+    const bool built = writeBatch();
+    {
+      MonitorLock again = monitor_.lock();
+      writing_ = false;
+    }
+    if (!built) session_->stopSession();
   }
   MonitorLock lock = monitor_.lock();
   running_ = false;

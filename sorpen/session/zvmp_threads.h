@@ -42,6 +42,8 @@ class SendThread : public AThread {
   void send(std::unique_ptr<ZVMPPacket> packet);
   // Queues a filled response chunk; null is ignored.
   void send(ResponseChunk* chunk);
+  // Nothing queued and nothing being written: the connection waits for data.
+  bool isIdle();
   // Waits at most ms for the thread to write out its queue and end.
   bool waitDrained(uint32_t ms);
 
@@ -63,6 +65,7 @@ class SendThread : public AThread {
   ZVMPSession* session_;
   Monitor monitor_;
   bool running_ = false;
+  bool writing_ = false;
 };
 
 // Reads packets and hands them to the session's request processor.
