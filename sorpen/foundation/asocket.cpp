@@ -198,6 +198,18 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
   }
   for (;;) {
     if (useTls_ && ssl_ != nullptr) {
+      if (tlsInPos_ < tlsInEnd_) {
+        const size_t n = std::min(size, tlsInEnd_ - tlsInPos_);
+        std::memcpy(buffer, tlsIn_.data() + tlsInPos_, n);
+        tlsInPos_ += n;
+        return ssize_t(n);
+      }
+      // Small reads go through the input buffer.
+      constexpr size_t kInputBuffer = size_t(16) << 10;
+      const bool buffered = size < kInputBuffer;
+      if (buffered && tlsIn_.size() != kInputBuffer) tlsIn_.resize(kInputBuffer);
+      uint8_t* into = buffered ? tlsIn_.data() : buffer;
+      const size_t room = buffered ? kInputBuffer : size;
       // Nothing buffered: wait for input first rather than ask OpenSSL for it
       // and be told to wait.
       if (tlsInputDrained_) {
@@ -208,18 +220,24 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
         }
       }
       int n;
-      int error;
+      int error = SSL_ERROR_NONE;
       unsigned long reason = 0;
       {
         std::lock_guard<std::mutex> lock(tlsMutex_);
         ERR_clear_error();
-        n = SSL_read(ssl_, buffer, int(size > 0x40000000 ? 0x40000000 : size));
+        n = SSL_read(ssl_, into, int(room > 0x40000000 ? 0x40000000 : room));
         if (n > 0) {
           tlsInputDrained_ = SSL_has_pending(ssl_) == 0;
-          return n;
+        } else {
+          error = SSL_get_error(ssl_, n);
+          if (error == SSL_ERROR_SSL) reason = ERR_peek_error();
         }
-        error = SSL_get_error(ssl_, n);
-        if (error == SSL_ERROR_SSL) reason = ERR_peek_error();
+      }
+      if (n > 0) {
+        if (!buffered) return n;
+        tlsInPos_ = 0;
+        tlsInEnd_ = size_t(n);
+        continue;
       }
       if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
         if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, readTimeoutMs_) == 0) {

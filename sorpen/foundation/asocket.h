@@ -125,6 +125,11 @@ class ASocket : public AOutputStream, public AInputStream {
   std::atomic<bool> blocking_{false};
   // The last SSL_read left nothing buffered: wait for input before the next.
   bool tlsInputDrained_ = false;
+  // Decrypted input not yet taken: one SSL_read serves several small reads,
+  // so the reader takes the TLS lock once per burst of packets.
+  std::vector<uint8_t> tlsIn_;
+  size_t tlsInPos_ = 0;
+  size_t tlsInEnd_ = 0;
   std::vector<iovec> outBuffers_;
   std::vector<uint8_t> tlsGather_;
   std::mutex tlsMutex_;
