@@ -174,6 +174,23 @@ listing = ("0000:03:00.0 144d:a808 1028:1fe3  11/   /0x30 A V nvme_pcie     vmhb
            + "nvme-pcie                      1.2.3.4-1OEM.700.1.0.15843807        VMW     VMwareCertified\n")
 seed("nevrim_records", "adapters_listing", bytes(adapters) + listing.encode())
 
+# --- kovadi older stack: SPCMP reply frames (sequence, buffer size, frame) and envelopes ---
+def spcmp_frame(kind, sequence, status, text):
+    body = bytes([kind << 4, 0, 0, sequence, status, 0, 0, 0]) + text
+    body = body[:1] + struct.pack("<H", len(body) + 1) + body[3:]
+    return body + bytes([(-sum(body)) & 0xff])
+
+
+def envelope(kind, payload):
+    return struct.pack("<III", 0x990815A6, kind, len(payload)) + payload
+
+
+seed("kovadi_spcmp", "object_reply", bytes([1, 32]) + spcmp_frame(4, 1, 0, b"indexed-value\0"))
+seed("kovadi_spcmp", "command_reply", bytes([7, 16]) + spcmp_frame(6, 7, 0, b"ok\0"))
+seed("kovadi_spcmp", "file_reply", bytes([0, 8]) + spcmp_frame(7, 0, 1, b""))
+seed("kovadi_spcmp", "envelopes", bytes([0, 0]) + envelope(2, b"hello") + envelope(1, struct.pack("<i", -10))
+     + envelope(0, b""))
+
 for target, files in seeds.items():
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
