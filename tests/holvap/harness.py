@@ -2,7 +2,6 @@
 program with a private lib/ beside it (so a test decides which libraries
 the loader finds), the flash engine's state directory, a finddev.sh
 fixture, a recording modprobe stub and firmware images from fwimage.py."""
-import glob
 import hashlib
 import os
 import shutil
@@ -17,8 +16,9 @@ import fwimage  # noqa: E402,F401
 BIN = os.environ["QEL_BIN"]
 LIB = os.environ["QEL_LIB"]
 SPEEDUP = "+0 x100"
-FAKETIME_LIBS = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + sorted(
-    glob.glob("/usr/lib/faketime/libfaketime.so.1"))
+# The dynamic loader expands $LIB to the program's own library folder, so a
+# 32-bit program gets the 32-bit libfaketime where both are installed.
+FAKETIME_LIB = "/usr/$LIB/faketime/libfaketime.so.1"
 
 
 class Run:
@@ -128,7 +128,7 @@ class Rig:
         env = dict(os.environ)
         env["QELSIM_STATE"] = self.state
         env["PATH"] = self.stubs + ":" + env.get("PATH", "/usr/bin:/bin")
-        env["LD_PRELOAD"] = FAKETIME_LIBS[0]
+        env["LD_PRELOAD"] = FAKETIME_LIB
         env["FAKETIME"] = SPEEDUP
         env["FAKETIME_DONT_RESET"] = "1"
         return env

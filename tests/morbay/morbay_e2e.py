@@ -4,7 +4,6 @@ and xorriso to the simulated IUSB media service, over TCP and TLS.
 
 Run one case: python3 morbay_e2e.py Class.test_name
 """
-import glob
 import hashlib
 import os
 import shutil
@@ -23,8 +22,9 @@ from morbay import iusb_server, vornweb  # noqa: E402
 MORBAY = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "morbay")
 # The program's sleeps (the 3-second start, the menu's one-second polls) run
 # fast under libfaketime, preloaded directly so that no option of morbay's
-# reaches the faketime wrapper.
-FAKETIME_LIB = (glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1") + [""])[0]
+# reaches the faketime wrapper. The dynamic loader expands $LIB to the
+# program's own library folder (32-bit or 64-bit).
+FAKETIME_LIB = "/usr/$LIB/faketime/libfaketimeMT.so.1"
 BANNER = "Virtual Media Command Line Interface Version 2.9"
 
 TUR, START_STOP, READ_CAPACITY, READ10, WRITE10, READ_TOC, MODE_SENSE = 0x00, 0x1B, 0x25, 0x28, 0x2A, 0x43, 0x5A

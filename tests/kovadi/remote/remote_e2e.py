@@ -15,6 +15,8 @@ import unittest
 
 BIN = os.environ.get("QEL_BIN", "build/bin")
 SRC = os.environ.get("QEL_SRC", ".")
+# libfaketime preloaded for the program's own word size.
+FAKETIME = os.path.join(SRC, "tests", "tools", "faketime")
 KOVADI = os.path.join(BIN, "kovadi")
 PEER = os.path.join(SRC, "tests", "peers", "newer_controller.py")
 PASSWORD = "Secr3t-pw"
@@ -275,7 +277,7 @@ class RemoteTest(unittest.TestCase):
         env = dict(os.environ, DONT_FAKE_MONOTONIC="1")
         start = time.time()
         rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "a", "-p", "b", "getsysinfo"],
-                           env=env, prefix=["faketime", "-f", "+0 x100"])
+                           env=env, prefix=[FAKETIME, "-f", "+0 x100"])
         self.assertEqual(rc, 0, err)
         self.assertLess(time.time() - start, 20)
         self.assertIn("..", out)
@@ -312,7 +314,7 @@ class RemoteTest(unittest.TestCase):
         p = self.peer(mode="trickle-headers")
         start = time.time()
         rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "a", "-p", "b", "getsysinfo"],
-                           prefix=["faketime", "-f", "+0 x10"])
+                           prefix=[FAKETIME, "-f", "+0 x10"])
         self.assertEqual(rc, 1)
         self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
         self.assertLess(time.time() - start, 30)
