@@ -84,8 +84,8 @@ class Morbay:
             return self.out.decode(errors="replace")
 
     def wait_for(self, text, timeout=30):
-        end = time.time() + timeout
-        while time.time() < end:
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
             if text in self.stdout:
                 return True
             if self.proc.poll() is not None:
