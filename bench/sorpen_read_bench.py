@@ -11,8 +11,8 @@ sorpen answer in responses of at most --max-blocks blocks.
 
   bench/sorpen_read_bench.py [--size-mib N] [--sorpen PATH]
 
-Without --sorpen it builds an optimised sorpen (no sanitizers) in
-build-bench/. Everything listens on 127.0.0.1 and is stopped by its pid.
+Without --sorpen it measures the optimised build (build-release/, built
+when needed). Everything listens on 127.0.0.1 and is stopped by its pid.
 """
 
 import argparse
@@ -33,6 +33,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "sorpen", "app"))
 from zvmp import packets as p  # noqa: E402
 from zvmp import media, session_setup, server, templogin  # noqa: E402
 from sorpen_e2e import make_certificates  # noqa: E402
+import build_info  # noqa: E402  (bench/, beside this script)
 
 BLOCK = 512
 REQUEST_BLOCKS = 128  # 64 KiB, nbdcopy's --request-size
@@ -41,12 +42,7 @@ READ_RESPONSE = struct.Struct(">II")
 
 
 def build_sorpen():
-    tree = os.path.join(ROOT, "build-bench")
-    if not os.path.exists(os.path.join(tree, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DQEL_SANITIZE=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", tree, "-j", "6", "--target", "sorpen"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(tree, "bin", "sorpen")
+    return os.path.join(build_info.optimised_bin("sorpen"), "sorpen")
 
 
 def make_image(path, size):
@@ -200,7 +196,7 @@ def nbd_run(work, image):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--size-mib", type=int, default=1024)
-    ap.add_argument("--sorpen", help="the sorpen program (default: an optimised build in build-bench/)")
+    ap.add_argument("--sorpen", help="the sorpen program (default: the optimised build in build-release/)")
     ap.add_argument("--max-blocks", type=int, default=63,
                     help="most blocks per ReadResponse (63 keeps a response under 32 KiB)")
     args = ap.parse_args()
@@ -222,6 +218,7 @@ def main():
         nbd_seconds = nbd_run(work, image)
         rows.append(("nbd-server -> nbdcopy, 1 request", nbd_seconds, None))
         mb = size / 1e6
+        print("build measured: " + build_info.describe(sorpen))
         print("%d MiB image, %d-block requests, at most %d blocks per response"
               % (args.size_mib, REQUEST_BLOCKS, args.max_blocks))
         print("%-36s %8s %8s %7s %11s %9s" % ("reader", "MB/s", "seconds", "to nbd", "sorpen CPU", "peer CPU"))
