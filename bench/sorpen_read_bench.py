@@ -16,7 +16,7 @@ CPU seconds per GiB on the serving and the reading side, and the ratios.
 
   bench/sorpen_read_bench.py [--size-mib N] [--rounds N] [--build DIR] [--no-build] [--smoke]
 
---build names the build tree to measure (default build-rel/, configured as
+--build names the build tree to measure (default build-release/, configured as
 an optimised build without sanitizers and built when needed). --smoke reads
 a small image once per case from sorpen only, checking the bytes.
 Everything listens on 127.0.0.1 and is stopped by its pid.
@@ -39,6 +39,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "sorpen", "app"))
 
 from zvmp import templogin  # noqa: E402
 from sorpen_e2e import make_certificates  # noqa: E402
+import build_info  # noqa: E402  (bench/, beside this script)
 
 BLOCK = 512
 GIB = 1 << 30
@@ -52,17 +53,6 @@ CASES = [
     ("whole x1", None, 1),
 ]
 MODES = ("plain", "TLS")
-
-
-def build_info(tree):
-    cache = {}
-    with open(os.path.join(tree, "CMakeCache.txt")) as f:
-        for line in f:
-            if ":" in line and "=" in line and not line.startswith(("#", "//")):
-                key, value = line.rstrip("\n").split("=", 1)
-                cache[key.split(":")[0]] = value
-    return "%s (CMAKE_BUILD_TYPE=%s, QEL_SANITIZE=%s)" % (tree, cache.get("CMAKE_BUILD_TYPE", "?"),
-                                                        cache.get("QEL_SANITIZE", "?"))
 
 
 def ensure_build(tree, build):
@@ -265,7 +255,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--size-mib", type=int, default=1024)
     ap.add_argument("--rounds", type=int, default=5)
-    ap.add_argument("--build", default=os.path.join(ROOT, "build-rel"))
+    ap.add_argument("--build", default=build_info.RELEASE)
     ap.add_argument("--max-blocks", type=int, default=63,
                     help="most blocks per ReadResponse (63 keeps a response under 32 KiB)")
     ap.add_argument("--no-build", action="store_true", help="use the programs in the build tree as they are")
@@ -273,7 +263,7 @@ def main():
     args = ap.parse_args()
     tree = os.path.abspath(args.build)
     tools = ensure_build(tree, not args.no_build)
-    print("measured build: %s" % build_info(tree), flush=True)
+    print("measured build: %s" % build_info.describe(tools[0]), flush=True)
     size = args.size_mib << 20
     work = tempfile.mkdtemp(prefix="sorpen-bench-")
     try:

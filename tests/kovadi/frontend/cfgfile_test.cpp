@@ -265,7 +265,9 @@ TEST(CfgModel, AccessOperationsAndMagicChecks) {
   CfgFile wrong;
   wrong.magic = 0;
   EXPECT_EQ(CfgFileFree(&wrong), kCfgBadRecord);
-  EXPECT_EQ(CfgFileWrite(&wrong, "/tmp/x"), kCfgBadRecord);
+  TempDir dir;
+  EXPECT_EQ(CfgFileWrite(&wrong, dir.File("x").c_str()), kCfgBadRecord);
+  EXPECT_TRUE(dir.Entries().empty());
   EXPECT_EQ(CfgFileAddGroup(&wrong, "g"), nullptr);
   EXPECT_EQ(CfgFileFree(nullptr), kCfgNullArgument);
   EXPECT_EQ(CfgFileFree(file.release()), 0);
