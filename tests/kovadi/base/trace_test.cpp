@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "objmodel/sys.h"
+#include "base/sys.h"
 
 namespace {
 
