@@ -167,7 +167,7 @@ void Delete(const SimRequest& rq, SimAnswer& an) {
 }
 
 void SetBoot(const SimRequest& rq, SimAnswer& an) {
-  if (rq.data.size() != 12) {
+  if (rq.data.size() != 11) {
     an.completionCode = kCcRequestLengthInvalid;
     return;
   }

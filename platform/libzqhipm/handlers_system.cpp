@@ -58,7 +58,9 @@ std::vector<uint8_t> Default(uint8_t parameter) {
 }
 
 bool Load(uint8_t parameter, std::vector<uint8_t>* value) {
-  if (StoreGet(ParamKey(parameter), value)) return true;
+  // A stored empty value makes the parameter unsupported (the MAC list
+  // excepted, which is simply empty).
+  if (StoreGet(ParamKey(parameter), value)) return !value->empty() || parameter == 0xDA;
   *value = Default(parameter);
   return !value->empty();
 }
