@@ -11,6 +11,7 @@
 #include "property/actions.h"
 #include "property/bmc.h"
 #include "property/certfiles.h"
+#include "property/email.h"
 #include "property/system.h"
 
 namespace {
@@ -288,6 +289,29 @@ TEST_F(PropTest, TftpUpdateStoresTheSourceThenStarts) {
   EXPECT_TRUE(Journal().empty());
   ASSERT_EQ(QelUpdateFirmwareFromTftp("192.168.0.5", "/fw/image.d9", 0), 0);
   EXPECT_EQ(Journal(), std::vector<std::string>{"action tftp-update index 0"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PropTest, AlertArgumentsAreCheckedBeforeTheController) {
+  char buffer[80];
+  EXPECT_EQ(AlertGetAlertID(4, buffer), 0);
+  EXPECT_STREQ(buffer, "4");
+  EXPECT_EQ(AlertGetAlertID(5, buffer), 2);
+  ClearLog();
+  for (uint8_t index : {0, 5}) {
+    EXPECT_EQ(AlertGetEnabled(index, buffer, sizeof buffer), 2);
+    EXPECT_EQ(AlertSetEnabled(index, "1"), 2);
+    EXPECT_EQ(AlertGetEmailAddress(index, buffer, sizeof buffer), 2);
+    EXPECT_EQ(AlertSetCustomMessage(index, "m"), 2);
+  }
+  EXPECT_EQ(AlertSetEnabled(9, "yes"), 2);
+  EXPECT_EQ(AlertSetCustomMessage(9, std::string(33, 'm').c_str()), 9);
+  EXPECT_EQ(AlertSetEmailAddress(1, std::string(65, 'a').c_str()), 9);
+  EXPECT_EQ(AlertGetEmailAddress(1, buffer, 64), 2);
+  EXPECT_TRUE(Lines("requests.log").empty());
 }
 
 }  // namespace
