@@ -7,20 +7,9 @@
 #include <vector>
 
 #include "access_fixture.h"
-#include "property/syscore.h"
 
-class CoreTest : public AccessTest {
+class CoreTest : public BoundAccessTest {
  protected:
-  void SetUp() override {
-    AccessTest::SetUp();
-    Start();
-    g_pQelIpmi = table_;
-    ClearLog();
-  }
-  void TearDown() override {
-    g_pQelIpmi = nullptr;
-    AccessTest::TearDown();
-  }
   static std::vector<std::string> Lines(const std::string& file) {
     std::string text;
     qelsim::ReadTextFile(qelsim::StatePath(file.c_str()), &text);
