@@ -96,7 +96,9 @@ SimOutcome SimRun(const char* function, const std::string& args, const SimReques
   StateLock lock;
   SimOutcome out;
   std::optional<Fault> fault = TakeFault(FaultSubject{function, request.netFn, request.command, request.data});
-  if (!fault || fault->kind != FaultKind::kTimeout) SimDispatch(request, out.answer);
+  // A timed-out or refused request never reaches the controller's state.
+  if (!fault || (fault->kind != FaultKind::kTimeout && fault->kind != FaultKind::kCompletionCode))
+    SimDispatch(request, out.answer);
   if (fault) Apply(*fault, out);
   if (out.shortLength >= 0 && size_t(out.shortLength) < out.answer.data.size()) {
     out.answer.data.resize(size_t(out.shortLength));
