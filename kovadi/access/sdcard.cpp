@@ -67,10 +67,13 @@ QelIpmiStatus Card(QelIpmi* table, const char* name, uint32_t* value, KinletStat
   return QELIPMI_SUCCESS;
 }
 
+// Partitions are numbered 1 to 16; another index is refused before any request.
+bool ValidPartition(uint32_t index) { return index >= 1 && index <= kKinletPartitionMax; }
+
 template <typename Field>
 QelIpmiStatus Partition(QelIpmi* table, const char* name, uint8_t index, uint32_t* value, KinletStatus* status,
                         Field field) {
-  if (value == nullptr || status == nullptr) return Failed(name, QELIPMI_INVALID_PARAM);
+  if (value == nullptr || status == nullptr || !ValidPartition(index)) return Failed(name, QELIPMI_INVALID_PARAM);
   Exchange a;
   if (QelIpmiStatus s = Send(table, name, {kAttributes, index, 0, 0}, 17, &a); s != QELIPMI_SUCCESS) return s;
   *value = field(a);
@@ -171,7 +174,7 @@ QelIpmiStatus getQelKinletSDBootPartition(QelIpmi* t, uint32_t* v, uint8_t* labe
 }
 
 QelIpmiStatus setQelKinletSDBootPartition(QelIpmi* t, const uint32_t* index, const uint8_t* label, KinletStatus* s) {
-  if (index == nullptr || label == nullptr || s == nullptr)
+  if (index == nullptr || label == nullptr || s == nullptr || *index > kKinletPartitionMax)
     return Failed("setQelKinletSDBootPartition", QELIPMI_INVALID_PARAM);
   return SetBoot(t, "setQelKinletSDBootPartition", uint8_t(*index), label, s);
 }
@@ -204,7 +207,8 @@ QelIpmiStatus getKinletPartitionAttachState(QelIpmi* t, uint8_t i, uint32_t* v, 
 }
 
 QelIpmiStatus getKinletPartitionOSVolLabel(QelIpmi* t, uint8_t i, uint8_t* label, KinletStatus* s) {
-  if (label == nullptr || s == nullptr) return Failed("getKinletPartitionOSVolLabel", QELIPMI_INVALID_PARAM);
+  if (label == nullptr || s == nullptr || !ValidPartition(i))
+    return Failed("getKinletPartitionOSVolLabel", QELIPMI_INVALID_PARAM);
   Exchange a;
   if (QelIpmiStatus r = Send(t, "getKinletPartitionOSVolLabel", {kAttributes, i}, 21, &a); r != 0) return r;
   std::memcpy(label, a.bytes + 2, kKinletLabelSize);
@@ -249,7 +253,8 @@ QelIpmiStatus getQelKinletPartitionStatus(QelIpmi* t, KinletOperationStatus* out
 
 QelIpmiStatus getQelKinletPartitionStatusIndex(QelIpmi* t, KinletOperationStatus* out, uint32_t index,
                                                KinletStatus* s) {
-  if (out == nullptr || s == nullptr) return Failed("getQelKinletPartitionStatusIndex", QELIPMI_INVALID_PARAM);
+  if (out == nullptr || s == nullptr || !ValidPartition(index))
+    return Failed("getQelKinletPartitionStatusIndex", QELIPMI_INVALID_PARAM);
   return OperationStatus(t, "getQelKinletPartitionStatusIndex", uint8_t(index), out, s, true);
 }
 
@@ -264,7 +269,8 @@ QelIpmiStatus getQelKinletPartitionIndexInfo(QelIpmi* t, uint16_t* mask, KinletS
 
 QelIpmiStatus kinletPartitionCreate(QelIpmi* t, uint8_t index, const uint8_t* label, uint8_t emulation, uint8_t format,
                                     uint8_t readWrite, uint32_t size, KinletStatus* s) {
-  if (label == nullptr || s == nullptr) return Failed("kinletPartitionCreate", QELIPMI_INVALID_PARAM);
+  if (label == nullptr || s == nullptr || !ValidPartition(index))
+    return Failed("kinletPartitionCreate", QELIPMI_INVALID_PARAM);
   const uint8_t afd = uint8_t((emulation & 7) | ((format & 7) << 3) | ((readWrite & 1) << 7));
   QEL_TRACE_DEBUG("create: index %u emulation %u format %u size %u afd 0x%02x\n", unsigned(index), unsigned(emulation),
                   unsigned(format), size, unsigned(afd));

@@ -333,6 +333,8 @@ TEST_F(CoreTest, FileWritesAreBoundedByTheirBufferAndTheObject) {
   file = QelFileBuffer{data.data(), uint32_t(data.size()), 3000, 0};
   ASSERT_EQ(setKrbKeytab(table_, &file), QELIPMI_SUCCESS);
   EXPECT_EQ(Journal(), std::vector<std::string>{"file 22.9 3000 bytes"});
+  // Key and keytab bytes never show in the request log.
+  for (const std::string& request : Requests("2e/03")) EXPECT_EQ(request.find("6b 6b"), std::string::npos);
 }
 
 TEST_F(CoreTest, UserCertificatesUseTheirIndexes) {
@@ -466,6 +468,22 @@ TEST_F(CoreTest, PartitionStatusWalkStopsAtTheFirstFailure) {
   EXPECT_EQ(all[3].index, 4);
   EXPECT_EQ(all[4].index, 0xEE);
   EXPECT_EQ(status, 0x1234u);
+}
+
+TEST_F(CoreTest, PartitionIndexOutOfRangeSendsNothing) {
+  uint32_t value = 0;
+  KinletStatus status = 0;
+  uint8_t label[6] = {};
+  KinletOperationStatus op{};
+  for (uint8_t index : {0, 17, 255}) {
+    EXPECT_EQ(getKinletPartitionSize(table_, index, &value, &status), QELIPMI_INVALID_PARAM);
+    EXPECT_EQ(getKinletPartitionOSVolLabel(table_, index, label, &status), QELIPMI_INVALID_PARAM);
+    EXPECT_EQ(kinletPartitionCreate(table_, index, label, 1, 1, 1, 8, &status), QELIPMI_INVALID_PARAM);
+    EXPECT_EQ(getQelKinletPartitionStatusIndex(table_, &op, index, &status), QELIPMI_INVALID_PARAM);
+  }
+  const uint32_t index = 17;
+  EXPECT_EQ(setQelKinletSDBootPartition(table_, &index, label, &status), QELIPMI_INVALID_PARAM);
+  EXPECT_TRUE(Requests("30/a4").empty());
 }
 
 TEST_F(CoreTest, CardReadsAndNotReady) {
