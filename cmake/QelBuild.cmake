@@ -1,8 +1,13 @@
 # Shared build helpers.
 
-# Warnings as errors for our own code.
+# Warnings as errors for our own code (the gcc build decides; the clang
+# fuzz build only shows them).
 function(qel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(QEL_FUZZ)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
 endfunction()
 
 # Environment every test runs with: sanitizer settings that let libfaketime be
@@ -15,16 +20,18 @@ set(QEL_TEST_ENV
   "QEL_SRC=${CMAKE_SOURCE_DIR}"
   "PYTHONDONTWRITEBYTECODE=1")
 
-# qel_gtest(NAME sources... LIBS libs... [LABELS labels...])
-# A GoogleTest program whose tests CTest discovers when they run.
+# qel_gtest(NAME sources... LIBS libs... [LABELS labels...] [LAUNCHER command...])
+# A GoogleTest program whose tests CTest discovers when they run. LAUNCHER
+# runs before the program, inside the test environment (e.g. namespaces).
 function(qel_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   qel_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Discovery and every discovered test run through env(1) with the test
   # environment (a list would not survive discovery's PROPERTIES).
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${QEL_TEST_ENV}")
+  set(_emulator env ${QEL_TEST_ENV} ${T_LAUNCHER})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${_emulator}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABELS}" ${T_PROPERTIES})

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/byteorder.h"
+#include "common/nowait_file.h"
 #include "holvap/crc32.h"
 #include "holvap/file_io.h"
 #include "holvap/helper_exec.h"
@@ -187,8 +188,8 @@ int UploadImage(UsbSession* session) {
   const uint32_t blockSize = erase / 2;
   struct stat st {};
   UniqueFd image;
-  if (stat(gInputDataFileName.c_str(), &st) != 0 || uint64_t(st.st_size) > UINT32_MAX ||
-      !(image = UniqueFd(open(gInputDataFileName.c_str(), O_RDONLY | O_CLOEXEC)))) {
+  if (!(image = UniqueFd(qel::OpenNoWait(gInputDataFileName.c_str(), O_RDONLY, qel::kFileRegular))) ||
+      fstat(image.get(), &st) != 0 || uint64_t(st.st_size) > UINT32_MAX) {
     return AbortFlash(session, kFlashUpdateFailed);
   }
   const uint64_t gNewImageSize = uint64_t(st.st_size);

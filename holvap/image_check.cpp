@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/byteorder.h"
+#include "common/nowait_file.h"
 #include "holvap/crc32.h"
 #include "holvap/file_io.h"
 
@@ -119,7 +120,8 @@ std::optional<size_t> FindFMH(const uint8_t* block, size_t length) {
 }
 
 int CheckImageFile(const std::string& path, ImageVersion* version) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Only a regular file: a FIFO or device would wait or never end.
+  UniqueFd fd(qel::OpenNoWait(path.c_str(), O_RDONLY, qel::kFileRegular));
   if (!fd) return kImageUnreadable;
   off_t end = lseek(fd.get(), 0, SEEK_END);
   if (end < 0) return kImageUnreadable;
@@ -144,10 +146,9 @@ int CheckImageFile(const std::string& path, ImageVersion* version) {
   *version = parsed;
   const uint32_t expected = qel::GetLe32(fmh + kFmhModuleChecksum);
 
-  // The header's own checksum byte and module checksum field stay out of
-  // the CRC, wherever in the last block the header was found.
-  const size_t skipChecksum = *header + kFmhHeaderChecksum;
-  const size_t skipModuleFrom = *header + kFmhModuleChecksum;
+  // The checksum byte and the module checksum field of a header at the start
+  // of the last block stay out of the CRC. These are fixed block offsets: an
+  // image whose header the locator found elsewhere skips the same bytes.
   const uint64_t lastBlock = size / kImageBlockSize - 1;
   if (lseek(fd.get(), 0, SEEK_SET) < 0) return kImageUnreadable;
   uint32_t crc = Crc32Init();
@@ -158,7 +159,7 @@ int CheckImageFile(const std::string& path, ImageVersion* version) {
     }
     const bool last = block == lastBlock;
     for (size_t i = 0; i < kImageBlockSize; ++i) {
-      if (last && (i == skipChecksum || (i >= skipModuleFrom && i < skipModuleFrom + 4))) continue;
+      if (last && (i == kFmhHeaderChecksum || (i >= kFmhModuleChecksum && i < kFmhModuleChecksum + 4))) continue;
       crc = Crc32Update(crc, gTempBuf[i]);
     }
     done += kImageBlockSize;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/nowait_file.h"
 #include "cvcmd.h"
 
 namespace {
@@ -17,16 +18,16 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-struct LineBuffer {
-  char* text = nullptr;
-  size_t capacity = 0;
-  ~LineBuffer() { std::free(text); }
-};
-
 uint32_t ReadDecimal(const char* text) {
   uint32_t v = 0;
   for (const char* p = text; *p >= '0' && *p <= '9' && v < 100000000; ++p) v = v * 10 + uint32_t(*p - '0');
   return v;
+}
+
+// True when the text, after leading blanks, is empty or a comment.
+bool IsBlankOrComment(const char* line) {
+  while (*line == ' ' || *line == '\t') ++line;
+  return !*line || *line == ';' || *line == '#';
 }
 
 int32_t RunScript(CVCmdContext* ctx, FILE* script, uint32_t maxErrors) {
@@ -34,17 +35,24 @@ int32_t RunScript(CVCmdContext* ctx, FILE* script, uint32_t maxErrors) {
   bool anyCommand = false;
   uint32_t failures = 0;
   uint32_t lineNumber = 0;
-  LineBuffer buf;
-  ssize_t n;
-  while (!CVCmdStopRequested() && (n = getline(&buf.text, &buf.capacity, script)) >= 0) {
+  // The longest line allowed, a carriage return and the NUL: a longer line
+  // is dropped while it is read, never held.
+  char buf[kMaxScriptLine + 2];
+  qel::LineStatus got;
+  size_t len = 0;
+  while (!CVCmdStopRequested() && (got = qel::ReadBoundedLine(script, buf, sizeof buf, &len)) != qel::LineStatus::kEnd) {
     ++lineNumber;
-    char* line = buf.text;
-    size_t len = size_t(n);
-    while (len && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
+    if (got == qel::LineStatus::kBinary) {
+      // A NUL byte means the file holds no text: nothing after it is read.
+      CVCmdPrintErrorf(ctx, "Error! script line %u holds a NUL byte; the script is not a text file\n", lineNumber);
+      return CVCMD_STATUS_INVALID;
+    }
+    char* line = buf;
+    while (len && line[len - 1] == '\r') line[--len] = '\0';
     while (*line == ' ' || *line == '\t') ++line;
-    if (!*line || *line == ';' || *line == '#') continue;
+    if (IsBlankOrComment(line) && (got == qel::LineStatus::kLine || *line)) continue;
     int32_t status;
-    if (std::strlen(line) > kMaxScriptLine) {
+    if (got == qel::LineStatus::kTooLong || std::strlen(line) > kMaxScriptLine) {
       // An over-long line is refused whole rather than run in pieces.
       CVCmdPrintErrorf(ctx, "Error! script line %u is longer than %zu characters\n", lineNumber, kMaxScriptLine);
       status = CVCMD_STATUS_INVALID;
@@ -68,6 +76,10 @@ int32_t RunScript(CVCmdContext* ctx, FILE* script, uint32_t maxErrors) {
       if (maxErrors && ++failures >= maxErrors) break;
     }
   }
+  if (std::ferror(script)) {
+    CVCmdPrintErrorf(ctx, "Error! script cannot be read after line %u\n", lineNumber);
+    return CVCMD_STATUS_CANNOT_RUN;
+  }
   return anyCommand ? lastFailure : CVCMD_STATUS_CANNOT_RUN;
 }
 
@@ -86,7 +98,8 @@ int32_t CVCmdRun(int argc, char** argv) {
   if (scriptAt < 0) {
     status = CVCmdDispatch(argc, argv, &ctx);
   } else {
-    FilePtr script(std::fopen(argv[scriptAt], "r"));
+    // A FIFO or device opens without waiting; a directory is no script.
+    FilePtr script(qel::FopenReadNoWait(argv[scriptAt], qel::kFileRegular | qel::kFileBlock | qel::kFileChar | qel::kFileFifo));
     if (!script) {
       CVCmdExit();
       return CVCMD_STATUS_CANNOT_RUN;

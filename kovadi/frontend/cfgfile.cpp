@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/nowait_file.h"
 #include "frontend/cfgtempfile.h"
 #include "base/trace.h"
 
@@ -28,21 +29,38 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-// The growing line of getline, freed on every path.
-struct LineBuffer {
-  char* data = nullptr;
-  size_t capacity = 0;
-  LineBuffer() = default;
-  LineBuffer(const LineBuffer&) = delete;
-  LineBuffer& operator=(const LineBuffer&) = delete;
-  ~LineBuffer() { std::free(data); }
-};
 
-enum class Dialect { Generic, ConfigDashF };
+// Generic: the common reader. ConfigDashF: config -f of the local path.
+// Controller: files the controller writes, whose index and two password
+// lines stand behind "#".
+enum class Dialect { Generic, ConfigDashF, Controller };
+
+// Commented lines the controller's files carry that are read all the same.
+constexpr const char* kControllerCommentedObjects[] = {"Index", "cfgUserAdminPassword", "cfgLdapBindPassword"};
+constexpr size_t kControllerMaxValue = 255;
+static_assert(kControllerMaxValue <= kCfgMaxValue);
+
+bool ReadsCommentedLine(const char* line) {
+  for (const char* word : kControllerCommentedObjects)
+    if (std::strstr(line, word) != nullptr) return true;
+  return false;
+}
+
+// A ';' starts a remark at the line start or after a blank, so values that
+// hold one (passwords, community strings) are kept whole.
+void CutAtRemark(char* text) {
+  for (char* p = text; (p = std::strchr(p, ';')) != nullptr; ++p) {
+    if (p == text || p[-1] == ' ' || p[-1] == '\t') {
+      if (p != text) QEL_TRACE_DEBUG("Remark cut from line: %s\n", p);
+      *p = '\0';
+      return;
+    }
+  }
+}
 
 // Strips the leading blanks (and for config -f the '#' marks) of a text.
 void StripLead(char* text, Dialect dialect) {
-  if (dialect == Dialect::Generic)
+  if (dialect != Dialect::ConfigDashF)
     CfgTrimLeft(text);
   else
     KovadiConfigStripLead(text);
@@ -57,12 +75,14 @@ void CutAt(char* text, const char* marker) {
   if (char* at = std::strstr(text, marker)) *at = '\0';
 }
 
-// Reads a whole file line by line, any line length.
+// Reads a whole file line by line, each line bounded by kCfgMaxLine; a longer
+// line that is no comment, or a NUL byte, is a bad line.
 int ReadTree(const char* path, CfgFile** out, int* errorLine, Dialect dialect) {
   if (errorLine != nullptr) *errorLine = 0;
   if (out != nullptr) *out = nullptr;
   if (path == nullptr || out == nullptr || std::strlen(path) > kCfgMaxPath) return kCfgReadCannotOpen;
-  FilePtr in(std::fopen(path, "r"));
+  // A FIFO or device opens without waiting; a directory cannot be opened.
+  FilePtr in(qel::FopenReadNoWait(path, qel::kFileRegular | qel::kFileBlock | qel::kFileChar | qel::kFileFifo));
   if (!in) return kCfgReadCannotOpen;
   CfgFilePtr file(CfgFileCreate());
   if (!file) return kCfgReadNoMemory;
@@ -74,23 +94,32 @@ int ReadTree(const char* path, CfgFile** out, int* errorLine, Dialect dialect) {
   try {
     file->path = path;
     CfgGroup* current = nullptr;
-    LineBuffer buffer;
+    std::unique_ptr<char[]> buffer(new char[kCfgMaxLine + 2]);  // room to put the "\n" back
     int lineNumber = 0;
     while (true) {
-      errno = 0;
-      const ssize_t got = getline(&buffer.data, &buffer.capacity, in.get());
-      if (got < 0) {
-        if (errno == ENOMEM) return fail(kCfgReadNoMemory, lineNumber + 1);
+      size_t length = 0;
+      bool newline = false;
+      const qel::LineStatus got = qel::ReadBoundedLine(in.get(), buffer.get(), kCfgMaxLine + 1, &length, &newline);
+      if (got == qel::LineStatus::kEnd) {
         if (std::ferror(in.get())) return fail(kCfgReadBadLine, lineNumber + 1);
         break;
       }
       ++lineNumber;
-      char* line = buffer.data;
+      if (got == qel::LineStatus::kBinary) return fail(kCfgReadBadLine, lineNumber);
+      char* line = buffer.get();
+      // The line end goes back, so that the cuts below see it as before.
+      if (newline && got == qel::LineStatus::kLine) std::memcpy(line + length, "\n", 2);
       StripLead(line, dialect);
+      if (dialect == Dialect::Controller && line[0] == '#' && ReadsCommentedLine(line))
+        KovadiConfigStripLead(line);
       if (line[0] == '#' || line[0] == ';') continue;
+      if (got == qel::LineStatus::kTooLong) return fail(kCfgReadBadLine, lineNumber);
       CutAt(line, "\r\n");
       CutAt(line, "\n");
-      CutAt(line, ";");
+      if (dialect == Dialect::Controller)
+        CutAtRemark(line);
+      else
+        CutAt(line, ";");
       CfgStripChar(line, '\t');
 
       char* close = line[0] == '[' ? std::strchr(line + 1, ']') : nullptr;
@@ -112,12 +141,13 @@ int ReadTree(const char* path, CfgFile** out, int* errorLine, Dialect dialect) {
       char* value = eq + 1;
       Trim(name, dialect);
       Trim(value, dialect);
-      if (std::strlen(name) > kCfgMaxName || std::strlen(value) > kCfgMaxValue) {
+      const size_t maxValue = dialect == Dialect::Controller ? kControllerMaxValue : kCfgMaxValue;
+      if (std::strlen(name) > kCfgMaxName || std::strlen(value) > maxValue) {
         QEL_TRACE_ERROR("Name or value too long in line %d\n", lineNumber);
         return fail(kCfgReadBadLine, lineNumber);
       }
       if (current == nullptr) continue;
-      if (dialect == Dialect::ConfigDashF && std::strcmp(value, kCfgWriteOnlyPlaceholder) == 0) continue;
+      if (dialect != Dialect::Generic && std::strcmp(value, kCfgWriteOnlyPlaceholder) == 0) continue;
       auto object = std::make_unique<CfgObject>();
       object->name = name;
       object->value = value;
@@ -151,6 +181,10 @@ int CfgFileRead(const char* path, CfgFile** out, int* errorLine) {
 
 int KovadiConfigReadFile(const char* path, CfgFile** out, int* errorLine) {
   return ReadTree(path, out, errorLine, Dialect::ConfigDashF);
+}
+
+int RemoteConfigFileRead(const char* path, CfgFile** out, int* errorLine) {
+  return ReadTree(path, out, errorLine, Dialect::Controller);
 }
 
 int CfgFileWrite(const CfgFile* file, const char* path) {

@@ -15,6 +15,8 @@ constexpr size_t kCfgMaxName = 255;
 // Longest value: the longest property value of the object model.
 constexpr size_t kCfgMaxValue = 1024;
 constexpr size_t kCfgMaxPath = 255;
+// The longest line the readers take: far more than a name, a value and a comment need.
+constexpr size_t kCfgMaxLine = 65536;
 
 // Results of the readers.
 constexpr int kCfgReadOk = 0;
@@ -63,12 +65,19 @@ struct CfgFileDeleter {
 using CfgFilePtr = std::unique_ptr<CfgFile, CfgFileDeleter>;
 
 CfgFile* CfgFileCreate();
-// 0 and the tree; 1 NULL, long or unopenable path; 3 no memory; 5 a line
-// whose name or value does not fit, or a read error (`*errorLine` names it).
+// 0 and the tree; 1 NULL, long or unopenable path (a directory too); 3 no
+// memory; 5 a line whose name or value does not fit, a line longer than
+// kCfgMaxLine that is no comment, a NUL byte, or a read error (`*errorLine`
+// names it).
 int CfgFileRead(const char* path, CfgFile** out, int* errorLine = nullptr);
 // The reader of config -f: also reads lines the getconfig writer marked "# ",
 // and drops write-only placeholders.
 int KovadiConfigReadFile(const char* path, CfgFile** out, int* errorLine = nullptr);
+// The reader of config -f on a controller: also reads the commented index
+// and password lines of the controller's own files, takes ';' as a remark
+// only at a line start or after a blank, drops write-only placeholders and
+// refuses values beyond 255 characters (5).
+int RemoteConfigFileRead(const char* path, CfgFile** out, int* errorLine = nullptr);
 // Writes the tree to a new file that replaces `path` only when complete (mode 0600).
 int CfgFileWrite(const CfgFile* file, const char* path);
 int CfgFileFree(CfgFile* file);

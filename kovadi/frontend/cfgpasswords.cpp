@@ -1,11 +1,14 @@
 // Strips the password lines of a configuration file (config -p).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include "common/nowait_file.h"
 #include "frontend/cfgfile.h"
 #include "frontend/cfgtempfile.h"
 #include "frontend/output.h"
@@ -39,36 +42,51 @@ bool IsPasswordLine(const char* line) {
 
 int KovadiConfigRemovePasswords(const char* path) {
   if (path == nullptr) return kCfgPasswordStripFailed;
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path, "r"));
+  // Only a regular file can be rewritten; the open never waits.
+  std::unique_ptr<std::FILE, FileCloser> in(qel::FopenReadNoWait(path, qel::kFileRegular));
   if (!in) return kCfgPasswordStripFailed;
   CfgTempFile temp(path);
   if (!temp.ok()) {
     KovadiPrintError("%s", kCannotRewriteText);
     return kCfgPasswordStripFailed;
   }
+  // The file the path names (through its links) keeps its mode and owner.
   struct stat st {};
-  const mode_t mode = fstat(fileno(in.get()), &st) == 0 ? (st.st_mode & 07777) : 0600;
+  if (fstat(fileno(in.get()), &st) != 0) {
+    st = {};
+    st.st_mode = 0600;
+    st.st_uid = geteuid();
+    st.st_gid = getegid();
+  }
 
-  char* line = nullptr;
-  size_t capacity = 0;
-  ssize_t got;
+  std::unique_ptr<char[]> line(new (std::nothrow) char[kCfgMaxLine + 1]);
+  size_t length = 0;
+  bool newline = false;
+  qel::LineStatus got;
   int lineNumber = 0;
   int removed = 0;
-  bool ok = true;
-  while ((got = getline(&line, &capacity, in.get())) >= 0) {
+  bool ok = line != nullptr;
+  while (ok && (got = qel::ReadBoundedLine(in.get(), line.get(), kCfgMaxLine + 1, &length, &newline)) !=
+                   qel::LineStatus::kEnd) {
     ++lineNumber;
-    if (IsPasswordLine(line)) {
+    // A line too long to hold, or a NUL byte, leaves the file as it is.
+    if (got != qel::LineStatus::kLine) {
+      ok = false;
+      break;
+    }
+    if (IsPasswordLine(line.get())) {
       QEL_TRACE_DEBUG("Removed password line %d\n", lineNumber);
       ++removed;
       continue;
     }
-    if (std::fwrite(line, 1, size_t(got), temp.stream()) != size_t(got)) ok = false;
+    if (std::fwrite(line.get(), 1, length, temp.stream()) != length ||
+        (newline && std::fputc('\n', temp.stream()) == EOF))
+      ok = false;
   }
-  std::free(line);
   if (std::ferror(in.get())) ok = false;
   in.reset();
   if (removed == 0 && ok) return 0;  // unchanged; the copy goes with `temp`
-  if (!ok || !temp.Commit(mode)) {
+  if (!ok || !temp.Commit(st)) {
     KovadiPrintError("%s", kCannotRewriteText);
     return kCfgPasswordStripFailed;
   }

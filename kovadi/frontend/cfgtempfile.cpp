@@ -1,56 +1,163 @@
 // Temporary file beside the target, made with mkstemp and renamed into place.
+// Each temporary file is locked (flock) by the run that writes it: one left
+// by a run that was killed holds no lock, and the next run beside the same
+// target removes it.
 #include "frontend/cfgtempfile.h"
 
-#include <sys/stat.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "base/trace.h"
+
 namespace {
+
 CfgRenameFunction g_rename = nullptr;
+
+constexpr char kTempInfix[] = "_kovadi.tmp";
+constexpr size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
+constexpr int kMaxLinkHops = 40;         // as the kernel's own limit
+constexpr int kCreateAttempts = 8;
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsTempSuffix(const char* s) {
+  size_t n = 0;
+  for (; s[n] != '\0'; ++n)
+    if (!((s[n] >= 'A' && s[n] <= 'Z') || (s[n] >= 'a' && s[n] <= 'z') || (s[n] >= '0' && s[n] <= '9')))
+      return false;
+  return n == kTempSuffixLength;
+}
+
+// Removes one temporary file when it is ours and no live run holds its lock.
+void RemoveIfStale(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held {}, named {};
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+      flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino)
+    unlink(path.c_str());
+  close(fd);
+}
+
+// Temporary files of this target left by runs that are gone.
+void RemoveStaleTempFiles(const std::string& target) {
+  const std::string dir = DirectoryOf(target);
+  const std::string prefix = BaseOf(target) + kTempInfix;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = readdir(d)) {
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0 && IsTempSuffix(e->d_name + prefix.size()))
+      stale.push_back(dir + "/" + e->d_name);
+  }
+  closedir(d);
+  for (const std::string& path : stale) RemoveIfStale(path);
+}
+
+// A new temporary file beside the target, locked; -1 on failure.
+int CreateLocked(const std::string& target, std::string* path) {
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string pattern = target + kTempInfix + std::string(kTempSuffixLength, 'X');
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());  // O_EXCL, mode 0600
+    if (fd < 0) return -1;
+    struct stat st {};
+    // Another run may have taken it for stale before the lock: then it is gone.
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      *path = name.data();
+      return fd;
+    }
+    close(fd);
+  }
+  return -1;
+}
+
+}  // namespace
 
 void CfgSetRenameFunction(CfgRenameFunction function) { g_rename = function; }
 
-CfgTempFile::CfgTempFile(const std::string& target) : target_(target) {
-  std::string pattern = target + "_kovadi.tmpXXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());  // O_EXCL, mode 0600
+std::string CfgResolveLinks(const std::string& given) {
+  std::string path = given;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
+    std::string link(buffer.data(), size_t(n));
+    if (link[0] != '/') link = DirectoryOf(path) + "/" + link;
+    path = link;
+  }
+  return std::string();
+}
+
+CfgTempFile::CfgTempFile(const std::string& target) : target_(CfgResolveLinks(target)) {
+  if (target_.empty()) return;
+  RemoveStaleTempFiles(target_);
+  const int fd = CreateLocked(target_, &tempPath_);
   if (fd < 0) return;
-  tempPath_ = name.data();
   stream_ = fdopen(fd, "w");
   if (stream_ == nullptr) {
-    close(fd);
     unlink(tempPath_.c_str());
     tempPath_.clear();
+    close(fd);
   }
 }
 
 CfgTempFile::~CfgTempFile() { Discard(); }
 
 void CfgTempFile::Discard() {
-  if (stream_ != nullptr) {
-    std::fclose(stream_);
-    stream_ = nullptr;
-  }
+  // Unlinked while still locked, so that no other run takes the name for stale.
   if (!tempPath_.empty()) {
     unlink(tempPath_.c_str());
     tempPath_.clear();
   }
+  if (stream_ != nullptr) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
 }
 
-bool CfgTempFile::Commit(mode_t mode) {
+bool CfgTempFile::Commit(mode_t mode) { return Commit(mode, nullptr); }
+
+bool CfgTempFile::Commit(const struct stat& like) { return Commit(like.st_mode & 07777, &like); }
+
+bool CfgTempFile::Commit(mode_t mode, const struct stat* like) {
   if (stream_ == nullptr) return false;
-  bool ok = std::fflush(stream_) == 0 && fchmod(fileno(stream_), mode) == 0 && fsync(fileno(stream_)) == 0;
-  ok = (std::fclose(stream_) == 0) && ok;
-  stream_ = nullptr;
+  const int fd = fileno(stream_);
+  bool ok = std::fflush(stream_) == 0;
+  // The owner is kept where this process may give it (else the file is
+  // this user's); the mode follows, as a change of owner clears set-id bits.
+  if (ok && like != nullptr && (like->st_uid != geteuid() || like->st_gid != getegid())) {
+    if (fchown(fd, like->st_uid, like->st_gid) != 0) QEL_TRACE_DEBUG("owner of %s not kept\n", target_.c_str());
+  }
+  ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
   if (ok) {
     const int renamed = g_rename != nullptr ? g_rename(tempPath_.c_str(), target_.c_str())
                                             : rename(tempPath_.c_str(), target_.c_str());
     if (renamed == 0) {
-      tempPath_.clear();
+      tempPath_.clear();  // the name is the target's now; its data is on disk
+      std::fclose(stream_);
+      stream_ = nullptr;
       return true;
     }
   }

@@ -25,17 +25,29 @@ namespace {
 
 constexpr size_t kWriteBufferSize = 131072;
 
-int64_t NowMs() {
+bool SetNonBlocking(int fd, bool on) {
+  int flags = fcntl(fd, F_GETFL, 0);
+  if (flags < 0) return false;
+  flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+bool IsIpLiteral(const char* host) {
+  unsigned char buf[sizeof(in6_addr)];
+  return inet_pton(AF_INET, host, buf) == 1 || inet_pton(AF_INET6, host, buf) == 1;
+}
+
+}  // namespace
+
+int64_t SocketNowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Waits until fd is ready for the events or the deadline passes; EINTR is retried.
-// >0 ready, 0 time-out, <0 error.
-int WaitFd(int fd, short events, int64_t deadlineMs) {
+int SocketWaitFd(int fd, short events, int64_t deadlineMs) {
   for (;;) {
-    int64_t left = deadlineMs - NowMs();
+    int64_t left = deadlineMs - SocketNowMs();
     if (left < 0) left = 0;
     pollfd p{fd, events, 0};
     int rc = poll(&p, 1, int(left));
@@ -47,39 +59,7 @@ int WaitFd(int fd, short events, int64_t deadlineMs) {
   }
 }
 
-bool SetNonBlocking(int fd, bool on) {
-  int flags = fcntl(fd, F_GETFL, 0);
-  if (flags < 0) return false;
-  flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-  return fcntl(fd, F_SETFL, flags) == 0;
-}
-
-// Runs one TLS call on the non-blocking socket until it completes, fails or
-// the deadline passes. Returns the call's result; *err gets SSL_get_error.
-template <typename Call>
-int RunTls(SSL* ssl, int fd, int64_t deadlineMs, int* err, Call call) {
-  for (;;) {
-    int rc = call();
-    *err = rc > 0 ? SSL_ERROR_NONE : pSsl->SSL_get_error(ssl, rc);
-    if (*err == SSL_ERROR_WANT_READ || *err == SSL_ERROR_WANT_WRITE) {
-      short ev = *err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
-      if (WaitFd(fd, ev, deadlineMs) <= 0) {
-        *err = SSL_ERROR_WANT_READ;  // timed out
-        return -1;
-      }
-      continue;
-    }
-    return rc;
-  }
-}
-
-bool IsIpLiteral(const char* host) {
-  unsigned char buf[sizeof(in6_addr)];
-  return inet_pton(AF_INET, host, buf) == 1 || inet_pton(AF_INET6, host, buf) == 1;
-}
-
-// Host-name or address check and SNI, so a verified certificate also names the peer.
-void BindPeerName(SSL* ssl, const char* host) {
+void SslBindPeerName(SSL* ssl, const char* host) {
   if (!pSslExtras) return;
   if (IsIpLiteral(host)) {
     if (pSslExtras->SSL_get0_param && pSslExtras->X509_VERIFY_PARAM_set1_ip_asc)
@@ -90,8 +70,6 @@ void BindPeerName(SSL* ssl, const char* host) {
   if (pSslExtras->SSL_ctrl)
     pSslExtras->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host));
 }
-
-}  // namespace
 
 PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs) {
   char portText[8];
@@ -121,7 +99,7 @@ PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs) 
     }
     // Wait for the connection itself; a time-out or a refused connection
     // moves on to the next address instead of handing a dead socket on.
-    int ready = WaitFd(fd, POLLOUT, NowMs() + timeoutMs);
+    int ready = SocketWaitFd(fd, POLLOUT, SocketNowMs() + timeoutMs);
     int soError = 0;
     socklen_t len = sizeof soError;
     if (ready <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError != 0) {
@@ -202,10 +180,10 @@ SslSocket* SSLSocketConnect(const char* host, uint16_t port, uint32_t timeoutMs)
   BIO* bio = pSsl->BIO_new_socket(plain->fd, BIO_NOCLOSE);
   if (!bio) return fail(ctx, ssl, "Failed to create new SSL BIO object");
   pSsl->SSL_set_bio(ssl, bio, bio);
-  if (verify) BindPeerName(ssl, host);
+  if (verify) SslBindPeerName(ssl, host);
 
   int err = 0;
-  int rc = RunTls(ssl, plain->fd, NowMs() + kSslHandshakeTimeoutMs, &err, [&] { return pSsl->SSL_connect(ssl); });
+  int rc = RunTls(ssl, plain->fd, SocketNowMs() + kSslHandshakeTimeoutMs, &err, [&] { return pSsl->SSL_connect(ssl); });
   if (rc <= 0) {
     QEL_TRACE_ERROR("SslSocket.c : Failed SSL connect operation\n");
     return fail(ctx, ssl, nullptr);
@@ -236,34 +214,45 @@ void SSLSocketClose(SslSocket* s) {
   delete s;
 }
 
-int SSLSocketStartRequest(SslSocket* s, const char* method, const char* path, const char* version) {
-  if (!s || !method || !path || !version) return 0;
-  if (std::strlen(method) + std::strlen(path) + std::strlen(version) + 3 > sizeof s->requestHeaders) {
+int HttpStartRequest(char* headers, size_t size, const char* method, const char* path, const char* version,
+                     const char* host, int port) {
+  if (!headers || !method || !path || !version || !host) return 0;
+  if (std::strlen(method) + std::strlen(path) + std::strlen(version) + 3 > size) {
     QEL_TRACE_ERROR("HTTP Header start strings too long, %s %s %s\n", method, path, version);
     return 0;
   }
   // A literal IPv6 address is bracketed in the Host line.
-  bool v6 = std::strchr(s->host, ':') != nullptr;
-  int n = std::snprintf(s->requestHeaders, sizeof s->requestHeaders,
-                        "%s %s%s%s\r\nUser-Agent: libqel\r\nHost: %s%s%s:%d\r\n", method, path, *path ? " " : "",
-                        version, v6 ? "[" : "", s->host, v6 ? "]" : "", int(s->port));
-  if (n < 0 || size_t(n) >= sizeof s->requestHeaders) {
-    s->requestHeaders[0] = '\0';
+  bool v6 = std::strchr(host, ':') != nullptr;
+  int n = std::snprintf(headers, size, "%s %s%s%s\r\nUser-Agent: libqel\r\nHost: %s%s%s:%d\r\n", method, path,
+                        *path ? " " : "", version, v6 ? "[" : "", host, v6 ? "]" : "", port);
+  if (n < 0 || size_t(n) >= size) {
+    headers[0] = '\0';
     QEL_TRACE_ERROR("Header string too long\n");
     return 0;
   }
   return 1;
 }
 
-int SSLSocketAddHeader(SslSocket* s, const char* header) {
-  if (!s || !header) return 0;
-  size_t used = std::strlen(s->requestHeaders);
-  if (used > 510 || 510 - used < std::strlen(header) + 1) {
+int HttpAddHeader(char* headers, size_t size, const char* header) {
+  if (!headers || !header || size < 2) return 0;
+  size_t usable = size - 2;
+  size_t used = std::strlen(headers);
+  if (used > usable || usable - used < std::strlen(header) + 1) {
     QEL_TRACE_ERROR("Header string too long\n");
     return 0;
   }
-  std::strcat(s->requestHeaders, header);
+  std::strcat(headers, header);
   return 1;
+}
+
+int SSLSocketStartRequest(SslSocket* s, const char* method, const char* path, const char* version) {
+  if (!s) return 0;
+  return HttpStartRequest(s->requestHeaders, sizeof s->requestHeaders, method, path, version, s->host, int(s->port));
+}
+
+int SSLSocketAddHeader(SslSocket* s, const char* header) {
+  if (!s) return 0;
+  return HttpAddHeader(s->requestHeaders, sizeof s->requestHeaders, header);
 }
 
 size_t SSLSocketWrite(SslSocket* s, const void* body, size_t length) {
@@ -289,7 +278,7 @@ size_t SSLSocketWrite(SslSocket* s, const void* body, size_t length) {
   }
   if (length) out.insert(out.end(), static_cast<const char*>(body), static_cast<const char*>(body) + length);
   int err = 0;
-  int rc = RunTls(s->ssl, s->socket->fd, NowMs() + kSslWriteTimeoutMs, &err,
+  int rc = RunTls(s->ssl, s->socket->fd, SocketNowMs() + kSslWriteTimeoutMs, &err,
                   [&] { return pSsl->SSL_write(s->ssl, out.data(), int(out.size())); });
   if (err == SSL_ERROR_NONE && size_t(rc) == out.size()) return length;
   if (err == SSL_ERROR_SYSCALL && rc <= 0) {
@@ -314,13 +303,13 @@ size_t SSLSocketRead(SslSocket* s, void* buffer, size_t length, uint32_t timeout
   }
   // Every read has its deadline: data buffered inside the TLS layer is taken
   // at once, otherwise the descriptor is waited on for the time left.
-  int64_t deadline = NowMs() + timeoutMs;
+  int64_t deadline = SocketNowMs() + timeoutMs;
   size_t total = 0;
   auto* out = static_cast<char*>(buffer);
   while (total < length) {
     bool buffered = pSslExtras && pSslExtras->SSL_pending && pSslExtras->SSL_pending(s->ssl) > 0;
     if (!buffered) {
-      int ready = WaitFd(s->socket->fd, POLLIN, deadline);
+      int ready = SocketWaitFd(s->socket->fd, POLLIN, deadline);
       if (ready == 0) {
         QEL_TRACE_DEBUG("timeout\n");
         return total;
@@ -352,10 +341,10 @@ bool SSLSocketReadHeaders(SslSocket* s, char* buffer, size_t capacity) {
   size_t n = 0;
   // Each byte may take the read time-out, but the whole block has one
   // deadline too, so a peer trickling bytes cannot hold the run for hours.
-  const int64_t deadline = NowMs() + kSslHeaderBlockTimeoutMs;
+  const int64_t deadline = SocketNowMs() + kSslHeaderBlockTimeoutMs;
   while (n + 1 < capacity) {
     char c = 0;
-    int64_t left = deadline - NowMs();
+    int64_t left = deadline - SocketNowMs();
     uint32_t wait = left <= 0 ? 0 : uint32_t(left < 5000 ? left : 5000);
     if (SSLSocketRead(s, &c, 1, wait) != 1) {
       QEL_TRACE_ERROR("Failed to read data for HTTP headers (possible timeout or server closed socket)\n");

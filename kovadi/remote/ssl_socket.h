@@ -2,6 +2,8 @@
 // and the HTTP framing that writes one request in one TLS write.
 #pragma once
 
+#include <poll.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,12 +33,45 @@ void SocketClose(int* fd);
 
 SslSocket* SSLSocketConnect(const char* host, uint16_t port, uint32_t timeoutMs);
 void SSLSocketClose(SslSocket* s);
+// Request line and the two fixed header lines into a header buffer; 0 when
+// they do not fit. Appending a header keeps 2 bytes of the buffer free.
+int HttpStartRequest(char* headers, size_t size, const char* method, const char* path, const char* version,
+                     const char* host, int port);
+int HttpAddHeader(char* headers, size_t size, const char* header);
 int SSLSocketStartRequest(SslSocket* s, const char* method, const char* path, const char* version);
 int SSLSocketAddHeader(SslSocket* s, const char* header);
 size_t SSLSocketWrite(SslSocket* s, const void* body, size_t length);
 size_t SSLSocketRead(SslSocket* s, void* buffer, size_t length, uint32_t timeoutMs);
 bool SSLSocketReadHeaders(SslSocket* s, char* buffer, size_t capacity);
 int SSLSocketVerifyCallback(int preverifyOk, X509_STORE_CTX* store);
+
+// Monotonic milliseconds, the clock of every deadline here.
+int64_t SocketNowMs();
+// Waits until fd is ready for the events or the deadline passes; EINTR is
+// retried. >0 ready, 0 time-out, <0 error.
+int SocketWaitFd(int fd, short events, int64_t deadlineMs);
+// Host-name or address check and SNI, so a verified certificate also names the peer.
+void SslBindPeerName(SSL* ssl, const char* host);
+
+// Runs one TLS call on the non-blocking socket until it completes, fails or
+// the deadline passes. Returns the call's result; *err gets SSL_get_error
+// (SSL_ERROR_WANT_READ after a time-out).
+template <typename Call>
+int RunTls(SSL* ssl, int fd, int64_t deadlineMs, int* err, Call call) {
+  for (;;) {
+    int rc = call();
+    *err = rc > 0 ? SSL_ERROR_NONE : pSsl->SSL_get_error(ssl, rc);
+    if (*err == SSL_ERROR_WANT_READ || *err == SSL_ERROR_WANT_WRITE) {
+      short ev = *err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+      if (SocketWaitFd(fd, ev, deadlineMs) <= 0) {
+        *err = SSL_ERROR_WANT_READ;
+        return -1;
+      }
+      continue;
+    }
+    return rc;
+  }
+}
 
 // Time allowed for the TLS handshake and for each write.
 constexpr uint32_t kSslHandshakeTimeoutMs = 5000;

@@ -30,7 +30,7 @@ enum CdOpcode : uint8_t {
 };
 
 FileHandle OpenImage(const std::string& path) {
-  FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE));
+  FileHandle fd(OpenImageFile(path, O_RDONLY | O_LARGEFILE));
   if (!fd.valid()) MORBAY_LOG(LOG_CRIT, kSource, "Unable to open image file - %s\n", path.c_str());
   return fd;
 }

@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <string>
 #include <utility>
+
+#include "common/nowait_file.h"
 
 namespace morbay {
 
@@ -33,5 +36,11 @@ class FileHandle {
  private:
   int fd_ = -1;
 };
+
+// Opens an image: a regular file or a block device read like one. The open
+// never waits, so a FIFO or a device that does not answer is refused at once.
+inline FileHandle OpenImageFile(const std::string& path, int flags) {
+  return FileHandle(qel::OpenNoWait(path.c_str(), flags, qel::kFileRegular | qel::kFileBlock));
+}
 
 }  // namespace morbay

@@ -1,8 +1,10 @@
 #include "readers/floppy_commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -59,6 +61,14 @@ void PatchLargeBootSector(uint8_t* sector, size_t length) {
   qel::PutLe16(sector + 26, 255); // heads
 }
 
+// The geometry of the medium, bounded by the medium's real size.
+int32_t BoundedGeometry(const FloppyMedium& medium, int fd, FloppyGeometry* g) {
+  if (int32_t r = medium.geometry(fd, g); r != kResultGood) return r;
+  const uint64_t fit = medium.mediumBytes / g->blockSize;
+  if (g->blockCount > fit) g->blockCount = fit;
+  return g->blockCount == 0 ? kResultIncompatibleFormat : kResultGood;
+}
+
 struct Transfer {
   uint64_t block;
   uint32_t count;
@@ -70,11 +80,14 @@ int32_t Read10(const FloppyMedium& medium, const uint8_t* cdb, std::span<uint8_t
   const Transfer t = ReadTransfer(cdb);
   if (t.count > kMaxBlocksPerTransfer) return kResultInvalidField;
   FloppyGeometry g;
-  if (int32_t r = medium.geometry(medium.fd, &g); r != kResultGood) return r;
+  if (int32_t r = BoundedGeometry(medium, medium.fd, &g); r != kResultGood) return r;
   const uint64_t bytes = uint64_t(t.count) * g.blockSize;
   if (bytes > kMaxTransferBytes || bytes > data.size()) return kResultInvalidField;
   if (t.count == 0) return kResultGood;
-  ssize_t got = ::pread(medium.fd, data.data(), size_t(bytes), off_t(t.block * g.blockSize));
+  if (t.block >= g.blockCount) return kResultBlockOutOfRange;
+  // A transfer that runs past the last block reads up to it: a short read.
+  const uint64_t within = std::min<uint64_t>(t.count, g.blockCount - t.block) * g.blockSize;
+  ssize_t got = ::pread(medium.fd, data.data(), size_t(within), off_t(t.block * g.blockSize));
   if (got < 0) return kResultReadError;
   if (got == 0) return kResultBlockOutOfRange;
   *n = uint32_t(got);
@@ -83,7 +96,8 @@ int32_t Read10(const FloppyMedium& medium, const uint8_t* cdb, std::span<uint8_t
 }
 
 int32_t Write10(const FloppyMedium& medium, const uint8_t* cdb, std::span<const uint8_t> request) {
-  FileHandle out(::open(medium.path.c_str(), O_RDWR | O_CLOEXEC));
+  if (medium.writeProtected) return kResultWriteProtected;
+  FileHandle out(OpenImageFile(medium.path, O_RDWR));
   if (!out.valid()) {
     if (errno == EROFS) return kResultWriteProtected;
     MORBAY_LOG(LOG_CRIT, medium.source, "Unable to open image file - %s\n", medium.path.c_str());
@@ -99,7 +113,7 @@ int32_t Write10(const FloppyMedium& medium, const uint8_t* cdb, std::span<const 
   if (declared < available) available = declared;
   if (available > int64_t(kMaxTransferBytes)) available = int64_t(kMaxTransferBytes);
   FloppyGeometry g;
-  if (int32_t r = medium.geometry(out.get(), &g); r != kResultGood) return r;
+  if (int32_t r = BoundedGeometry(medium, out.get(), &g); r != kResultGood) return r;
   const uint64_t bytes = uint64_t(t.count) * g.blockSize;
   if (available < 0 || bytes > uint64_t(available)) return kResultInvalidField;
   if (t.block > g.blockCount || t.count > g.blockCount - t.block) return kResultBlockOutOfRange;
@@ -122,7 +136,7 @@ int32_t ModeSense10(const FloppyMedium& medium, const uint8_t* cdb, std::span<ui
   std::memset(data.data(), 0, kLength);
   *n = kLength;
   FloppyGeometry g;
-  if (int32_t r = medium.geometry(medium.fd, &g); r != kResultGood) return r;
+  if (int32_t r = BoundedGeometry(medium, medium.fd, &g); r != kResultGood) return r;
   uint8_t sector[kSectorSize];
   if (int32_t r = ReadBootSector(medium.fd, sector); r != kResultGood) return r;
   uint8_t heads = 255, sectors = 63;
@@ -133,6 +147,7 @@ int32_t ModeSense10(const FloppyMedium& medium, const uint8_t* cdb, std::span<ui
   const bool floppy = Is144(g);
   qel::PutBe16(&data[0], 0x0026);
   data[2] = floppy ? kMediumType144 : 0;
+  if (medium.writeProtected) data[3] = 0x80;  // WP bit of the device-specific parameter
   data[8] = 5;
   data[9] = 0x1E;
   qel::PutBe16(&data[10], floppy ? 0x01F4 : 0xF000);
@@ -167,6 +182,19 @@ int32_t ImageGeometry(int fd, FloppyGeometry* geometry) {
   return kResultGood;
 }
 
+bool MediumBytes(int fd, uint64_t* bytes) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  if (S_ISREG(st.st_mode)) {
+    *bytes = uint64_t(st.st_size);
+    return true;
+  }
+  const off_t end = ::lseek(fd, 0, SEEK_END);  // block devices
+  if (end < 0) return false;
+  *bytes = uint64_t(end);
+  return true;
+}
+
 int32_t ExecuteFloppyCommand(const FloppyMedium& medium, std::span<const uint8_t> request,
                              std::span<uint8_t> response, uint32_t* n) {
   const uint8_t* cdb = request.data() + kScsiCdbOffset;
@@ -174,13 +202,13 @@ int32_t ExecuteFloppyCommand(const FloppyMedium& medium, std::span<const uint8_t
   FloppyGeometry g;
   switch (cdb[0]) {
     case kTestUnitReady:
-      return medium.geometry(medium.fd, &g);
+      return BoundedGeometry(medium, medium.fd, &g);
     case kFormatUnit:
     case kStartStopUnit:
     case kPreventAllow:
       return kResultGood;
     case kReadFormatCapacities: {
-      int32_t r = medium.geometry(medium.fd, &g);
+      int32_t r = BoundedGeometry(medium, medium.fd, &g);
       uint8_t code = 2;
       if (r != kResultGood) {
         g.blockCount = kFloppyBlocks;
@@ -196,7 +224,7 @@ int32_t ExecuteFloppyCommand(const FloppyMedium& medium, std::span<const uint8_t
       return r;
     }
     case kReadCapacity10: {
-      if (int32_t r = medium.geometry(medium.fd, &g); r != kResultGood) return r;
+      if (int32_t r = BoundedGeometry(medium, medium.fd, &g); r != kResultGood) return r;
       qel::PutBe32(&data[0], uint32_t(g.blockCount - 1));
       qel::PutBe32(&data[4], g.blockSize);
       *n = 8;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -20,11 +21,19 @@ using FloppyGeometryFn = int32_t (*)(int fd, FloppyGeometry* geometry);
 // is 0xF0 or above, else 512-byte blocks over the whole size.
 int32_t ImageGeometry(int fd, FloppyGeometry* geometry);
 
+// The size of an open medium in bytes: a file's size or a device's.
+// False when it cannot be found.
+bool MediumBytes(int fd, uint64_t* bytes);
+
 struct FloppyMedium {
   int fd;                    // open read-only for this command
   const std::string& path;   // reopened for update by WRITE(10)
   FloppyGeometryFn geometry;
   const char* source;        // source name for log lines
+  // The real size of the medium: the geometry read from the medium's own
+  // boot sector may narrow it, never widen it.
+  uint64_t mediumBytes = std::numeric_limits<uint64_t>::max();
+  bool writeProtected = false;
 };
 
 // Executes the command block of request (operation code at byte 41) and

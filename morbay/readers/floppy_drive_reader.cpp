@@ -166,7 +166,9 @@ int32_t CLinuxFloppyReader::ExecuteSCSICmd(std::span<const uint8_t> request, std
   if (open_) {
     const std::string device = Join(root_, device_);
     FileHandle fd(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.valid()) result = ExecuteFloppyCommand({fd.get(), device, DriveGeometry, kSource}, request, response, n);
+    uint64_t bytes = 0;
+    if (fd.valid() && MediumBytes(fd.get(), &bytes))
+      result = ExecuteFloppyCommand({fd.get(), device, DriveGeometry, kSource, bytes}, request, response, n);
   }
   SetScsiStatus(response, result, *n);
   return result;

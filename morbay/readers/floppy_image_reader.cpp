@@ -1,6 +1,7 @@
 #include "readers/floppy_image_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,12 +21,20 @@ constexpr size_t kMaxPath = 256;
 
 // Opens the image read-only for one command.
 int32_t OpenForCommand(const std::string& path, FileHandle* out) {
-  *out = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  *out = OpenImageFile(path, O_RDONLY);
   if (!out->valid()) {
     MORBAY_LOG(LOG_CRIT, kSource, "Unable to open image file - %s\n", path.c_str());
     return kResultNoMedium;
   }
   return kResultGood;
+}
+
+// Whether the image may be written: it opens for update and its mode lets
+// its owner write, which keeps a 0444 image read-only also for the superuser.
+bool Writable(const std::string& path, int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_mode & S_IWUSR) == 0) return false;
+  return FileHandle(::open(path.c_str(), O_RDWR | O_CLOEXEC)).valid();
 }
 
 // Copies everything from one descriptor to the other.
@@ -46,7 +55,7 @@ bool CopyAll(int from, int to) {
 }
 
 int32_t Copy(const std::string& from, int fromFlags, const std::string& to, int toFlags) {
-  FileHandle in(::open(from.c_str(), fromFlags | O_CLOEXEC));
+  FileHandle in(OpenImageFile(from, fromFlags));
   FileHandle out(::open(to.c_str(), toFlags | O_CLOEXEC, 0600));
   if (!in.valid() || !out.valid()) return kResultNoMedium;
   return CopyAll(in.get(), out.get()) ? kResultGood : kResultReadError;
@@ -61,6 +70,10 @@ int32_t CFloppyImgFileReader::CopyImageToFile(const std::string& file) {
 
 int32_t CFloppyImgFileReader::CopyFileToImage(const std::string& file) {
   if (!state_.open) return kResultNoMedium;
+  if (state_.writeProtected) return kResultWriteProtected;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return kResultNoMedium;
+  if (uint64_t(st.st_size) > state_.mediumBytes) return kResultInvalidField;
   return Copy(file, O_RDONLY, state_.path, O_WRONLY);
 }
 
@@ -75,11 +88,15 @@ int32_t OpenFloppyImage(const std::string& path, FloppyImageState* state) {
   }
   FileHandle file;
   if (int32_t r = OpenForCommand(path, &file); r != kResultGood) return r;
+  uint64_t bytes = 0;
+  if (!MediumBytes(file.get(), &bytes)) return kResultReadError;
   FloppyGeometry geometry;
   int32_t r = ImageGeometry(file.get(), &geometry);
   if (r == kResultGood) {
     state->path = path;
     state->geometry = geometry;
+    state->mediumBytes = bytes;
+    state->writeProtected = !Writable(path, file.get());
     state->byteOrder = 0;
     state->attention = true;
     state->open = true;
@@ -113,7 +130,9 @@ int32_t CFloppyImgFileReader::ExecuteSCSICmd(std::span<const uint8_t> request, s
     FileHandle file;
     result = OpenForCommand(state_.path, &file);
     if (result == kResultGood)
-      result = ExecuteFloppyCommand({file.get(), state_.path, ImageGeometry, kSource}, request, response, n);
+      result = ExecuteFloppyCommand(
+          {file.get(), state_.path, ImageGeometry, kSource, state_.mediumBytes, state_.writeProtected}, request,
+          response, n);
   }
   SetScsiStatus(response, result, *n);
   return result;

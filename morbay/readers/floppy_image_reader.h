@@ -14,6 +14,8 @@ struct FloppyImageState {
   std::string path;
   int byteOrder = 0;
   FloppyGeometry geometry;
+  uint64_t mediumBytes = 0;     // the image's size when it was opened
+  bool writeProtected = false;  // the image may not be written
   bool attention = false;
   bool open = false;
 };
@@ -31,7 +33,8 @@ class CFloppyImgFileReader : public CFloppyReader {
                          uint32_t* n) override;
   const char* Version() const override { return "1.9"; }
   // Copies the open image into a file, or a file onto the open image; -5
-  // when no image is open, -4 when the copy fails.
+  // when no image is open, -4 when the copy fails; a write-protected image
+  // (-13) or a file longer than the image (-6) is not copied onto.
   int32_t CopyImageToFile(const std::string& file);
   int32_t CopyFileToImage(const std::string& file);
   const FloppyImageState& state() const { return state_; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/byteorder.h"
+#include "common/nowait_file.h"
 #include "device/debug_log.h"
 #include "device/nvme_admin.h"
 #include "device/nvme_interface.h"
@@ -54,7 +55,8 @@ uint32_t CNVMeInterface::Nvme_FWDownload(nvme_handle* handle, const uint8_t* ima
 
 uint32_t CNVMeInterface::ExecuteNVMeFWDownloadRequest(const char* path) {
   NVME_DEBUG("FW File Name : %s\n\n", path);
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+  // Only a regular file: the open never waits on a FIFO or device.
+  std::unique_ptr<FILE, FileCloser> file(qel::FopenReadNoWait(path, qel::kFileRegular));
   if (!file) {
     NVME_DEBUG("FW File error\n\n");
     return kUnusableArgument;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "sim_backend.h"
 #include "sim_faults.h"
 #include "sim_state.h"
 
@@ -18,6 +19,7 @@ constexpr const char* kHanded = "account.handed";
 constexpr const char* kFreed = "account.freed";
 constexpr const char* kBadFree = "account.badfree";
 constexpr uint32_t kTransportFailed = 0x10FF;
+constexpr uint32_t kRealTimeoutStatus = 0x10C3;
 
 std::mutex g_liveMutex;
 std::set<void*>& Live() {
@@ -31,7 +33,7 @@ std::string Bytes(std::span<const uint8_t> bytes, bool secret) {
 }
 
 void Log(const char* function, const std::string& args, const SimRequest* request, const SimOutcome& out,
-         const std::optional<Fault>& fault) {
+         const std::optional<Fault>& fault, const std::string& note = "") {
   uint8_t secret = request ? SimSecretOf(*request) : 0;
   char head[32];
   std::string line = function;
@@ -60,6 +62,7 @@ void Log(const char* function, const std::string& args, const SimRequest* reques
   std::snprintf(head, sizeof head, "\tstatus=0x%x", SimTypedStatus(out));
   line += head;
   if (fault) line += "\tfault=" + fault->text;
+  if (!note.empty()) line += "\tbackend=" + note;
   line += "\n";
   AppendText(StatePath(kLogFile), line);
 }
@@ -84,6 +87,25 @@ void Apply(const Fault& fault, SimOutcome& out) {
   }
 }
 
+// Sends a request to the real controller; a time-out or a lost session
+// answers as the library's time-out status, a failed session as a request
+// that was not carried out. Gives the reason of a failure for the log.
+std::string Forward(const SimRequest& request, SimOutcome& out) {
+  switch (BackendSend(request, out.answer)) {
+    case BackendResult::kAnswered: return "";
+    case BackendResult::kTimedOut:
+      out.timedOut = true;
+      out.timeoutStatus = kRealTimeoutStatus;
+      out.answer = SimAnswer{kCcTimeout, {}};
+      break;
+    case BackendResult::kFailed:
+      out.result = 0;
+      out.answer = SimAnswer{};
+      break;
+  }
+  return BackendLastError();
+}
+
 }  // namespace
 
 std::string SimArg(const char* name, uint32_t value) {
@@ -96,14 +118,20 @@ SimOutcome SimRun(const char* function, const std::string& args, const SimReques
   StateLock lock;
   SimOutcome out;
   std::optional<Fault> fault = TakeFault(FaultSubject{function, request.netFn, request.command, request.data});
+  std::string note;
   // A timed-out or refused request never reaches the controller's state.
-  if (!fault || (fault->kind != FaultKind::kTimeout && fault->kind != FaultKind::kCompletionCode))
-    SimDispatch(request, out.answer);
+  if (!fault || (fault->kind != FaultKind::kTimeout && fault->kind != FaultKind::kCompletionCode)) {
+    if (BackendIsReal()) {
+      note = Forward(request, out);
+    } else {
+      SimDispatch(request, out.answer);
+    }
+  }
   if (fault) Apply(*fault, out);
   if (out.shortLength >= 0 && size_t(out.shortLength) < out.answer.data.size()) {
     out.answer.data.resize(size_t(out.shortLength));
   }
-  Log(function, args, &request, out, fault);
+  Log(function, args, &request, out, fault, note);
   return out;
 }
 

@@ -49,10 +49,24 @@ int LinuxVMProvider::getCapacity(LocalDevice& device, int64_t& capacity, int32_t
   return getCdCapacity(device, capacity, sectorSize);
 }
 
+int LinuxVMProvider::openMedium(const std::string& path, int flags) {
+  // O_NONBLOCK: the open never waits on a FIFO or a device; the check
+  // then keeps only what a medium can be, an image file or a block device.
+  const int handle = io_.open(path.c_str(), flags | O_NONBLOCK);
+  if (handle < 0) return -1;
+  struct stat st {};
+  if (io_.fstat(handle, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+    io_.close(handle);
+    errno = EINVAL;
+    return -1;
+  }
+  return handle;
+}
+
 int LinuxVMProvider::openDrive(const std::string& path, bool writable, bool lock) {
-  if (!writable) return io_.open(path.c_str(), lock ? kReadOnlyFlags | O_EXCL : kReadOnlyFlags);
+  if (!writable) return openMedium(path, lock ? kReadOnlyFlags | O_EXCL : kReadOnlyFlags);
   if (deviceType_ == TYPE_ISO_IMAGE) return -1;
-  const int handle = io_.open(path.c_str(), kReadWriteFlags);
+  const int handle = openMedium(path, kReadWriteFlags);
   if (handle < 0) return -1;
   // Never wait for another holder: a busy medium is refused here and the
   // caller falls back to a read-only open.
@@ -101,6 +115,16 @@ ssize_t LinuxVMProvider::readDrive(LocalDevice& device, int handle, int64_t bloc
   if (!byteOffset(blockOffset, blockSize, offset) || !byteCount(blockCount, blockSize, bytes)) return -1;
   if (io_.seek(handle, offset) != offset) return -1;
   return io_.read(handle, buffer, bytes);
+}
+
+ssize_t LinuxVMProvider::readDriveInto(LocalDevice& device, int handle, int64_t blockOffset, const iovec* buffers,
+                                       int count) {
+  int64_t offset = 0;
+  if (count <= 0 || !byteOffset(blockOffset, device.getBlockSize(), offset)) return -1;
+  for (;;) {
+    const ssize_t n = io_.preadv(handle, buffers, count, offset);
+    if (n >= 0 || errno != EINTR) return n;
+  }
 }
 
 ssize_t LinuxVMProvider::readSectors(int handle, int32_t blockSize, int64_t blockCount, int64_t blockOffset,

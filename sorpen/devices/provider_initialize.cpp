@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
 
+#include "common/nowait_file.h"
 #include "devices/boot_sector.h"
 #include "devices/device_error.h"
 #include "devices/device_types.h"
@@ -15,10 +15,10 @@
 namespace sorpen {
 
 int64_t LinuxVMProvider::getFileSize(const std::string& fileName, int32_t blockSize) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) raiseError(fileName);
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
+  const int fd = qel::OpenNoWait(fileName.c_str(), O_RDONLY, qel::kFileRegular | qel::kFileBlock);
+  if (fd < 0) raiseError(fileName);
+  const off_t size = lseek(fd, 0, SEEK_END);
+  close(fd);
   if (size < 0 || blockSize <= 0) raiseError(fileName);
   return int64_t(size) / blockSize;
 }

@@ -142,6 +142,33 @@ class Framework(RootCase):
         ok_line = "command=echo a=" + "x" * (255 - 15)
         self.assertEqual(self.script(ok_line).out, "[a=" + "x" * 240 + "]\n")
 
+    def test_huge_script_line_is_dropped_while_read(self):
+        huge = "command=echo a=" + "x" * (8 << 20)
+        r = self.script(huge + "\n#" + "c" * 400 + "\ncommand=echo b=after\n")
+        self.assertRc(r, 15)
+        self.assertEqual(r.out, "[b=after]\n")
+        self.assertIn("script line 1 is longer than 255 characters", r.err)
+        self.assertNotIn("script line 2", r.err)  # an over-long comment stays a comment
+        r = self.script((huge + "\n") * 2 + "command=echo c=never\n", "-maxerrors", "2")
+        self.assertRc(r, 15)
+        self.assertEqual(r.out, "")
+
+    def test_script_with_a_nul_byte_stops_there(self):
+        r = self.script("command=echo a=1\ncommand=echo \0b=2\ncommand=echo c=3\n")
+        self.assertRc(r, 15)
+        self.assertEqual(r.out, "[a=1]\n")
+        self.assertIn("script line 2 holds a NUL byte", r.err)
+
+    def test_script_that_is_no_file_of_text(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        # A FIFO nobody writes opens at once and holds no command.
+        self.assertRc(self.prog("-script", fifo), 255)
+        self.assertRc(self.prog("-script", self.root), 255)
+        r = self.prog("-script", "/dev/zero")
+        self.assertRc(r, 15)
+        self.assertIn("script line 1 holds a NUL byte", r.err)
+
     def test_status_with_zero_low_byte_exits_1(self):
         for status, rc in ((256, 1), (258, 2), (512, 1), (-1, 255), (272, 16), (0, 0)):
             with self.subTest(status=status):

@@ -5,11 +5,13 @@ through the security stand-in."""
 import hashlib
 import os
 import re
+import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cfgtest import RootCase, read_ini  # noqa: E402
+from cfgtest import BIN, RootCase, read_ini  # noqa: E402
 
 LIB = os.environ.get("QEL_LIB", "build/lib")
 TREE = """ready=1
@@ -32,6 +34,19 @@ class PardicCase(RootCase):
         os.makedirs(self.inst)
         self.env["ZQINST_ROOT"] = self.inst
         self.lra = self.path("35", "ini", "zqlrdy32.ini")
+
+
+class Script(PardicCase):
+    def test_endless_script_ends_promptly_in_little_memory(self):
+        start = time.monotonic()
+        proc = subprocess.run(["/usr/bin/time", "-v", os.path.join(BIN, "pardic"), "-script", "/dev/zero"],
+                              capture_output=True, text=True, env=self.env, timeout=30, cwd=self.root)
+        self.assertLess(time.monotonic() - start, 20)
+        self.assertEqual(proc.returncode, 15, proc.stderr)
+        rss = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
+        self.assertIsNotNone(rss, proc.stderr)
+        self.assertLess(int(rss.group(1)), 50 * 1024)
+        self.assertIn("script line 1 holds a NUL byte", proc.stderr)
 
 
 class Table(PardicCase):

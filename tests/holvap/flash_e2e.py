@@ -273,6 +273,30 @@ def checks_before_flashing(rig):
            r.out[:200])
 
 
+def odd_images(rig):
+    """A header that the locator finds, and image paths that are no regular file."""
+    located = rig.image("located.ujt", blocks=2, header_offset=0x1000)
+    rig.image("relative.ujt", blocks=2, header_offset=0x1000, skip_located=True)
+    os.mkfifo(os.path.join(rig.work, "fifo.ujt"))
+    os.mkdir(os.path.join(rig.work, "dir.ujt"))
+    cases = [
+        (["-i=relative.ujt"], 5, record(5, "1.20")),
+        (["-i=fifo.ujt"], 6, record(6, "1.20")),
+        (["-i=dir.ujt"], 6, record(6, "1.20")),
+        (["-i=/dev/zero"], 6, record(6, "1.20")),
+    ]
+    for args, status, want in cases:
+        r = rig.run(*args, timeout=30)
+        c.eq(f"{args} exit", r.status, status)
+        c.eq(f"{args} record", r.out, want)
+    r = rig.run("-noxml", "-f", "-i=fifo.ujt", timeout=30)
+    c.eq("-noxml -f FIFO exit", r.status, 6)
+    c.eq("controller untouched", rig.journal(), [])
+    r = rig.run("-i=located.ujt")
+    c.eq("located header flashed", (r.status, r.out), (0, record(0, "1.45")))
+    c.eq("uploaded", rig.uploaded_sha256(), sha256_file(located))
+
+
 def revisions(rig):
     rig.set_firmware(0x81, 0x45, 9)
     rig.image(blocks=1, version="2.3.4")
@@ -305,7 +329,7 @@ SCENARIOS = {f.__name__: f for f in (
     success_noxml, success_xml, debug_texts, block_retries, block_gives_up, flash_mode_failures,
     hardware_incompatible,
     version_unchanged, status_timeout, bad_erase_block, odd_image_size, session_search, no_session,
-    attach_fails, checks_before_flashing, revisions, loop)}
+    attach_fails, checks_before_flashing, odd_images, revisions, loop)}
 
 if __name__ == "__main__":
     rig = Rig()

@@ -2,7 +2,6 @@
 program with a private lib/ beside it (so a test decides which libraries
 the loader finds), the flash engine's state directory, a finddev.sh
 fixture, a recording modprobe stub and firmware images from fwimage.py."""
-import glob
 import hashlib
 import os
 import shutil
@@ -14,11 +13,15 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fwimage  # noqa: E402,F401
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from faketime_lib import native_faketime  # noqa: E402
+
 BIN = os.environ["QEL_BIN"]
 LIB = os.environ["QEL_LIB"]
 SPEEDUP = "+0 x100"
-FAKETIME_LIBS = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + sorted(
-    glob.glob("/usr/lib/faketime/libfaketime.so.1"))
+
+
+FAKETIME_LIBS = [lib for lib in [native_faketime()] if lib]
 
 
 class Run:

@@ -56,12 +56,22 @@ with tempfile.TemporaryDirectory() as tmp:
         return bytes(b)
 
     last = len(good) - fwimage.BLOCK
+    located = fwimage.make_image(blocks=2, header_offset=0x1000)
+    at = last + 0x1000
     tail = b"FW_VERSION=9.8.7 FW_SUP_MODEL=12 FW_GENERATION=34"
     cases = [
         # name, image bytes (None: no file), expected tool output
         ("valid, two blocks", good, "0 1 45 7 1 8 6"),
         ("valid, one block", fwimage.make_image(blocks=1), "0 1 45 7 1 8 6"),
         ("header found by the locator", fwimage.make_image(blocks=3, header_offset=0x8000), "0 1 45 7 1 8 6"),
+        ("located header at 0x1000", located, "0 1 45 7 1 8 6"),
+        ("located header, one block", fwimage.make_image(blocks=1, header_offset=0x1000), "0 1 45 7 1 8 6"),
+        # The skipped bytes are the fixed block offsets, not the located header's fields.
+        ("located, fixed offsets changed", patched(located, last + 50, b"\0\1\2\3"), "0 1 45 7 1 8 6"),
+        ("located, byte 23 changed", flipped(located, last + 23, 3), "0 1 45 7 1 8 6"),
+        ("located, CRC without the header's fields",
+         fwimage.make_image(blocks=2, header_offset=0x1000, skip_located=True), "-3 1 45 7 1 8 6"),
+        ("located, module checksum changed", with_header_sum(flipped(located, at + 51), at), "-3 1 45 7 1 8 6"),
         ("missing file", None, "-2 0 0 0 0 0 0"),
         ("shorter than 64 KiB", good[:65535], "-2 0 0 0 0 0 0"),
         ("one byte over whole blocks", b"\0" + good, "-2 1 45 7 1 8 6"),

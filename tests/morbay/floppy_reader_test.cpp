@@ -1,6 +1,7 @@
 // The floppy/USB image reader on images made by mkfs.fat and mtools.
 #include <gmock/gmock.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "readers/floppy_drive_reader.h"
 #include "readers/floppy_image_reader.h"
@@ -205,6 +206,81 @@ TEST_F(MorbayFloppyImage, WriteOnReadOnlyFileSystemIsWriteProtected) {
   Answer a = Execute(reader, Request(Rw10(kWrite, 0, 1), std::vector<uint8_t>(512)));
   EXPECT_TRUE(a.Sense(1, 7, 0x27)) << a;
   ::umount(mnt.c_str());
+}
+
+// The boot sector is the controller's to write: it may narrow the medium,
+// never widen it past the image's own size.
+TEST_F(MorbayFloppyImage, BootSectorNarrowsButNeverWidens) {
+  struct Case {
+    const char* what;
+    uint32_t sectors;   // 32-bit count written into the boot sector
+    uint32_t lastBlock; // READ CAPACITY afterwards
+  };
+  const Case cases[] = {{"widened", 0xFFFFFFFF, 2879}, {"narrowed", 100, 99}};
+  for (const Case& c : cases) {
+    Sh("rm -f " + (dir_ / "w.img") + " && mkfs.fat -C " + (dir_ / "w.img") + " 1440");
+    CFloppyImgFileReader reader;
+    Open(reader, dir_ / "w.img");
+    std::vector<uint8_t> boot = Execute(reader, Request(Rw10(kRead, 0, 1))).data;
+    ASSERT_EQ(boot.size(), 512u) << c.what;
+    boot[21] = 0xF0;
+    qel::PutLe16(&boot[19], 0);
+    qel::PutLe32(&boot[32], c.sectors);
+    ASSERT_TRUE(Execute(reader, Request(Rw10(kWrite, 0, 1), boot)).Sense(0, 0, 0)) << c.what;
+    const std::vector<uint8_t> before = ReadAll(dir_ / "w.img");
+
+    Answer capacity = Execute(reader, Request({kReadCapacity}));
+    ASSERT_EQ(capacity.n, 8u) << c.what;
+    EXPECT_EQ(qel::GetBe32(&capacity.data[0]), c.lastBlock) << c.what;
+    Answer formats = Execute(reader, Request({kReadFormatCapacities}));
+    EXPECT_EQ(qel::GetBe32(&formats.data[4]), c.lastBlock + 1) << c.what;
+    const uint32_t end = c.lastBlock + 1;
+    for (uint32_t block : {end, end + 1000, 0x7FFFFF00u, 0xFFFFFFFFu}) {
+      Answer w = Execute(reader, Request(Rw10(kWrite, block, 1), std::vector<uint8_t>(512, 0xA5)));
+      EXPECT_TRUE(w.Sense(1, 5, 0x21)) << c.what << " write at " << block << ": " << w;
+      Answer r = Execute(reader, Request(Rw10(kRead, block, 1)));
+      EXPECT_TRUE(r.Sense(1, 5, 0x21)) << c.what << " read at " << block << ": " << r;
+      EXPECT_EQ(r.n, 0u);
+    }
+    // A read across the end gives what lies before it, as a short read.
+    Answer across = Execute(reader, Request(Rw10(kRead, end - 1, 2)));
+    EXPECT_TRUE(across.Sense(1, 3, 0x11)) << c.what << ": " << across;
+    EXPECT_EQ(across.n, 512u) << c.what;
+    EXPECT_EQ(ReadAll(dir_ / "w.img"), before) << c.what << ": the image changed";
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "w.img"), 1474560u) << c.what;
+  }
+}
+
+// A mode without the owner's write bit keeps the image read-only, also for
+// the superuser, whom the kernel lets open it for writing.
+TEST_F(MorbayFloppyImage, ImageWithoutOwnerWriteIsWriteProtected) {
+  const std::string copy = dir_ / "copy.img";
+  Sh("mkfs.fat -C " + copy + " 1440");
+  for (mode_t mode : {0444, 0044}) {
+    ::chmod(image_.c_str(), mode);
+    const std::vector<uint8_t> before = ReadAll(image_);
+    CFloppyImgFileReader reader;
+    Open(reader, image_);
+    Answer w = Execute(reader, Request(Rw10(kWrite, 3, 1), std::vector<uint8_t>(512, 0xC3)));
+    EXPECT_TRUE(w.Sense(1, 7, 0x27)) << std::oct << mode << ": " << w;
+    Answer page = Execute(reader, Request({kModeSense, 0, 0x05, 0, 0, 0, 0, 0, 40}));
+    ASSERT_TRUE(page.Sense(0, 0, 0)) << page;
+    EXPECT_EQ(page.data[3], 0x80) << "write-protect bit";
+    EXPECT_TRUE(Execute(reader, Request(Rw10(kRead, 3, 1))).Sense(0, 0, 0));
+    EXPECT_EQ(reader.CopyFileToImage(copy), -13);
+    EXPECT_EQ(ReadAll(image_), before) << std::oct << mode;
+  }
+  ::chmod(image_.c_str(), 0644);
+  CFloppyImgFileReader writable;
+  Open(writable, image_);
+  Answer page = Execute(writable, Request({kModeSense, 0, 0x05, 0, 0, 0, 0, 0, 40}));
+  EXPECT_EQ(page.data[3], 0);
+  EXPECT_TRUE(Execute(writable, Request(Rw10(kWrite, 3, 1), std::vector<uint8_t>(512, 0xC3))).Sense(0, 0, 0));
+  // A file longer than the image is not copied onto it.
+  Sh("truncate -s 2M " + (dir_ / "long.img"));
+  const std::vector<uint8_t> before = ReadAll(image_);
+  EXPECT_EQ(writable.CopyFileToImage(dir_ / "long.img"), -6);
+  EXPECT_EQ(ReadAll(image_), before);
 }
 
 // Block 0 of a large FAT medium shows a USB key's geometry; the file keeps its own.

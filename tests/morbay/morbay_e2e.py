@@ -4,7 +4,6 @@ and xorriso to the simulated IUSB media service, over TCP and TLS.
 
 Run one case: python3 morbay_e2e.py Class.test_name
 """
-import glob
 import hashlib
 import os
 import shutil
@@ -18,13 +17,18 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", os.path.join(os.path.dirname(__file__), "../..")),
                                 "tests", "peers"))
-from morbay import iusb_server, vornweb  # noqa: E402
+from morbay import hostile_floppy, iusb_server, vornweb  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from faketime_lib import native_faketime  # noqa: E402
 
 MORBAY = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "morbay")
 # The program's sleeps (the 3-second start, the menu's one-second polls) run
 # fast under libfaketime, preloaded directly so that no option of morbay's
 # reaches the faketime wrapper.
-FAKETIME_LIB = (glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1") + [""])[0]
+
+
+FAKETIME_LIB = native_faketime("libfaketimeMT.so.1")
 BANNER = "Virtual Media Command Line Interface Version 2.9"
 
 TUR, START_STOP, READ_CAPACITY, READ10, WRITE10, READ_TOC, MODE_SENSE = 0x00, 0x1B, 0x25, 0x28, 0x2A, 0x43, 0x5A
@@ -473,6 +477,7 @@ class WebAnswers(Case):
                     self.assertEqual(pages[-1], "RPC/WEBSES/logout.asp", "a session was left open")
                 self.web.stop()
                 self.web = None
+                self.web = None
         # A working directory where no temporary folder can be made.
         readonly = self.path("readonly")
         os.mkdir(readonly)
@@ -484,6 +489,7 @@ class WebAnswers(Case):
                 self.assertIn("Error (7):Could not connect to Server or  Insufficient privilege", m.stdout)
                 self.assertEqual(self.web.journal, [])
                 self.web.stop()
+                self.web = None
                 self.web = None
             finally:
                 subprocess.run(["umount", readonly])
@@ -533,6 +539,51 @@ class Hostile(Case):
         self.assertIn("No media is redirected...Quiting... \n", m.stdout)
         self.assertEqual(rc, 0, m.stdout)
 
+    def serve_floppy(self, image, scenario):
+        """Serves one image to a scenario that closes the connection; the program's exit code."""
+        _, fd = self.controller()
+        peer = self.peer(fd, scenario)
+        m = Morbay(self.login_args() + ["-f", image], self.work)
+        rc = m.finish(60)
+        self.assert_peer_clean(peer)
+        self.assertIn("No media is redirected...Quiting... \n", m.stdout)
+        return rc
+
+    def test_boot_sector_cannot_widen_the_medium(self):
+        image = self.path("fl.img")
+        sh("mkfs.fat", "-C", image, "1440")
+        before = open(image, "rb").read()
+        results = {}
+        rc = self.serve_floppy(image, hostile_floppy.widen_then_write_past_end(results))
+        self.assertEqual(rc, 0)
+        self.assertEqual(results["capacity_before"], ((0, 0, 0, 0), (2879, 512)))
+        self.assertEqual(results["boot_write"], (0, 0, 0, 0), "block 0 is inside the medium")
+        self.assertEqual(results["capacity_after"], ((0, 0, 0, 0), (2879, 512)), "the boot sector widened the medium")
+        self.assertEqual(results["far_write"], (1, 5, 0x21, 0))
+        self.assertEqual(results["far_read"], (1, 5, 0x21, 0))
+        self.assertEqual(results["last_write"], (1, 5, 0x21, 0))
+        self.assertEqual(os.path.getsize(image), 1474560)
+        self.assertLessEqual(os.stat(image).st_blocks * 512, 1474560 + 65536, "blocks written past the end")
+        after = open(image, "rb").read()
+        self.assertEqual(after[:512], hostile_floppy.widened_boot_sector(before[:512]))
+        self.assertEqual(after[512:], before[512:])
+
+    def test_read_only_image_is_write_protected(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs the superuser, whom the mode does not stop")
+        image = self.path("fl.img")
+        sh("mkfs.fat", "-C", image, "1440")
+        os.chmod(image, 0o444)
+        before = open(image, "rb").read()
+        results = {}
+        rc = self.serve_floppy(image, hostile_floppy.write_read_only(results, b"\xC3" * 512))
+        self.assertEqual(rc, 0)
+        self.assertEqual(results["write"], (1, 7, 0x27, 0))
+        self.assertEqual(results["mode_wp"], 0x80)
+        self.assertEqual(results["read"], (0, 0, 0, 0))
+        self.assertEqual(open(image, "rb").read(), before)
+        self.assertEqual(os.stat(image).st_mode & 0o777, 0o444)
+
     def test_cd_image_that_is_no_iso(self):
         blank = self.path("blank.iso")
         with open(blank, "wb") as f:
@@ -544,6 +595,30 @@ class Hostile(Case):
         self.assertTrue(peer.done.wait(30))
         self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
         self.assertEqual(rc, 1, m.stdout)
+
+    def test_images_that_are_no_files_are_refused_at_once(self):
+        # The opens do not wait on a FIFO nobody writes; a character device is no image.
+        for fd_path, cd_path in ((self.path("fifo.img"), self.path("fifo.iso")), ("/dev/null", None)):
+            with self.subTest(floppy=fd_path):
+                if not os.path.exists(fd_path):
+                    os.mkfifo(fd_path)
+                    os.mkfifo(cd_path)
+                cd, fd = self.controller()
+                peers = [self.peer(fd, lambda s: s.wait_closed())]
+                args = self.login_args() + ["-f", fd_path]
+                if cd_path:
+                    peers.append(self.peer(cd, lambda s: s.wait_closed()))
+                    args += ["-c", cd_path]
+                m = Morbay(args, self.work)
+                rc = m.finish(30)
+                for p in peers:
+                    self.assertTrue(p.done.wait(30))
+                self.assertIn("Floppy Redirection Error Unable to open Floppy device \n", m.stdout)
+                if cd_path:
+                    self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
+                self.assertIn(rc, (0, 1), m.stdout)
+                self.web.stop()
+                self.web = None
 
     def test_drive_eject_does_not_stop(self):
         # A path that is neither an ISO image nor a drive letter goes to the drive reader.

@@ -353,6 +353,15 @@ class Firmware(Host):
                 [out] = self.run_host("update", "04:00.0", path)
                 self.assertEqual(out["status"], BAD_ARGUMENT)
                 self.assertEqual(self.admin(0x11) + self.admin(0x10), [])
+        # Only a regular file: a FIFO nobody writes and a device are refused at once.
+        fifo = os.path.join(self.state, "fifo.bin")
+        os.mkfifo(fifo)
+        for path in (fifo, "/dev/zero"):
+            with self.subTest(path=path):
+                self.clear_log()
+                [out] = self.run_host("update", "04:00.0", path)
+                self.assertEqual(out["status"], BAD_ARGUMENT)
+                self.assertEqual(self.admin(0x11) + self.admin(0x10), [])
 
     def test_bad_arguments(self):
         self.setup_host([nvmesim.adapter("vmhba2", bdf="0000:04:00.0")])

@@ -2,12 +2,14 @@
 """getconfig and config end to end: the built kovadi, as root, against the
 simulated controller. Parts that need classes not built yet skip themselves
 with the reason; they run for real once those classes are in the tree."""
+import glob
 import os
 import re
 import shutil
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 BIN = os.environ.get("QEL_BIN", "build/bin")
@@ -24,12 +26,15 @@ class Config(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def kovadi(self, *args):
+    @staticmethod
+    def wrapped(*args):
         # A private /run of its own: kovadi runs of other test trees on this
         # machine cannot hold the single-instance pid file.
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=120)
+        return ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
+
+    def kovadi(self, *args):
+        p = subprocess.run(self.wrapped(*args), env=self.env, capture_output=True, text=True, timeout=120)
         return p.returncode, p.stdout, p.stderr
 
     def path(self, name):
@@ -100,6 +105,61 @@ class Config(unittest.TestCase):
         self.assertNotEqual(rc, 0)
         rc, out, _ = self.kovadi("getconfig", "-g", "cfgQelTuning", "-o", "cfgQelTuneSshPort")
         self.assertEqual(out, "2222\n")
+
+    def test_password_strip_through_a_link(self):
+        os.mkdir(self.path("real"))
+        target = self.path("real/target.cfg")
+        with open(target, "w") as f:
+            f.write("[cfgUserAdmin]\ncfgUserAdminIndex=3\ncfgUserAdminUserName=alice\n"
+                    "cfgUserAdminPassword=Secret123\n\n[cfgSerial]\ncfgSerialBaudRate=57600\n")
+        os.chmod(target, 0o640)
+        link = self.path("link.cfg")
+        os.symlink(os.path.join("real", "target.cfg"), link)
+        # The strip runs whatever applying the file gave.
+        self.kovadi("config", "-f", link, "-p")
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.readlink(link), os.path.join("real", "target.cfg"))
+        with open(target) as f:
+            text = f.read()
+        self.assertNotIn("assword", text)
+        self.assertIn("cfgUserAdminUserName=alice\n", text)
+        self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o640)
+        self.assertEqual(os.listdir(self.path("real")), ["target.cfg"])
+
+    def test_killed_getconfig_leaves_no_temporary_file(self):
+        target = self.path("saved.cfg")
+        pattern = target + "_kovadi.tmp*"
+        # Standard output is a full pipe: the first progress line blocks the
+        # run while its temporary file is open, and it is killed there.
+        r, w = os.pipe()
+        os.set_blocking(w, False)
+        for chunk in (4096, 1):
+            try:
+                while True:
+                    os.write(w, b"x" * chunk)
+            except BlockingIOError:
+                pass
+        os.set_blocking(w, True)
+        p = subprocess.Popen(self.wrapped("getconfig", "-f", target), env=self.env, stdout=w,
+                             stderr=subprocess.DEVNULL)
+        os.close(w)
+        try:
+            deadline = time.monotonic() + 60
+            while not glob.glob(pattern) and p.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.02)
+            p.kill()
+            p.wait()
+        finally:
+            os.close(r)
+        left = glob.glob(pattern)
+        self.assertEqual(len(left), 1, "the killed run left its temporary file")
+        self.kovadi("getconfig", "-f", target, "-g", "cfgSerial")
+        self.assertEqual(glob.glob(pattern), [])
+        # A run that fails before it writes leaves the folder as it was.
+        open(left[0], "w").close()
+        rc, _, _ = self.kovadi("getconfig", "-f", target, "-g", "cfgNoSuch")
+        self.assertEqual(rc, 4)
+        self.assertEqual(glob.glob(pattern), [left[0]], "a run that writes nothing touches nothing")
 
     def working_groups(self):
         """Groups whose every class reads today: each written alone to a file."""

@@ -1,10 +1,15 @@
 // Password stripping of config -p: whole lines, atomic replacement, no copy left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "cfg_test_util.h"
 #include "frontend/cfgfile.h"
@@ -48,6 +53,22 @@ TEST(KovadiConfigRemovePasswords, FileWithoutPasswordsIsLeftAloneWithoutCopy) {
   EXPECT_EQ(dir.Entries().size(), 1u);
 }
 
+TEST(KovadiConfigRemovePasswords, NoRegularFileOrOverlongLineGives17Unchanged) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.cfg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(KovadiConfigRemovePasswords(fifo.c_str()), 17);
+  EXPECT_EQ(KovadiConfigRemovePasswords("/dev/zero"), 17);
+  const std::string path = dir.File("a.cfg");
+  for (const std::string& text : {"[g]\npassword=1\nv=" + std::string(kCfgMaxLine + 1, 'x') + "\n",
+                                  std::string("[g]\npassword=1\nv=\0\n", 19)}) {
+    WriteText(path, text);
+    EXPECT_EQ(KovadiConfigRemovePasswords(path.c_str()), 17);
+    EXPECT_EQ(ReadText(path), text);
+  }
+  EXPECT_EQ(dir.Entries().size(), 2u);  // the FIFO and the file: no copy left behind
+}
+
 TEST(KovadiConfigRemovePasswords, MissingFileGives17) {
   EXPECT_EQ(KovadiConfigRemovePasswords("/nonexistent/c.cfg"), kCfgPasswordStripFailed);
   EXPECT_EQ(KovadiConfigRemovePasswords(nullptr), kCfgPasswordStripFailed);
@@ -82,6 +103,99 @@ TEST(KovadiConfigRemovePasswords, PlantedLinkAtTheOldTemporaryNameIsNotFollowed)
   ASSERT_EQ(KovadiConfigRemovePasswords(path.c_str()), 0);
   EXPECT_EQ(ReadText(victim), "precious\n");
   EXPECT_EQ(ReadText(path), "[g]\n");
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The file a link names is stripped in its own folder; the links stay.
+TEST(KovadiConfigRemovePasswords, StripsTheFileALinkNames) {
+  TempDir real, links;
+  const std::string target = real.File("target.cfg");
+  WriteText(target, "[cfgUserAdmin]\ncfgUserAdminPassword=secret\ncfgUserAdminUserName=root\n");
+  chmod(target.c_str(), 0640);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(target.c_str(), 4321, 4322), 0);  // another user's file
+  }
+  // A relative link to a link in another folder, which names the file.
+  const std::string inner = links.File("inner.cfg");
+  const std::string outer = links.File("outer.cfg");
+  ASSERT_EQ(symlink(target.c_str(), inner.c_str()), 0);
+  ASSERT_EQ(symlink("inner.cfg", outer.c_str()), 0);
+  ASSERT_EQ(KovadiConfigRemovePasswords(outer.c_str()), 0);
+  EXPECT_EQ(ReadText(target), "[cfgUserAdmin]\ncfgUserAdminUserName=root\n");
+  EXPECT_TRUE(IsLink(outer));
+  EXPECT_TRUE(IsLink(inner));
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  if (root) {
+    EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(uid_t(4321), gid_t(4322)));
+  }
+  EXPECT_EQ(real.Entries(), std::vector<std::string>{"target.cfg"});
+  EXPECT_EQ(links.Entries().size(), 2u);
+}
+
+TEST(KovadiConfigRemovePasswords, LinkLoopIsRefused) {
+  TempDir dir;
+  const std::string a = dir.File("a.cfg"), b = dir.File("b.cfg");
+  ASSERT_EQ(symlink("b.cfg", a.c_str()), 0);
+  ASSERT_EQ(symlink("a.cfg", b.c_str()), 0);
+  EXPECT_EQ(CfgResolveLinks(a), "");
+  CfgFilePtr file(CfgFileCreate());
+  EXPECT_EQ(CfgFileWrite(file.get(), a.c_str()), kCfgCannotWrite);
+  EXPECT_TRUE(IsLink(a));
+}
+
+// A file written over a link (getconfig -f) lands in the file the link names,
+// also when that file does not exist yet.
+TEST(CfgTempFile, WritesThroughALink) {
+  TempDir dir;
+  const std::string link = dir.File("link.cfg"), target = dir.File("made.cfg");
+  ASSERT_EQ(symlink("made.cfg", link.c_str()), 0);
+  CfgFilePtr file(CfgFileCreate());
+  CfgGroupSetValue(CfgFileAddGroup(file.get(), "g"), "a", "1");
+  ASSERT_EQ(CfgFileWrite(file.get(), link.c_str()), 0);
+  EXPECT_TRUE(IsLink(link));
+  EXPECT_EQ(ReadText(target), "[g]\na=1\n");
+  EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+// Temporary files of the same target that no live run holds go; the rest stay.
+TEST(CfgTempFile, RemovesStaleTemporaryFilesOfItsTarget) {
+  TempDir dir;
+  const std::string target = dir.File("t.cfg");
+  const std::string stale = target + "_kovadi.tmpAb12Cd";
+  const std::string live = target + "_kovadi.tmpLive00";
+  WriteText(stale, "");
+  WriteText(live, "partly written");
+  const int holder = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);  // as a run still writing it
+  const std::vector<std::string> kept = {
+      "t.cfg_kovadi.tmpLive00",   // locked by a live run
+      "t.cfg_kovadi.tmpShort",    // not the pattern
+      "t.cfg_kovadi.tmp-12345",   // not the pattern
+      "u.cfg_kovadi.tmpAb12Cd",   // another target's
+      "t.cfg_kovadi.tmpLinked",   // a link, never followed nor removed
+      "victim"};
+  for (const char* name : {"t.cfg_kovadi.tmpShort", "t.cfg_kovadi.tmp-12345", "u.cfg_kovadi.tmpAb12Cd", "victim"})
+    WriteText(dir.File(name), "x");
+  ASSERT_EQ(symlink(dir.File("victim").c_str(), dir.File("t.cfg_kovadi.tmpLinked").c_str()), 0);
+
+  CfgFilePtr file(CfgFileCreate());
+  ASSERT_EQ(CfgFileWrite(file.get(), target.c_str()), 0);
+  close(holder);
+  std::vector<std::string> left = dir.Entries();
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> wanted = kept;
+  wanted.push_back("t.cfg");
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(left, wanted);
+  EXPECT_EQ(ReadText(dir.File("victim")), "x");
 }
 
 }  // namespace

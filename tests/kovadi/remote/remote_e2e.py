@@ -55,7 +55,7 @@ def wait_port(path, proc, limit=15):
 
 
 class Peer:
-    def __init__(self, tmp, script=None, cert="self", mode="normal"):
+    def __init__(self, tmp, script=None, cert="self", mode="normal", upload_dir=None):
         self.dir = tempfile.mkdtemp(dir=tmp)
         self.journal = os.path.join(self.dir, "journal")
         open(self.journal, "w").close()
@@ -66,7 +66,8 @@ class Peer:
         self.proc = subprocess.Popen(
             [sys.executable, PEER, "--cert", os.path.join(tmp, cert + ".pem"), "--key",
              os.path.join(tmp, cert + ".key"), "--script", script_path, "--journal", self.journal,
-             "--port-file", port_file, "--mode", mode])
+             "--port-file", port_file, "--mode", mode,
+             *(["--upload-dir", upload_dir] if upload_dir else [])])
         self.port = wait_port(port_file, self.proc)
 
     def requests(self):
@@ -84,7 +85,8 @@ def run(args, env=None, stdin=None, prefix=()):
     return p.returncode, p.stdout, p.stderr
 
 
-class RemoteTest(unittest.TestCase):
+class PeerTestCase(unittest.TestCase):
+    """Test certificates for the class, peers stopped after each test."""
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp()
@@ -108,6 +110,9 @@ class RemoteTest(unittest.TestCase):
 
     def remote(self, port, *words, extra=()):
         return run(["-r", "127.0.0.1:%d" % port, *extra, "-u", "admin", "-p", PASSWORD, *words])
+
+
+class RemoteTest(PeerTestCase):
 
     # -- options, no network --------------------------------------------------
 
@@ -291,6 +296,8 @@ class RemoteTest(unittest.TestCase):
             ({"status": {"/cgi-bin/discover": {"code": 404}}}, "normal",
              "Unable to connect to QEL at specified IP address."),
             ({"status": {"/cgi-bin/exec": {"code": 500}}}, "normal", "Unable to run the command on the QEL."),
+            ({"status": {"/cgi-bin/exec": {"code": 200, "content_length": "12x", "body": "<RC>0x0</RC>"}}}, "normal",
+             "Unable to run the command on the QEL."),
             ({}, "no-content-length", "Unable to connect to QEL at specified IP address."),
             ({}, "close-body", "Unable to connect to QEL at specified IP address."),
         ]

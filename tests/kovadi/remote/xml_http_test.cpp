@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +142,11 @@ TEST_F(XmlHttpAgainstPeer, UploadVerdictsAndEmptyFile) {
   std::string empty = WriteFile(dir_ + "/empty", 0);
   EXPECT_EQ(xmlHttpPutFile(s, empty.c_str(), "slot"), XMLHTTP_FAILURE);
   EXPECT_EQ(xmlHttpPutFile(s, (dir_ + "/absent").c_str(), "slot"), XMLHTTP_FAILURE);
+  // Only a regular file is sent: a FIFO nobody writes and a device are refused at once.
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(xmlHttpPutFile(s, fifo.c_str(), "slot"), XMLHTTP_FAILURE);
+  EXPECT_EQ(xmlHttpPutFile(s, "/dev/zero", "slot"), XMLHTTP_FAILURE);
   xmlHttpFree(s);
   int port5 = StartPeer("v5", R"({"putfile_verdict": 5})");
   s = Connect(port5);

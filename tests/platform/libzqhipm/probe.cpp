@@ -40,6 +40,24 @@ int main(int argc, char** argv) {
     uint8_t* a = ZQHIPMGetChannelInfo(0, Byte(argv[2]), &status, 320);
     return Print(status, a, 9);
   }
-  std::fprintf(stderr, "usage: zqhipm_probe sensor N | getaccess CH TYPE | setaccess CH ACCESS PRIV | chaninfo CH\n");
+  if (argc == 2 && std::strcmp(argv[1], "deviceid") == 0) {
+    uint8_t* a = ZQHIPMGetDeviceID(ZQHIPMGetBMCSlaveAddress(), 0, &status, 320);
+    return Print(status, a, 15);
+  }
+  if (argc == 2 && std::strcmp(argv[1], "seltime") == 0) {
+    uint8_t* a = ZQHIPMGetSELTime(&status, 320);
+    return Print(status, a, 4);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "username") == 0) {
+    uint8_t* a = ZQHIPMGetUserName(0, Byte(argv[2]), &status, 320);
+    return Print(status, a, 16);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "useraccess") == 0) {
+    uint8_t* a = ZQHIPMGetUserAccessInfo(0, Byte(argv[2]), Byte(argv[3]), &status, 320);
+    return Print(status, a, 4);
+  }
+  std::fprintf(stderr,
+               "usage: zqhipm_probe sensor N | getaccess CH TYPE | setaccess CH ACCESS PRIV | chaninfo CH | deviceid |"
+               " seltime | username ID | useraccess CH ID\n");
   return 2;
 }

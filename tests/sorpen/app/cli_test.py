@@ -47,6 +47,10 @@ def test_refused_command_lines(case):
         with open(name, "wb") as f:
             f.truncate(1474560)
     common = ["-r", "127.0.0.1", "-u", "admin", "-p", "pw"]
+    # Neither a FIFO nor a character device is a medium; the open does not wait on them.
+    fifo_img, fifo_iso = case.path("fifo.img"), case.path("fifo.iso")
+    os.mkfifo(fifo_img)
+    os.mkfifo(fifo_iso)
     rows = [
         (["-x"], 1, "Un-supported options -x provided.\n"),
         (["-r", "h", "-"], 1, "Un-supported options - provided.\n"),
@@ -66,6 +70,9 @@ def test_refused_command_lines(case):
          "Error: cannot open device/image for parameter -f: %s\n" % case.path("missing.img")),
         (common + ["-c", case.path("missing.iso")], 1,
          "Error: cannot open local device/image for parameter -c: %s\n" % case.path("missing.iso")),
+        (common + ["-f", fifo_img], 1, "Error: cannot open device/image for parameter -f: %s\n" % fifo_img),
+        (common + ["-f", "/dev/null"], 1, "Error: cannot open device/image for parameter -f: /dev/null\n"),
+        (common + ["-c", fifo_iso], 1, "Error: cannot open local device/image for parameter -c: %s\n" % fifo_iso),
         (["-r", "h", "-u", "a\rb", "-p", "pw", "-f", img], 1,
          "Error: user name and password must not contain line breaks\n"),
     ]

@@ -1,0 +1,243 @@
+#include "sim_backend.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#ifdef QELSIM_HAVE_FREEIPMI
+#include <freeipmi/freeipmi.h>
+#endif
+
+namespace qelsim {
+namespace {
+
+enum class Kind { kSim, kLan, kInband, kInvalid };
+
+struct Settings {
+  Kind kind = Kind::kSim;
+  std::string host;
+  std::string user;
+  std::string passwordFile;
+  unsigned cipher = 3;
+  unsigned privilege = 4;  // administrator
+  unsigned workarounds = 0;
+  unsigned timeoutMs = 20000;
+  std::string device = "/dev/ipmi0";
+  std::string problem;  // why the settings cannot be used
+};
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool Number(const std::string& text, unsigned low, unsigned high, unsigned* value) {
+  if (text.empty() || text.size() > 9) return false;
+  unsigned n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + unsigned(c - '0');
+  }
+  if (n < low || n > high) return false;
+  *value = n;
+  return true;
+}
+
+Settings ReadSettings() {
+  Settings s;
+  const std::string backend = Env("QELSIM_BACKEND");
+  if (backend.empty() || backend == "sim") return s;
+  if (backend == "inband") {
+    s.kind = Kind::kInband;
+    if (!Env("QELSIM_DEVICE").empty()) s.device = Env("QELSIM_DEVICE");
+    return s;
+  }
+  if (backend != "lan") {
+    s.kind = Kind::kInvalid;
+    s.problem = "QELSIM_BACKEND must be sim, lan or inband";
+    return s;
+  }
+  s.kind = Kind::kLan;
+  s.host = Env("QELSIM_HOST");
+  s.user = Env("QELSIM_USER");
+  s.passwordFile = Env("QELSIM_PASSWORD_FILE");
+  if (s.host.empty()) s.problem = "QELSIM_HOST is not set";
+  const std::string cipher = Env("QELSIM_CIPHER");
+  if (!cipher.empty() && !Number(cipher, 0, 17, &s.cipher)) s.problem = "QELSIM_CIPHER is not a cipher suite id";
+  const std::string timeout = Env("QELSIM_TIMEOUT_MS");
+  if (!timeout.empty() && !Number(timeout, 100, 600000, &s.timeoutMs)) s.problem = "QELSIM_TIMEOUT_MS is out of range";
+  const std::string privilege = Env("QELSIM_PRIVILEGE");
+  if (privilege == "user") {
+    s.privilege = 2;
+  } else if (privilege == "operator") {
+    s.privilege = 3;
+  } else if (!privilege.empty() && privilege != "admin") {
+    s.problem = "QELSIM_PRIVILEGE must be user, operator or admin";
+  }
+  const std::string workarounds = Env("QELSIM_WORKAROUNDS");
+  size_t at = 0;
+  while (at < workarounds.size()) {
+    size_t end = workarounds.find(',', at);
+    if (end == std::string::npos) end = workarounds.size();
+    const std::string item = workarounds.substr(at, end - at);
+#ifdef QELSIM_HAVE_FREEIPMI
+    if (item == "opensesspriv") {
+      s.workarounds |= IPMI_WORKAROUND_FLAGS_OUTOFBAND_2_0_OPEN_SESSION_PRIVILEGE;
+    } else if (!item.empty()) {
+      s.problem = "unknown workaround in QELSIM_WORKAROUNDS";
+    }
+#endif
+    at = end + 1;
+  }
+  return s;
+}
+
+const Settings& Current() {
+  static const Settings settings = ReadSettings();
+  return settings;
+}
+
+std::mutex g_mutex;
+std::string g_lastError;
+
+#ifdef QELSIM_HAVE_FREEIPMI
+
+// The password's first line, read when a session opens and wiped after.
+bool ReadPassword(const std::string& path, std::string* password) {
+  if (path.empty()) {
+    password->clear();
+    return true;
+  }
+  std::ifstream in(path);
+  if (!in) return false;
+  std::getline(in, *password);
+  if (!password->empty() && password->back() == '\r') password->pop_back();
+  return password->size() <= 20;
+}
+
+void Wipe(std::string& secret) {
+  volatile char* p = secret.data();
+  for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
+struct Session {
+  ipmi_ctx_t ctx = nullptr;
+  ~Session() { Close(); }
+  void Close() {
+    if (ctx != nullptr) {
+      ipmi_ctx_close(ctx);
+      ipmi_ctx_destroy(ctx);
+      ctx = nullptr;
+    }
+  }
+};
+
+Session g_session;
+
+bool IsTimeout(int errnum) {
+  return errnum == IPMI_ERR_SESSION_TIMEOUT || errnum == IPMI_ERR_CONNECTION_TIMEOUT ||
+         errnum == IPMI_ERR_MESSAGE_TIMEOUT || errnum == IPMI_ERR_DRIVER_TIMEOUT ||
+         errnum == IPMI_ERR_PASSWORD_VERIFICATION_TIMEOUT;
+}
+
+BackendResult Open(const Settings& s) {
+  g_session.ctx = ipmi_ctx_create();
+  if (g_session.ctx == nullptr) {
+    g_lastError = "no memory for an IPMI context";
+    return BackendResult::kFailed;
+  }
+  int rc;
+  if (s.kind == Kind::kLan) {
+    std::string password;
+    if (!ReadPassword(s.passwordFile, &password)) {
+      g_lastError = "QELSIM_PASSWORD_FILE cannot be read or holds more than 20 characters";
+      g_session.Close();
+      return BackendResult::kFailed;
+    }
+    rc = ipmi_ctx_open_outofband_2_0(g_session.ctx, s.host.c_str(), s.user.empty() ? nullptr : s.user.c_str(),
+                                     password.empty() ? nullptr : password.c_str(), nullptr, 0,
+                                     uint8_t(s.privilege), uint8_t(s.cipher), s.timeoutMs, s.timeoutMs / 4,
+                                     s.workarounds, 0);
+    Wipe(password);
+  } else {
+    rc = ipmi_ctx_open_inband(g_session.ctx, IPMI_DEVICE_OPENIPMI, 0, 0, 0, s.device.c_str(), 0, 0);
+  }
+  if (rc < 0) {
+    const int errnum = ipmi_ctx_errnum(g_session.ctx);
+    g_lastError = std::string("session: ") + ipmi_ctx_errormsg(g_session.ctx);
+    g_session.Close();
+    return IsTimeout(errnum) ? BackendResult::kTimedOut : BackendResult::kFailed;
+  }
+  return BackendResult::kAnswered;
+}
+
+BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
+  if (g_session.ctx == nullptr) {
+    const BackendResult opened = Open(s);
+    if (opened != BackendResult::kAnswered) return opened;
+  }
+  uint8_t request[2 + 1024];
+  if (rq.data.size() + 1 > sizeof request) {
+    g_lastError = "request too long";
+    return BackendResult::kFailed;
+  }
+  request[0] = rq.command;
+  if (!rq.data.empty()) std::memcpy(request + 1, rq.data.data(), rq.data.size());
+  uint8_t response[1024];
+  int n;
+  if (rq.responder == kBmcAddress) {
+    n = ipmi_cmd_raw(g_session.ctx, rq.lun, rq.netFn, request, unsigned(rq.data.size() + 1), response,
+                     sizeof response);
+  } else {
+    n = ipmi_cmd_raw_ipmb(g_session.ctx, 0, rq.responder, rq.lun, rq.netFn, request,
+                          unsigned(rq.data.size() + 1), response, sizeof response);
+  }
+  if (n < 0) {
+    const int errnum = ipmi_ctx_errnum(g_session.ctx);
+    g_lastError = std::string("request: ") + ipmi_ctx_errormsg(g_session.ctx);
+    // A lost session is opened again on the next request.
+    g_session.Close();
+    return IsTimeout(errnum) ? BackendResult::kTimedOut : BackendResult::kFailed;
+  }
+  // Byte 0 echoes the command, byte 1 is the completion code.
+  if (n < 2 || size_t(n) > sizeof response) {
+    g_lastError = "answer shorter than a completion code";
+    return BackendResult::kFailed;
+  }
+  an.completionCode = response[1];
+  an.data.assign(response + 2, response + n);
+  return BackendResult::kAnswered;
+}
+
+#endif
+
+}  // namespace
+
+bool BackendIsReal() { return Current().kind != Kind::kSim; }
+
+BackendResult BackendSend(const SimRequest& request, SimAnswer& answer) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  const Settings& s = Current();
+  answer = SimAnswer{};
+  if (!s.problem.empty()) {
+    g_lastError = s.problem;
+    return BackendResult::kFailed;
+  }
+#ifdef QELSIM_HAVE_FREEIPMI
+  return Send(s, request, answer);
+#else
+  (void)request;
+  g_lastError = "this stand-in was built without FreeIPMI";
+  return BackendResult::kFailed;
+#endif
+}
+
+std::string BackendLastError() {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  return g_lastError;
+}
+
+}  // namespace qelsim

@@ -1,0 +1,39 @@
+// The transport behind the request engine. By default the simulated
+// controller's handler rows answer every request; with the stand-in's
+// setting QELSIM_BACKEND=lan or =inband every request goes instead to a real
+// IPMI controller through FreeIPMI, over IPMI 2.0 LAN (RMCP+) or through the
+// kernel's IPMI device.
+//
+// Settings of the real backend (read once per process):
+//   QELSIM_BACKEND        sim (default) | lan | inband
+//   QELSIM_HOST           lan: host or host:port
+//   QELSIM_USER           lan: user name
+//   QELSIM_PASSWORD_FILE  lan: file whose first line is the password
+//   QELSIM_CIPHER         lan: cipher suite id (default 3)
+//   QELSIM_PRIVILEGE      lan: user | operator | admin (default admin)
+//   QELSIM_WORKAROUNDS    lan: comma list; "opensesspriv" for ipmi_sim
+//   QELSIM_TIMEOUT_MS     lan: session time-out (default 20000); the
+//                         retransmission time-out is a quarter of it
+//   QELSIM_DEVICE         inband: device (default /dev/ipmi0)
+#pragma once
+
+#include <string>
+
+#include "sim_registry.h"
+
+namespace qelsim {
+
+enum class BackendResult {
+  kAnswered,  // completion code and data in the answer
+  kTimedOut,  // no answer in time, or the session was lost
+  kFailed,    // no session (login refused, no device, bad settings)
+};
+
+// True when QELSIM_BACKEND names a real controller.
+bool BackendIsReal();
+// Sends one request to the real controller.
+BackendResult BackendSend(const SimRequest& request, SimAnswer& answer);
+// Why the last request failed, for the request log (never a secret).
+std::string BackendLastError();
+
+}  // namespace qelsim

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the build into a private DESTDIR: the default install holds the
+# programs, libnevrim and morbay's manual page and no stand-in; the installed
+# programs start from there, find nothing in the build tree, and morbay -m
+# shows the page. The simulator component adds the stand-ins and qelsim.
+set -euo pipefail
+build=$(dirname "$QEL_BIN")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dest=$work/root
+prefix=/usr/local
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+root=$dest$prefix
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+: "${libdir:=lib}"
+
+for p in bin/kovadi bin/sorpen bin/morbay sbin/holvap sbin/lumvek sbin/pardic "$libdir/libnevrim.so" \
+         share/man/man1/morbay.1; do
+  [ -e "$root/$p" ] || fail "$p is not installed"
+done
+# No stand-in and no qelsim by default.
+for f in "$root/$libdir"/*; do
+  case $(basename "$f") in
+    libnevrim.so) ;;
+    *) fail "default install holds $(basename "$f")" ;;
+  esac
+done
+[ ! -e "$root/bin/qelsim" ] || fail "qelsim installed by default"
+
+# The installed programs' search path points into the install tree only.
+for p in bin/kovadi bin/sorpen bin/morbay sbin/holvap "$libdir/libnevrim.so"; do
+  if ldd "$root/$p" | grep -q "$build"; then fail "$p resolves into the build tree"; fi
+  if readelf -d "$root/$p" | grep -E 'R(UN)?PATH' | grep -q "$build"; then fail "$p keeps the build tree's path"; fi
+done
+
+cd "$work"
+"$root/bin/kovadi" version | grep -q . || fail "kovadi version printed nothing"
+set +e
+"$root/bin/sorpen" >"$work/sorpen.out" 2>&1
+"$root/bin/morbay" -h >"$work/morbay.out" 2>&1; morbay_rc=$?
+set -e
+grep -qi usage "$work/sorpen.out" || fail "sorpen printed no usage"
+grep -q "Usage 1: morbay" "$work/morbay.out" || fail "morbay -h printed no usage"
+[ "$morbay_rc" -eq 0 ] || fail "morbay -h exited $morbay_rc"
+
+# morbay -m shows the installed page (man finds it through MANPATH).
+MANPATH=$root/share/man man -w morbay | grep -q "$root/share/man/man1/morbay.1" || fail "man -w does not find the page"
+MANPATH=$root/share/man MANPAGER=cat PAGER=cat "$root/bin/morbay" -m >"$work/man.out" 2>&1 </dev/null
+grep -q "older Qel controller" "$work/man.out" || fail "morbay -m did not show the page"
+
+# holvap links the firmware vendor's library: it starts once the simulator
+# component is installed beside it.
+DESTDIR=$dest cmake --install "$build" --prefix "$prefix" --component simulator >/dev/null
+[ -e "$root/bin/qelsim" ] || fail "the simulator component has no qelsim"
+ls "$root/$libdir" | grep -q '^libzqhipm.so.8' || fail "the simulator component has no host library"
+set +e
+"$root/sbin/holvap" -h >"$work/holvap.out" 2>&1
+set -e
+grep -q "Description" "$work/holvap.out" || fail "holvap printed no usage: $(cat "$work/holvap.out")"
+echo "install layout holds"

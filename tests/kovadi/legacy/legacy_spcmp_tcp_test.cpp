@@ -1,0 +1,231 @@
+// The SPCMP-over-TCP transport, the CHAP login and the banner probe against
+// the simulated older controller (own network namespace: fixed ports).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "legacy/transport/chap.h"
+#include "legacy/transport/libqel_interface.h"
+#include "legacy_peers.h"
+
+using legacy_test::Peer;
+
+namespace {
+
+Peer Controller(std::vector<std::string> args = {}) { return Peer("spcmp_controller.py", std::move(args)); }
+
+void StartSession(const char* password = "calvin", uint32_t authKind = 3) {
+  LibqelSessionInfo info{};
+  info.firstWord = 3;
+  info.sessionKind = kLibqelSessionSpcmpTcp;
+  info.authenticationKind = authKind;
+  std::strcpy(info.host, "127.0.0.1");
+  std::strcpy(info.user, "root");
+  std::snprintf(info.password, sizeof info.password, "%s", password);
+  info.port = -1;
+  ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+  ASSERT_EQ(libqelInit(), 0u);
+}
+
+TEST(SpcmpTcp, RightPasswordReadsAnIndexedObject) {
+  Peer peer = Controller();
+  StartSession();
+  char out[64];
+  uint32_t status = 99;
+  ASSERT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), 0u);
+  EXPECT_EQ(status, 0u);
+  EXPECT_STREQ(out, "indexed-value");
+  auto login = peer.Lines("\"event\": \"login\"");
+  ASSERT_EQ(login.size(), 1u);
+  EXPECT_NE(login[0].find("\"ok\": true"), std::string::npos);
+  EXPECT_NE(login[0].find("\"length\": 25"), std::string::npos);  // 21 + "root"
+  auto frames = peer.Lines("\"event\": \"frame\"");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_NE(frames[0].find("\"payload\": \"82030500\""), std::string::npos) << frames[0];
+  EXPECT_NE(frames[0].find("\"first\": 48"), std::string::npos);
+  EXPECT_NE(frames[0].find("\"seq\": 0,"), std::string::npos);
+  EXPECT_NE(frames[0].find("\"ok\": true"), std::string::npos);
+  EXPECT_NE(frames[0].find("\"port\": 5869"), std::string::npos);
+  libqelUninit();
+}
+
+TEST(SpcmpTcp, WrongPasswordIsRefused) {
+  Peer peer = Controller();
+  StartSession("not-the-password");
+  char out[64];
+  uint32_t status = 0;
+  EXPECT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), kLibqelAuthenticationFailed);
+  auto login = peer.Lines("\"event\": \"login\"");
+  ASSERT_EQ(login.size(), 1u);  // a refused login is not tried again
+  EXPECT_NE(login[0].find("\"ok\": false"), std::string::npos);
+  EXPECT_TRUE(peer.Lines("\"event\": \"frame\"").empty());
+}
+
+TEST(SpcmpTcp, ObjectWriteIsBinaryAndReadsBack) {
+  Peer peer = Controller();
+  StartSession();
+  EXPECT_EQ(libqelSetHostName(3, "host-a"), 0u);
+  auto frames = peer.Lines("\"event\": \"frame\"");
+  ASSERT_EQ(frames.size(), 1u);
+  // {group 17, index 0, object 2}, the text, two zero bytes.
+  EXPECT_NE(frames[0].find("\"payload\": \"110002686f73742d610000\""), std::string::npos) << frames[0];
+  char out[64];
+  uint32_t status = 1;
+  ASSERT_EQ(libqelObjectIdGet(3, 17, 2, 0, out, sizeof out, &status), 0u);
+  EXPECT_STREQ(out, "host-a");
+  EXPECT_NE(peer.Lines("\"seq\": 1,").size(), 0u);
+}
+
+TEST(SpcmpTcp, TextCommandsAndControllerStatus) {
+  Peer peer = Controller();
+  StartSession();
+  char out[256];
+  uint32_t status = 9;
+  ASSERT_EQ(libqelObjectName(3, "getniccfg", out, sizeof out, &status), 0u);
+  EXPECT_EQ(status, 0u);
+  EXPECT_NE(std::strstr(out, "NIC Enabled = 1"), nullptr);
+  ASSERT_EQ(libqelObjectName(3, "nosuchcommand", out, sizeof out, &status), 0u);
+  EXPECT_EQ(status, 1u);
+  char text[128];
+  ASSERT_EQ(libqelGetErrorString(status, text, sizeof text), 0u);
+  EXPECT_STREQ(text, "Firmware: [0x00000001] UNKNOWN COMMAND\n");
+  EXPECT_EQ(libqelCheckNic(), 0u);
+  EXPECT_EQ(libqelSetTime(3, 0x10, 3600), 0u);
+  EXPECT_EQ(peer.Lines("736574676d74202d75203078313020").size(), 1u);  // "setgmt -u 0x10 "
+  EXPECT_EQ(libqelObjectName(3, "status 7", out, sizeof out, &status), 0u);
+  EXPECT_EQ(status, 7u);
+  EXPECT_EQ(libqelSetOsType(3, 3), 0u);
+  char base[32];
+  EXPECT_EQ(libqelGetMnNwIpAddrBase(3, base), 0u);
+  EXPECT_STREQ(base, "192.168.0.0");
+}
+
+TEST(SpcmpTcp, AuthenticationKindPicksThePort) {
+  Peer peer = Controller();
+  StartSession("calvin", 1);
+  char out[64];
+  uint32_t status = 0;
+  ASSERT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, sizeof out, &status), 0u);
+  EXPECT_STREQ(out, "3");
+  EXPECT_EQ(peer.Lines("\"port\": 5860").size(), 3u);  // offer, login, frame
+}
+
+TEST(SpcmpTcp, ReplyInPiecesIsReadWhole) {
+  Peer peer = Controller({"--fault", "split-reply"});
+  StartSession();
+  char out[256];
+  uint32_t status = 9;
+  ASSERT_EQ(libqelObjectName(3, "getniccfg", out, sizeof out, &status), 0u);
+  EXPECT_NE(std::strstr(out, "IP Address"), nullptr);
+}
+
+TEST(SpcmpTcp, TextLongerThanTheBufferIsRefused) {
+  Peer peer = Controller();
+  StartSession();
+  char out[16];
+  uint32_t status = 0;
+  EXPECT_EQ(libqelObjectName(3, "text 15", out, sizeof out, &status), 0u);  // 15 + NUL fits
+  EXPECT_EQ(libqelObjectName(3, "text 16", out, sizeof out, &status), kLibqelBufferTooSmall);
+}
+
+TEST(SpcmpTcp, SuccessPacketWithAMessage) {
+  Peer peer = Controller({"--fault", "success-message"});
+  StartSession();
+  char out[64];
+  uint32_t status = 0;
+  ASSERT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), 0u);
+  EXPECT_STREQ(out, "indexed-value");
+}
+
+struct FaultRow {
+  const char* fault;
+  LibqelStatus expected;
+};
+constexpr FaultRow kFaults[] = {
+    {"short-frame", kLibqelInvalidResponse},  {"tiny-reply", kLibqelInvalidResponse},
+    {"bad-checksum", kLibqelInvalidResponse}, {"oversized", kLibqelBufferTooSmall},
+    {"reset-mid-frame", kLibqelReadFailed},   {"wrong-seq", kLibqelInvalidMessageId},
+    {"wrong-type", kLibqelInvalidMessageType}, {"challenge-size-64", kLibqelAuthenticationFailed},
+    {"challenge-length-1029", kLibqelAuthenticationFailed}, {"wrong-success-id", kLibqelAuthenticationFailed},
+    {"refuse-login", kLibqelAuthenticationFailed},
+};
+
+class SpcmpTcpFault : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(SpcmpTcpFault, FailsWithItsCodeAndIsNotRepeated) {
+  Peer peer = Controller({"--fault", GetParam().fault});
+  StartSession();
+  char out[64];
+  uint32_t status = 0;
+  EXPECT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), GetParam().expected);
+  // The request may have reached the controller: it is not sent again.
+  EXPECT_EQ(peer.Lines("\"event\": \"offer\"").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpcmpTcpFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return legacy_test::FaultName(info.param.fault); });
+
+TEST(SpcmpTcp, NoControllerIsAConnectFailureTriedThreeTimes) {
+  StartSession();
+  char out[64];
+  uint32_t status = 0;
+  EXPECT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), kLibqelConnectFailed);
+}
+
+TEST(SpcmpTcp, SequenceWrapsAfter256Frames) {
+  Peer peer = Controller();
+  StartSession();
+  char out[16];
+  uint32_t status = 0;
+  for (int i = 0; i < 257; ++i) ASSERT_EQ(libqelObjectName(3, "setgmt -u 0x0 -o 0x0", out, sizeof out, &status), 0u);
+  auto frames = peer.Lines("\"event\": \"frame\"");
+  ASSERT_EQ(frames.size(), 257u);
+  EXPECT_NE(frames[255].find("\"seq\": 255,"), std::string::npos);
+  EXPECT_NE(frames[256].find("\"seq\": 0,"), std::string::npos);
+}
+
+struct ProbeRow {
+  const char* kind;
+  LibqelStatus expected;
+  uint32_t type;
+};
+constexpr ProbeRow kProbes[] = {
+    {"pumo3", kLibqelSuccess, kQelTypeSpcmp},
+    {"pumo4", kLibqelSuccess, kQelTypeXml},
+    {"tiny", kLibqelReadFailed, kQelTypeSpcmp},
+};
+
+class Probe : public ::testing::TestWithParam<ProbeRow> {};
+
+TEST_P(Probe, BannerTellsTheKind) {
+  Peer peer = Controller({"--kind", GetParam().kind});
+  uint32_t type = 0;
+  EXPECT_EQ(libqelGetQelType("127.0.0.1:443", &type), GetParam().expected);
+  EXPECT_EQ(type, GetParam().type);
+  EXPECT_EQ(peer.Lines("\"ok\": true").size(), 1u);  // the offer
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Probe, ::testing::ValuesIn(kProbes),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+TEST(ProbeArguments, HostLengthAndNoListener) {
+  uint32_t type = 0;
+  EXPECT_EQ(libqelGetQelType("1.2.3.", &type), kLibqelInvalidParameter);
+  EXPECT_EQ(libqelGetQelType("1234567890123456789012", &type), kLibqelInvalidParameter);
+  EXPECT_EQ(libqelGetQelType("127.0.0.1", nullptr), kLibqelInvalidParameter);
+  EXPECT_EQ(libqelGetQelType("127.0.0.1", &type), kLibqelConnectFailed);
+  EXPECT_EQ(type, kQelTypeSpcmp);
+}
+
+TEST(SpcmpTcp, ThroughTheTableBeforeInitSendsNothing) {
+  Peer peer = Controller();
+  const LibqelInterfaceRecord* api = getLibqelInterface(kLibqelSignature);
+  ASSERT_NE(api, nullptr);
+  char out[16];
+  uint32_t status = 0;
+  EXPECT_EQ(api->libqelObjectName(3, "getniccfg", out, sizeof out, &status), kLibqelNotInitialized);
+  EXPECT_EQ(peer.Journal(), "");
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+"""A real IPMI controller for tests: OpenIPMI's ipmi_sim on loopback.
+
+Writes a configuration into the test's own folder (LAN on 127.0.0.1 with a
+port the kernel gave, users, an SEL, the management-module status sensor),
+starts ipmi_sim, waits until it answers ipmitool, and stops it by its pid.
+Passwords reach ipmitool and the stand-in through 0600 files, never a
+command line.
+"""
+import os
+import pathlib
+import shutil
+import signal
+import socket
+import subprocess
+import time
+
+ADMIN = ("admin", "secret")
+
+# Get Device ID fields as ipmi_sim's mc_add takes them: device id, device
+# revision, firmware major and minor, device support, manufacturer, product.
+QEL_IDENTITY = (0x20, 0x01, 0x02, 0x10, 0xBF, 0x1D8F, 0x0001)
+GENERIC_IDENTITY = (0x00, 0x23, 0x09, 0x08, 0x9F, 0x1291, 0x0F02)
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def have_ipmi_sim():
+    return shutil.which("ipmi_sim") is not None and shutil.which("ipmitool") is not None
+
+
+class IpmiSim:
+    def __init__(self, folder, identity=QEL_IDENTITY, module_state=0x01, users=()):
+        self.folder = pathlib.Path(folder)
+        self.identity = identity
+        self.module_state = module_state  # None: no management-module sensor
+        self.users = [ADMIN, *users]
+        self.port = None
+        self.proc = None
+        self.password_file = self.folder / "ipmi.password"
+
+    # Configuration ------------------------------------------------------
+    def _write(self):
+        self.folder.mkdir(parents=True, exist_ok=True)
+        state = self.folder / "ipmisim-state"
+        state.mkdir(exist_ok=True)
+        self.port = free_udp_port()
+        lines = [
+            'name "qelsim"',
+            "set_working_mc 0x20",
+            "  startlan 1",
+            f"    addr 127.0.0.1 {self.port}",
+            "    priv_limit admin",
+        ]
+        for role in ("callback", "user", "operator", "admin"):
+            lines.append(f"    allowed_auths_{role} none md2 md5 straight")
+        lines += ["    guid a123456789abcdefa123456789abcdef", "  endlan",
+                  '  user 1 true "" "test" user 10 none md2 md5 straight']
+        for number, (name, password) in enumerate(self.users, start=2):
+            lines.append(f'  user {number} true "{name}" "{password}" admin 10 none md2 md5 straight')
+        (self.folder / "lan.conf").write_text("\n".join(lines) + "\n")
+        dev, rev, major, minor, support, maker, product = self.identity
+        emu = ["mc_setbmc 0x20",
+               f"mc_add 0x20 {dev:#x} no-device-sdrs {rev:#x} {major} {minor:#x} {support:#x} "
+               f"{maker:#x} {product:#x} persist_sdr",
+               "sel_enable 0x20 1000 0x0a"]
+        if self.module_state is not None:
+            emu.append("sensor_add 0x20 0 0x70 0xc0 0x6f")
+            for bit in range(8):
+                if self.module_state & (1 << bit):
+                    emu.append(f"sensor_set_bit 0x20 0 0x70 {bit} 1 0")
+        emu.append("mc_enable 0x20")
+        (self.folder / "sim.emu").write_text("\n".join(emu) + "\n")
+        fd = os.open(self.password_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        with os.fdopen(fd, "w") as f:
+            f.write(ADMIN[1] + "\n")
+        return state
+
+    # Life ---------------------------------------------------------------
+    def start(self, timeout=10.0):
+        state = self._write()
+        log = open(self.folder / "ipmisim.log", "w")
+        self.proc = subprocess.Popen(
+            ["ipmi_sim", "-c", str(self.folder / "lan.conf"), "-f", str(self.folder / "sim.emu"),
+             "-s", str(state), "-n"],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        log.close()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError("ipmi_sim ended: " + (self.folder / "ipmisim.log").read_text())
+            if self.ipmitool("mc", "guid", retries=1, check=False).returncode == 0:
+                return self
+            time.sleep(0.05)
+        self.stop()
+        raise RuntimeError("ipmi_sim did not answer")
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self.proc = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # Clients ------------------------------------------------------------
+    def ipmitool(self, *args, user=ADMIN[0], password_file=None, retries=2, check=True):
+        cmd = ["ipmitool", "-I", "lanplus", "-H", "127.0.0.1", "-p", str(self.port), "-U", user,
+               "-f", str(password_file or self.password_file), "-C", "3", "-R", str(retries), "-N", "1", *args]
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=60)
+        if check and p.returncode != 0:
+            raise RuntimeError(f"{' '.join(args)}: {p.stderr.strip()}")
+        return p
+
+    def backend_env(self, timeout_ms=2000):
+        """The stand-in's settings that send every request to this ipmi_sim."""
+        return {
+            "QELSIM_BACKEND": "lan",
+            "QELSIM_HOST": f"127.0.0.1:{self.port}",
+            "QELSIM_USER": ADMIN[0],
+            "QELSIM_PASSWORD_FILE": str(self.password_file),
+            "QELSIM_CIPHER": "3",
+            "QELSIM_WORKAROUNDS": "opensesspriv",
+            "QELSIM_TIMEOUT_MS": str(timeout_ms),
+        }

@@ -1,0 +1,125 @@
+"""Simulated host message-handler service for the older controller.
+
+Listens on a Unix-domain stream socket (by default
+/var/run/qelsvc/.QelMessageHandlerService). Every message starts with a
+12-byte envelope of three 32-bit words in host byte order: signature
+0x990815A6, kind (0 close, 1 status, 2 data) and payload length. A data
+envelope carrying an SPCMP frame is answered with a data envelope carrying
+the reply frame; --fault picks a failure mode.
+"""
+import argparse
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import spcmp_wire  # noqa: E402
+from spcmp_wire import read_exact  # noqa: E402
+
+SIGNATURE = 0x990815A6
+ENVELOPE = struct.Struct("=III")
+KIND_CLOSE, KIND_STATUS, KIND_DATA = 0, 1, 2
+
+
+def envelope(kind, payload=b"", length=None):
+    return ENVELOPE.pack(SIGNATURE, kind, len(payload) if length is None else length) + payload
+
+
+class Service:
+    def __init__(self, args):
+        self.args = args
+        objects = json.load(open(args.objects)) if args.objects else None
+        self.controller = spcmp_wire.Controller(objects, args.journal)
+
+    def serve(self, conn):
+        try:
+            while self.exchange(conn):
+                pass
+        except OSError as e:
+            self.controller.log(event="error", what=str(e))
+        finally:
+            conn.close()
+
+    def exchange(self, conn):
+        head = read_exact(conn, ENVELOPE.size)
+        if head is None:
+            return False
+        signature, kind, length = ENVELOPE.unpack(head)
+        if signature != SIGNATURE:
+            self.controller.log(event="bad-signature")
+            return False
+        if kind == KIND_CLOSE:
+            self.controller.log(event="close")
+            return False
+        payload = read_exact(conn, length) if length else b""
+        if kind != KIND_DATA or payload is None:
+            self.controller.log(event="unexpected", kind=kind)
+            return False
+        info = spcmp_wire.parse_request(payload)
+        info.update(event="frame")
+        self.controller.log(**info)
+        self.reply(conn, payload)
+        return True
+
+    def reply(self, conn, frame):
+        fault = self.args.fault
+        rtype, status, text = self.controller.answer(frame)
+        seq = frame[3]
+        good = spcmp_wire.build_reply(rtype, seq, status, text)
+        if fault == "silent":
+            conn.recv(1)
+            return
+        if fault == "status-resetting":
+            conn.sendall(envelope(KIND_STATUS, struct.pack("=i", -10)))
+            return
+        if fault == "status-other":
+            conn.sendall(envelope(KIND_STATUS, struct.pack("=i", 3)))
+            return
+        if fault == "bad-signature":
+            conn.sendall(struct.pack("=III", 0, KIND_DATA, len(good)) + good)
+            return
+        if fault == "oversized":
+            conn.sendall(envelope(KIND_DATA, b"", length=2048))
+            return
+        if fault == "reset-mid-frame":
+            conn.sendall(envelope(KIND_DATA, good[:5], length=len(good)))
+            conn.shutdown(socket.SHUT_RDWR)
+            return
+        if fault == "nine-byte-reply":
+            conn.sendall(envelope(KIND_DATA, spcmp_wire.build_reply(rtype, seq, status, b"")))
+            return
+        reply = spcmp_wire.faulty_reply(fault, rtype, seq, status, text)
+        conn.sendall(envelope(KIND_DATA, reply if reply is not None else good))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--path", default="/var/run/qelsvc/.QelMessageHandlerService")
+    ap.add_argument("--fault", default="none")
+    ap.add_argument("--objects")
+    ap.add_argument("--journal")
+    ap.add_argument("--ready-file")
+    args = ap.parse_args()
+    os.makedirs(os.path.dirname(args.path), exist_ok=True)
+    if os.path.exists(args.path):
+        os.unlink(args.path)
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(args.path)
+    server.listen(16)
+    service = Service(args)
+    if args.ready_file:
+        with open(args.ready_file + ".tmp", "w") as f:
+            f.write("ready\n")
+        os.rename(args.ready_file + ".tmp", args.ready_file)
+    sys.stdout.write("ready\n")
+    sys.stdout.flush()
+    while True:
+        conn, _ = server.accept()
+        threading.Thread(target=service.serve, args=(conn,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,148 @@
+"""SPCMP frames and the simulated older controller's answers.
+
+Written from the protocol description: a request frame is
+  byte 0: type << 4 | long-command flag 0x08, u16 LE total length, sequence,
+  payload, checksum (bytes sum to 0 modulo 256).
+A reply carries type + 1, the total length, the request's sequence, the
+controller status, three zero bytes, the text and a checksum.
+"""
+import json
+import re
+import threading
+
+TYPE_OBJECT = 3
+TYPE_COMMAND = 5
+TYPE_FILE = 7
+
+STATUS_OK = 0
+STATUS_UNKNOWN_COMMAND = 1
+STATUS_INVALID_GROUP = 0xFE
+
+DEFAULT_OBJECTS = {
+    "1.2.0": "3",
+    "16.2.0": "192.168.0.0",
+    "17.7.0": "7",
+    "2.5.3": "indexed-value",
+}
+
+COMMANDS = {
+    "getniccfg": "NIC Enabled = 1\nIP Address = 192.168.0.120\n",
+    "getevents": "no events\n",
+}
+
+
+def read_exact(conn, n):
+    """n bytes from the connection, or None when it closes first."""
+    data = b""
+    while len(data) < n:
+        chunk = conn.recv(n - len(data))
+        if not chunk:
+            return None
+        data += chunk
+    return data
+
+
+def checksum(data):
+    return (-sum(data)) & 0xFF
+
+
+def parse_request(frame):
+    """Returns a dict describing the frame, with the checks it passed."""
+    info = {"first": frame[0] if frame else None, "length": len(frame)}
+    if len(frame) < 5:
+        info["ok"] = False
+        return info
+    info["type"] = frame[0] >> 4
+    info["long"] = bool(frame[0] & 0x08)
+    info["low_bits"] = frame[0] & 0x07
+    info["length_field"] = frame[1] | (frame[2] << 8)
+    info["seq"] = frame[3]
+    info["payload"] = frame[4:-1].hex()
+    info["checksum_ok"] = sum(frame) & 0xFF == 0
+    info["ok"] = info["checksum_ok"] and info["length_field"] == len(frame) and info["low_bits"] == 0
+    return info
+
+
+def build_reply(rtype, seq, status, text=b"", length=None, good_checksum=True):
+    body = bytes([status, 0, 0, 0]) + text
+    total = 4 + len(body) + 1 if length is None else length
+    head = bytes([(rtype & 0x0F) << 4, total & 0xFF, (total >> 8) & 0xFF, seq & 0xFF])
+    frame = head + body
+    cs = checksum(frame)
+    if not good_checksum:
+        cs = (cs + 1) & 0xFF
+    return frame + bytes([cs])
+
+
+class Controller:
+    """Object store and command answers, shared by both peers."""
+
+    def __init__(self, objects=None, journal=None):
+        self.objects = dict(DEFAULT_OBJECTS)
+        if objects:
+            self.objects.update(objects)
+        self.journal_path = journal
+        self.lock = threading.Lock()
+
+    def log(self, **entry):
+        if not self.journal_path:
+            return
+        with self.lock, open(self.journal_path, "a") as f:
+            f.write(json.dumps(entry) + "\n")
+
+    def answer(self, frame):
+        """(reply type, status, text bytes) for a request frame."""
+        info = parse_request(frame)
+        payload = frame[4:-1]
+        rtype = (info["type"] + 1) & 0x0F
+        if info["type"] == TYPE_OBJECT:
+            if payload and payload[0] & 0x80 and len(payload) == 4:
+                key = "%d.%d.%d" % (payload[0] & 0x7F, payload[2], payload[1])
+                if key not in self.objects:
+                    return rtype, STATUS_INVALID_GROUP, b""
+                return rtype, STATUS_OK, self.objects[key].encode() + b"\0"
+            if len(payload) >= 5 and payload[-2:] == b"\0\0":
+                key = "%d.%d.%d" % (payload[0], payload[2], payload[1])
+                self.objects[key] = payload[3:-2].decode("latin-1")
+                self.log(event="stored", key=key, value=self.objects[key])
+                return rtype, STATUS_OK, b""
+            return rtype, STATUS_INVALID_GROUP, b""
+        if info["type"] == TYPE_COMMAND:
+            line = payload.split(b"\0", 1)[0].decode("latin-1")
+            return (rtype,) + self.command(line)
+        return rtype, STATUS_UNKNOWN_COMMAND, b""
+
+    def command(self, line):
+        if line in COMMANDS:
+            return STATUS_OK, COMMANDS[line].encode() + b"\0"
+        if line.startswith("setgmt "):
+            return STATUS_OK, b"\0"
+        m = re.fullmatch(r'setoid -G (\d+) -O (\d+)(?: -i (\d+))? "(.*)"', line, re.S)
+        if m:
+            key = "%s.%s.%s" % (m.group(1), m.group(2), m.group(3) or "0")
+            self.objects[key] = m.group(4)
+            self.log(event="stored", key=key, value=m.group(4))
+            return STATUS_OK, b"\0"
+        m = re.fullmatch(r"text (\d+)", line)
+        if m:
+            return STATUS_OK, b"x" * int(m.group(1)) + b"\0"
+        m = re.fullmatch(r"status (\d+)", line)
+        if m:
+            return int(m.group(1)), b"\0"
+        return STATUS_UNKNOWN_COMMAND, b"UNKNOWN COMMAND\n\0"
+
+
+def faulty_reply(fault, rtype, seq, status, text):
+    """The reply bytes for a fault name, or None for a normal reply."""
+    if fault == "short-frame":
+        return build_reply(rtype, seq, status, b"", length=5)[:4] + bytes([0])
+    if fault == "bad-checksum":
+        return build_reply(rtype, seq, status, text, good_checksum=False)
+    if fault == "wrong-seq":
+        return build_reply(rtype, seq + 1, status, text)
+    if fault == "wrong-type":
+        return build_reply(rtype + 1, seq, status, text)
+    if fault == "length-mismatch":
+        good = build_reply(rtype, seq, status, text)
+        return build_reply(rtype, seq, status, text, length=len(good) + 1)
+    return None

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""The host library's real backend against OpenIPMI's ipmi_sim: what the
+library's typed calls and kovadi read equals what ipmitool reads from the
+same controller; OEM requests fail clearly; a stopped controller gives the
+time-out path."""
+import os
+import calendar
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"))
+import ipmisim  # noqa: E402
+
+BIN = os.environ.get("QEL_BIN", "build/bin")
+PROBE = os.path.join(BIN, "zqhipm_probe")
+KOVADI = os.path.join(BIN, "kovadi")
+SVC = os.path.join(BIN, "svc_tool")
+
+
+def answer_bytes(out):
+    m = re.search(r"status=0x0 answer=([0-9a-f ]+)", out)
+    return bytes.fromhex(m.group(1)) if m else None
+
+
+def field(text, name):
+    m = re.search(r"^\s*%s\s*:\s*(.*?)\s*$" % re.escape(name), text, re.M)
+    return m.group(1) if m else None
+
+
+@unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
+class RealBackend(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.sim = ipmisim.IpmiSim(os.path.join(self.tmp, "bmc"), users=[("alice", "wonder")]).start()
+        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"), **self.sim.backend_env())
+
+    def tearDown(self):
+        self.sim.stop()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def probe(self, *args):
+        p = subprocess.run([PROBE, *args], env=self.env, capture_output=True, text=True, timeout=60)
+        return p.returncode, p.stdout
+
+    def kovadi(self, *args, env=None):
+        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
+        p = subprocess.run(wrapped, env=env or self.env, capture_output=True, text=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def set_sel_time(self, seconds):
+        self.sim.ipmitool("raw", "0x0a", "0x49", *["0x%02x" % b for b in seconds.to_bytes(4, "little")])
+
+    def log(self):
+        with open(os.path.join(self.tmp, "state", "requests.log")) as f:
+            return f.read()
+
+    def test_device_identity_matches_mc_info(self):
+        rc, out = self.probe("deviceid")
+        self.assertEqual(rc, 0, out)
+        a = answer_bytes(out)
+        info = self.sim.ipmitool("mc", "info").stdout
+        self.assertEqual(int(field(info, "Device ID")), a[0])
+        self.assertEqual(int(field(info, "Device Revision")), a[1] & 0x0F)
+        self.assertEqual(field(info, "Firmware Revision"), "%d.%02x" % (a[2] & 0x7F, a[3]))
+        self.assertEqual(field(info, "IPMI Version"), "%d.%d" % (a[4] & 0x0F, a[4] >> 4))
+        self.assertEqual(int(field(info, "Manufacturer ID")), a[6] | a[7] << 8 | a[8] << 16)
+        self.assertTrue(field(info, "Product ID").startswith("%d " % (a[9] | a[10] << 8)))
+
+    def ipmitool_sel_time(self):
+        """ipmitool's reading of the SEL clock, in seconds since 1970."""
+        text = self.sim.ipmitool("sel", "time", "get").stdout
+        m = re.search(r"(\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d)", text)
+        self.assertTrue(m, text)
+        month, day, year, hour, minute, second = (int(g) for g in m.groups())
+        return calendar.timegm((2000 + year, month, day, hour, minute, second))
+
+    def test_sel_time_matches_sel_time_get(self):
+        self.set_sel_time(1614694809)  # 03/02/2021 14:20:09 UTC
+        rc, out = self.probe("seltime")
+        self.assertEqual(rc, 0, out)
+        ours = int.from_bytes(answer_bytes(out), "little")
+        self.assertLessEqual(ours - 1614694809, 2)
+        self.assertLessEqual(abs(self.ipmitool_sel_time() - ours), 2)
+
+    def test_channel_info_matches_channel_info(self):
+        rc, out = self.probe("chaninfo", "1")
+        self.assertEqual(rc, 0, out)
+        a = answer_bytes(out)
+        info = self.sim.ipmitool("channel", "info", "1").stdout
+        self.assertEqual(a[0] & 0x0F, 1)
+        self.assertEqual(a[1] & 0x7F, 4)
+        self.assertEqual(field(info, "Channel Medium Type"), "802.3 LAN")
+        self.assertEqual(field(info, "Channel Protocol Type"), "IPMB-1.0")
+        self.assertEqual(a[2] & 0x1F, 1)
+        # An absent channel answers with ipmi_sim's own completion code.
+        rc, out = self.probe("chaninfo", "2")
+        self.assertEqual((rc, out.strip()), (1, "status=0x10cb"))
+
+    def test_user_names_match_user_list(self):
+        listing = self.sim.ipmitool("user", "list", "1").stdout
+        names = {}
+        for line in listing.splitlines()[1:]:
+            parts = line.split()
+            if parts and parts[0].isdigit():
+                names[int(parts[0])] = parts[1] if len(parts) > 1 and not parts[1] in ("true", "false") else ""
+        for uid in (2, 3):
+            rc, out = self.probe("username", str(uid))
+            self.assertEqual(rc, 0, out)
+            name = answer_bytes(out).rstrip(b"\0").decode()
+            self.assertEqual(name, names[uid])
+        self.assertEqual(names[3], "alice")
+
+    def test_password_never_in_log_or_trace(self):
+        self.probe("deviceid")
+        rc, out, err = self.kovadi("-d", "getconfig", "-g", "cfgSerial")
+        for text in (self.log(), out, err):
+            self.assertNotIn("secret", text)
+
+    def test_kovadi_identifies_the_controller_and_lists_its_subcommands(self):
+        rc, out, err = self.kovadi("help")
+        self.assertIn("getconfig", out)
+        self.assertIn("-- display usage summary for a subcommand", out)
+        # The start-up read the management-module sensor of the real controller.
+        self.assertRegex(self.log(), r"ZQHIPMGetSensorReading\t.*req=04/2d 70\tans=00 00 \S+ 01 00\tstatus=0x0")
+
+    def test_controller_clock_through_the_object_model(self):
+        self.set_sel_time(1735787045)  # 01/02/2025 03:04:05 UTC
+        p = subprocess.run([SVC, "get", "OEM_VORN_QEL", "QelTime"], env=dict(self.env, TZ="UTC"),
+                           capture_output=True, text=True, timeout=60)
+        self.assertTrue(p.stdout.startswith("0 "), p.stdout + p.stderr)
+        ours = calendar.timegm(time.strptime(p.stdout[2:].strip(), "%a %b %d %H:%M:%S %Y"))
+        self.assertLessEqual(abs(self.ipmitool_sel_time() - ours), 2, p.stdout)
+
+    def test_oem_object_fails_clearly(self):
+        rc, out, err = self.kovadi("getconfig", "-g", "cfgSerial")
+        self.assertNotEqual(rc, 0)
+        self.assertIn("Failed to get object value.", out + err)
+        # The extended-configuration request reached the controller and came
+        # back with its own completion code.
+        self.assertRegex(self.log(), r"req=2e/02 [^\t]*\tans=c1[^\t]*\tstatus=0x10c1")
+
+    def test_stopped_controller_gives_the_time_out_path(self):
+        env = dict(self.env, QELSIM_TIMEOUT_MS="400")
+        self.sim.stop()
+        faketime = shutil.which("faketime")
+        cmd = [SVC, "get", "OEM_VORN_QEL", "QelTime"]
+        if faketime:
+            cmd = [faketime, "-f", "+0 x20", *cmd]
+        p = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=120)
+        self.assertFalse(p.stdout.startswith("0 "), p.stdout)
+        attempts = [l for l in self.log().splitlines() if l.startswith("ZQHIPMGetSELTime")]
+        self.assertEqual(len(attempts), 4, attempts)
+        for line in attempts:
+            self.assertIn("ans=timeout\tstatus=0x10c3", line)
+        rc, out, err = self.kovadi("getconfig", "-g", "cfgSerial", env=env)
+        self.assertNotEqual(rc, 0)
+        self.assertIn("Failed to get object value.", out + err)
+
+    def test_refused_login_is_a_failure_not_a_time_out(self):
+        bad = os.path.join(self.tmp, "wrong.password")
+        fd = os.open(bad, os.O_WRONLY | os.O_CREAT, 0o600)
+        os.write(fd, b"wrong\n")
+        os.close(fd)
+        env = dict(self.env, QELSIM_PASSWORD_FILE=bad)
+        p = subprocess.run([PROBE, "deviceid"], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual((p.returncode, p.stdout.strip()), (1, "status=0x10ff"))
+        self.assertIn("backend=session:", self.log())
+        self.assertNotIn("wrong", self.log().replace("wrong.password", ""))
+
+
+class GenericController(unittest.TestCase):
+    """A controller without the management-module sensor: standard requests
+    work, the controller kind stays the default one and OEM objects fail."""
+
+    @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
+    def test_generic_identity(self):
+        tmp = tempfile.mkdtemp()
+        try:
+            with ipmisim.IpmiSim(os.path.join(tmp, "bmc"), identity=ipmisim.GENERIC_IDENTITY,
+                                 module_state=None) as sim:
+                env = dict(os.environ, QELSIM_STATE=os.path.join(tmp, "state"), **sim.backend_env())
+                p = subprocess.run([PROBE, "sensor", "0x70"], env=env, capture_output=True, text=True)
+                self.assertNotIn("status=0x0 ", p.stdout)
+                p = subprocess.run([PROBE, "deviceid"], env=env, capture_output=True, text=True)
+                a = answer_bytes(p.stdout)
+                self.assertEqual((a[0], a[1] & 0x0F, a[9] | a[10] << 8), (0x00, 0x03, 0x0F02))
+                wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                           'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI]
+                p = subprocess.run(wrapped + ["getconfig", "-g", "cfgSerial"], env=env, capture_output=True,
+                                   text=True, timeout=120)
+                self.assertNotEqual(p.returncode, 0)
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
