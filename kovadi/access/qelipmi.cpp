@@ -65,6 +65,7 @@ void FillSlots(QelIpmi* table) {
 void Release(QelIpmi* table) {
   QelIpmiPrivateData* data = table->pPrivateData;
   if (data != nullptr) {
+    releaseLogCaches(data);
     if (data->quib != nullptr) unloadQuib(data->quib);
     std::free(data->quib);
     std::free(data->configCopy);

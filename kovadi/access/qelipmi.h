@@ -5,11 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "access/actions.h"
+#include "access/chassis.h"
+#include "access/files.h"
 #include "access/kcspt.h"
+#include "access/logcache.h"
+#include "access/oemhost.h"
 #include "access/qelipmi_slots.h"
 #include "access/qelipmi_status.h"
 #include "access/records_service.h"
+#include "access/sdcard.h"
 #include "access/seltime.h"
+#include "access/system.h"
 
 struct QelIpmi;
 struct QuibFunctionTable;
@@ -44,6 +51,8 @@ struct QelIpmiPrivateData {
   QelServiceCaches serviceCaches;
   // Kept completion code of the SSH-key and session-close objects.
   uint32_t lastExtCfgCode;
+  // The controller log and trace log caches.
+  QelLogCache logCaches[2];
 };
 
 struct QelIpmi {

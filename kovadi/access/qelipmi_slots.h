@@ -11,12 +11,12 @@
 #pragma once
 
 #define QELIPMI_SLOTS(OP, TODO, EMPTY, DATA) \
-  TODO(0, getSysInfo) \
-  TODO(1, getBiosVersion) \
-  TODO(2, getHostname) \
-  TODO(3, getOsName) \
-  TODO(4, getBmcInfo) \
-  TODO(5, getWatchdogTimer) \
+  OP(0, getSysInfo, QelIpmiGetSysInfoFn) \
+  OP(1, getBiosVersion, QelIpmiGetSysTextFn) \
+  OP(2, getHostname, QelIpmiGetSysTextFn) \
+  OP(3, getOsName, QelIpmiGetSysTextFn) \
+  OP(4, getBmcInfo, QelIpmiGetBmcInfoFn) \
+  OP(5, getWatchdogTimer, QelIpmiGetBytesFn) \
   TODO(6, getNumbOfSdrEntries) \
   TODO(7, getFirstSdrRecordNum) \
   TODO(8, getSdr) \
@@ -26,8 +26,8 @@
   TODO(12, getSel) \
   TODO(13, convertSelToString) \
   TODO(14, clearSel) \
-  TODO(15, getChassisStatus) \
-  TODO(16, executeChassisCtrl) \
+  OP(15, getChassisStatus, QelIpmiGetBytesFn) \
+  OP(16, executeChassisCtrl, QelIpmiChassisCtrlFn) \
   TODO(17, setLanChanState) \
   TODO(18, getLanChanState) \
   TODO(19, setLanChanPrivLimit) \
@@ -164,11 +164,11 @@
   OP(150, getQelStatus, QelIpmiGetQelStatusFn) \
   EMPTY(151) \
   OP(152, getQelInfo, QelGroupGetFn<QelInfo>) \
-  TODO(153, getQelPostResult) \
+  OP(153, getQelPostResult, QelIpmiPostResultFn) \
   OP(154, setQelFwUpdate, QelGroupSetFn<QelFwUpdate>) \
   OP(155, getQelFwUpdate, QelGroupGetFn<QelFwUpdate>) \
-  TODO(156, qelStartTftpFwUpdate) \
-  TODO(157, qelResetVmkeySize) \
+  OP(156, qelStartTftpFwUpdate, QelIpmiActionFn) \
+  OP(157, qelResetVmkeySize, QelIpmiActionFn) \
   OP(158, setQelSerialShell, QelGroupSetFn<QelSerialShell>) \
   OP(159, getQelSerialShell, QelGroupGetFn<QelSerialShell>) \
   OP(160, setQelMisc, QelGroupSetFn<QelMisc>) \
@@ -177,44 +177,44 @@
   OP(163, getQelTimeZoneGroup, QelGroupGetFn<QelTimeZoneGroup>) \
   TODO(164, setQelOobSecurity) \
   TODO(165, getQelOobSecurity) \
-  TODO(166, getQelSessionInfo) \
-  TODO(167, getQelCoredump) \
-  TODO(168, getQellogRecordCount) \
-  TODO(169, getQellogRecord) \
-  TODO(170, getQellog) \
-  TODO(171, getQelTracelogRecordCount) \
-  TODO(172, getQelTracelogRecord) \
-  TODO(173, getQelTracelog) \
-  TODO(174, qelGenerateCsr) \
-  TODO(175, getQelCsr) \
-  TODO(176, getQelCsrStatus) \
-  TODO(177, getQelServerCert) \
-  TODO(178, getQelServerCertView) \
-  TODO(179, setQelServerCert) \
-  TODO(180, setQelServerKey) \
-  TODO(181, setQelUserCert) \
-  TODO(182, setQelUserCaCert) \
-  TODO(183, getQelUserCertView) \
-  TODO(184, getQelUserCaCertView) \
-  TODO(185, getQelCaCert) \
-  TODO(186, getQelCaCertView) \
-  TODO(187, setQelCaCert) \
-  TODO(188, setKrbKeytab) \
+  OP(166, getQelSessionInfo, QelIpmiSessionInfoFn) \
+  OP(167, getQelCoredump, QelIpmiFileFn) \
+  OP(168, getQellogRecordCount, QelIpmiLogCountFn) \
+  OP(169, getQellogRecord, QelIpmiLogRecordFn) \
+  OP(170, getQellog, QelIpmiLogWholeFn) \
+  OP(171, getQelTracelogRecordCount, QelIpmiLogCountFn) \
+  OP(172, getQelTracelogRecord, QelIpmiLogRecordFn) \
+  OP(173, getQelTracelog, QelIpmiLogWholeFn) \
+  OP(174, qelGenerateCsr, QelIpmiActionFn) \
+  OP(175, getQelCsr, QelIpmiFileFn) \
+  OP(176, getQelCsrStatus, QelIpmiCsrStatusFn) \
+  OP(177, getQelServerCert, QelIpmiFileFn) \
+  OP(178, getQelServerCertView, QelIpmiFileFn) \
+  OP(179, setQelServerCert, QelIpmiFileFn) \
+  OP(180, setQelServerKey, QelIpmiFileFn) \
+  OP(181, setQelUserCert, QelIpmiFileFn) \
+  OP(182, setQelUserCaCert, QelIpmiFileFn) \
+  OP(183, getQelUserCertView, QelIpmiFileFn) \
+  OP(184, getQelUserCaCertView, QelIpmiFileFn) \
+  OP(185, getQelCaCert, QelIpmiFileFn) \
+  OP(186, getQelCaCertView, QelIpmiFileFn) \
+  OP(187, setQelCaCert, QelIpmiFileFn) \
+  OP(188, setKrbKeytab, QelIpmiFileFn) \
   TODO(189, setQelPKSSH) \
   TODO(190, getQelPKSSH) \
-  TODO(191, qelHardReset) \
-  TODO(192, qelSoftReset) \
-  TODO(193, qelGracefulReset) \
-  TODO(194, qelResetCfgToDefault) \
-  TODO(195, qelClearQellog) \
-  TODO(196, qelClearCoredump) \
-  TODO(197, qelStartFwupdatePhase1) \
-  TODO(198, qelStartFwUpdatePhase2) \
-  TODO(199, getQelFwUpdateStatus) \
-  TODO(200, getQelFwUpdateRollback) \
-  TODO(201, qelTestEmailAlert) \
-  TODO(202, qelClrAsrScreen) \
-  TODO(203, qelVmDisconnect) \
+  OP(191, qelHardReset, QelIpmiActionFn) \
+  OP(192, qelSoftReset, QelIpmiActionFn) \
+  OP(193, qelGracefulReset, QelIpmiActionFn) \
+  OP(194, qelResetCfgToDefault, QelIpmiActionFn) \
+  OP(195, qelClearQellog, QelIpmiActionFn) \
+  OP(196, qelClearCoredump, QelIpmiActionFn) \
+  OP(197, qelStartFwupdatePhase1, QelIpmiActionFn) \
+  OP(198, qelStartFwUpdatePhase2, QelIpmiActionFn) \
+  OP(199, getQelFwUpdateStatus, QelIpmiFwUpdateStatusFn) \
+  OP(200, getQelFwUpdateRollback, QelIpmiFwRollbackFn) \
+  OP(201, qelTestEmailAlert, QelIpmiTestEmailFn) \
+  OP(202, qelClrAsrScreen, QelIpmiActionFn) \
+  OP(203, qelVmDisconnect, QelIpmiActionFn) \
   TODO(204, getQelPowerGroupStatus) \
   TODO(205, getQelPowerGroupAvailable) \
   TODO(206, getQelPowerGroupConsumption) \
@@ -260,36 +260,36 @@
   TODO(246, getQelPowerSupplyStatus) \
   TODO(247, getQelPowerSupplyCurrDraw) \
   TODO(248, getQelPowerSupplyType) \
-  TODO(249, getQelKinletSDSize) \
+  OP(249, getQelKinletSDSize, KinletU32Fn) \
   EMPTY(250) \
-  TODO(251, getQelKinletSDAvailableSize) \
-  TODO(252, getQelKinletSDHealth) \
-  TODO(253, getQelKinletSDType) \
-  TODO(254, getQelKinletSDEnabled) \
-  TODO(255, setQelKinletSDEnable) \
+  OP(251, getQelKinletSDAvailableSize, KinletU32Fn) \
+  OP(252, getQelKinletSDHealth, KinletU32Fn) \
+  OP(253, getQelKinletSDType, KinletU32Fn) \
+  OP(254, getQelKinletSDEnabled, KinletU32Fn) \
+  OP(255, setQelKinletSDEnable, KinletSetU32Fn) \
   EMPTY(256) \
-  TODO(257, getQelKinletSDWriteProtect) \
-  TODO(258, getQelKinletSDBootPartition) \
-  TODO(259, setQelKinletSDBootPartition) \
-  TODO(260, getQelKinletSDStatus) \
-  TODO(261, getQelKinletSDInitialized) \
-  TODO(262, getQelKinletSDPresent) \
-  TODO(263, getKinletPartitionSize) \
-  TODO(264, getKinletPartitionEmulationType) \
-  TODO(265, getKinletPartitionOSVolLabel) \
+  OP(257, getQelKinletSDWriteProtect, KinletU32Fn) \
+  OP(258, getQelKinletSDBootPartition, KinletBootGetFn) \
+  OP(259, setQelKinletSDBootPartition, KinletBootSetFn) \
+  OP(260, getQelKinletSDStatus, KinletOpStatusFn) \
+  OP(261, getQelKinletSDInitialized, KinletU32Fn) \
+  OP(262, getQelKinletSDPresent, KinletU32Fn) \
+  OP(263, getKinletPartitionSize, KinletPartU32Fn) \
+  OP(264, getKinletPartitionEmulationType, KinletPartU32Fn) \
+  OP(265, getKinletPartitionOSVolLabel, KinletPartLabelFn) \
   EMPTY(266) \
   EMPTY(267) \
-  TODO(268, getKinletPartitionFormatType) \
-  TODO(269, getKinletPartitionAccessType) \
-  TODO(270, setKinletPartitionAccessType) \
-  TODO(271, getKinletPartitionAttachState) \
-  TODO(272, setKinletPartitionAttach) \
-  TODO(273, setKinletPartitionDetach) \
-  TODO(274, getQelKinletPartitionStatus) \
-  TODO(275, getQelKinletPartitionStatusIndex) \
-  TODO(276, getQelKinletPartitionIndexInfo) \
-  TODO(277, kinletPartitionCreate) \
-  TODO(278, kinletPartitionDelete) \
+  OP(268, getKinletPartitionFormatType, KinletPartU32Fn) \
+  OP(269, getKinletPartitionAccessType, KinletPartU32Fn) \
+  OP(270, setKinletPartitionAccessType, KinletAccessSetFn) \
+  OP(271, getKinletPartitionAttachState, KinletPartU32Fn) \
+  OP(272, setKinletPartitionAttach, KinletMaskFn) \
+  OP(273, setKinletPartitionDetach, KinletMaskFn) \
+  OP(274, getQelKinletPartitionStatus, KinletAllStatusFn) \
+  OP(275, getQelKinletPartitionStatusIndex, KinletIndexStatusFn) \
+  OP(276, getQelKinletPartitionIndexInfo, KinletIndexInfoFn) \
+  OP(277, kinletPartitionCreate, KinletCreateFn) \
+  OP(278, kinletPartitionDelete, KinletMaskFn) \
   OP(279, getQelVMediaSharingGroup, QelGroupGetFn<QelVMediaSharingGroup>) \
   OP(280, setQelVMediaSharingGroup, QelGroupSetFn<QelVMediaSharingGroup>) \
   OP(281, getQelRemoteSysLogGroup, QelGroupGetFn<QelRemoteSysLogGroup>) \
@@ -303,13 +303,13 @@
   DATA(289, pPrivateData) \
   TODO(290, setQelAdSrvLookUp) \
   TODO(291, getQelAdSrvLookUp) \
-  TODO(292, getQelSensorRedundancyPolicy) \
-  TODO(293, setQelSensorRedundancyPolicy) \
-  TODO(294, getQelSensorRedundancyCap) \
-  TODO(295, getQelSensorRedundancyStatus) \
-  TODO(296, setQelSessionClose) \
-  TODO(297, getNicSelection) \
-  TODO(298, getLOMStatus) \
+  OP(292, getQelSensorRedundancyPolicy, QelIpmiIndexedByteFn) \
+  OP(293, setQelSensorRedundancyPolicy, QelIpmiSetRedundancyFn) \
+  OP(294, getQelSensorRedundancyCap, QelIpmiIndexedByteFn) \
+  OP(295, getQelSensorRedundancyStatus, QelIpmiIndexedByteFn) \
+  OP(296, setQelSessionClose, QelIpmiSessionCloseFn) \
+  OP(297, getNicSelection, QelIpmiByteFn) \
+  OP(298, getLOMStatus, QelIpmiByteFn) \
   OP(299, KcsPtQelCheckMw, QelIpmiKcsPtCheckMwFn) \
   TODO(300, KcsPtQelProcessCmd) \
   TODO(301, KcsPtQelTransferFile) \

@@ -6,6 +6,7 @@
 // The object is total length (2), header byte, mask (2), then the data.
 #include <algorithm>
 
+#include "sim_objects.h"
 #include "sim_registry.h"
 #include "sim_tokens.h"
 
@@ -29,12 +30,21 @@ void Read(const SimRequest& rq, SimAnswer& an) {
   const uint8_t index = rq.data[6];
   const size_t offset = Le16(&rq.data[7]);
   const size_t count = rq.data[9];
-  const TokenSchema* schema = FindTokenSchema(token);
-  if (schema == nullptr || index != 0) {
-    an.completionCode = kCcNotPresent;
-    return;
+  std::vector<uint8_t> data;
+  if (const SimObjectRow* row = SimFindObject(token)) {
+    const uint8_t cc = row->read ? row->read(index, &data) : kCcNotPresent;
+    if (cc != 0) {
+      an.completionCode = cc;
+      return;
+    }
+  } else {
+    const TokenSchema* schema = FindTokenSchema(token);
+    if (schema == nullptr || index != 0) {
+      an.completionCode = kCcNotPresent;
+      return;
+    }
+    data = TokenEncode(*schema, TokenLoad(*schema, index));
   }
-  const std::vector<uint8_t> data = TokenEncode(*schema, TokenLoad(*schema, index));
   std::vector<uint8_t> object(kHeader, 0);
   const size_t total = kHeader + data.size();
   object[0] = uint8_t(total);
@@ -59,17 +69,21 @@ void Write(const SimRequest& rq, SimAnswer& an) {
   const uint8_t index = rq.data[6];
   const uint16_t offset = Le16(&rq.data[7]);
   const size_t count = Le16(&rq.data[9]);
-  const TokenSchema* schema = FindTokenSchema(token);
-  if (schema == nullptr || index != 0 || !schema->writable) {
-    an.completionCode = kCcNotPresent;
-    return;
-  }
   const std::span<const uint8_t> object(rq.data.data() + kWriteHead, rq.data.size() - kWriteHead);
   if (offset != 0 || count != object.size() || count < kHeader || Le16(object.data()) != count) {
     an.completionCode = kCcRequestLengthInvalid;
     return;
   }
   const uint16_t mask = Le16(object.data() + 3);
+  if (const SimObjectRow* row = SimFindObject(token)) {
+    an.completionCode = row->write ? row->write(index, mask, object.subspan(kHeader)) : kCcNotPresent;
+    return;
+  }
+  const TokenSchema* schema = FindTokenSchema(token);
+  if (schema == nullptr || index != 0 || !schema->writable) {
+    an.completionCode = kCcNotPresent;
+    return;
+  }
   std::vector<uint8_t> record = TokenLoad(*schema, index);
   if (!TokenMerge(*schema, object.subspan(kHeader), mask, &record)) {
     an.completionCode = kCcInvalidDataField;

@@ -139,7 +139,8 @@ SimOutcome SimRun(const char* function, const std::string& args, const SimReques
   SimOutcome out;
   std::optional<Fault> fault = TakeFault(FaultSubject{function, request.netFn, request.command, request.data});
   std::string note;
-  if (!fault || fault->kind != FaultKind::kTimeout) {
+  // A timed-out or refused request never reaches the controller's state.
+  if (!fault || (fault->kind != FaultKind::kTimeout && fault->kind != FaultKind::kCompletionCode)) {
     if (BackendIsReal()) {
       note = Forward(request, out);
     } else {

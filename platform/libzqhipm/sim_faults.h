@@ -7,7 +7,8 @@
 // KIND and ARG:
 //   timeout [STATUS]  no answer; typed status STATUS (3 or 0x10c3, default 3),
 //                     raw requests get completion code 0xC3
-//   cc CODE           the answer's completion code becomes CODE
+//   cc CODE           the request is refused with completion code CODE (the
+//                     controller's state stays as it was)
 //   ioctl VALUE       raw: IOCTL status VALUE; typed: status 0x10ff
 //   bqv VALUE         raw: Bqv status VALUE; typed: status 0x10ff
 //   result VALUE      raw: ZQHIPMCommand returns VALUE and writes nothing

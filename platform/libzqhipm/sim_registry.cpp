@@ -60,6 +60,11 @@ uint8_t SimSecretOf(const SimRequest& request) {
     if (s.netFn == request.netFn && s.command == request.command) secret |= s.secret;
   }
   if (const SimHandlerRow* row = SimFindHandler(request)) secret |= row->secret;
+  // Extended-configuration writes of the server key and the keytab.
+  constexpr uint8_t kExtCfgFiles = 22;
+  if (request.netFn == 0x2E && request.command == 0x03 && request.data.size() > 6 &&
+      request.data[5] == kExtCfgFiles && (request.data[6] == 7 || request.data[6] == 9))
+    secret |= kSecretRequest;
   return secret;
 }
 

@@ -176,8 +176,10 @@ std::vector<uint8_t> StoreGetOr(const std::string& key, std::span<const uint8_t>
 void StateClear() {
   StateLock lock;
   for (const std::string& key : StoreKeys()) StoreErase(key);
-  for (const char* name : {"requests.log", "faults"}) unlink(StatePath(name).c_str());
+  for (const char* name : {"requests.log", "faults", "journal"}) unlink(StatePath(name).c_str());
 }
+
+void Journal(const std::string& line) { AppendText(StatePath("journal"), line + "\n"); }
 
 std::string HexBytes(std::span<const uint8_t> bytes) {
   std::string out;

@@ -44,6 +44,10 @@ std::vector<uint8_t> StoreGetOr(const std::string& key, std::span<const uint8_t>
 bool ReadTextFile(const std::string& path, std::string* text);
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes);
 void AppendText(const std::string& path, const std::string& text);
+// The journal of effects that cannot be real here (power cycle, resets,
+// configuration reset, firmware update): one line each in <state>/journal.
+void Journal(const std::string& line);
+
 // Removes every file of the state directory (store, log, faults, account).
 void StateClear();
 

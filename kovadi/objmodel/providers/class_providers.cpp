@@ -5,7 +5,9 @@
 #include "objmodel/providers/provider_base.h"
 #include "objmodel/providers/qel_provider.h"
 #include "property/consred.h"
+#include "property/bmc.h"
 #include "property/pending_tables.h"
+#include "property/system.h"
 #include "property/qel.h"
 #include "property/services.h"
 

@@ -12,7 +12,8 @@
 #include "objmodel/providers/provider_base.h"
 #include "base/strutil.h"
 #include "base/trace.h"
-#include "property/pending_tables.h"
+#include "property/actions.h"
+#include "property/system.h"
 #include "property/qel.h"
 
 namespace {

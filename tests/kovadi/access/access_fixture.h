@@ -14,6 +14,7 @@
 #include "access/quib.h"
 #include "base/sys.h"
 #include "base/trace.h"
+#include "property/syscore.h"
 #include "sim_records.h"
 #include "sim_state.h"
 
@@ -67,4 +68,19 @@ class AccessTest : public ::testing::Test {
   std::string dir_;
   QelIpmi* table_ = nullptr;
   uint8_t config_[kQelIpmiConfigBlockSize] = {};
+};
+
+// A started table that the property layer uses, with an empty request log.
+class BoundAccessTest : public AccessTest {
+ protected:
+  void SetUp() override {
+    AccessTest::SetUp();
+    Start();
+    g_pQelIpmi = table_;
+    ClearLog();
+  }
+  void TearDown() override {
+    g_pQelIpmi = nullptr;
+    AccessTest::TearDown();
+  }
 };

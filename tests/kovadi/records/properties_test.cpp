@@ -14,18 +14,8 @@
 
 namespace {
 
-class PropertyTest : public AccessTest {
+class PropertyTest : public BoundAccessTest {
  protected:
-  void SetUp() override {
-    AccessTest::SetUp();
-    Start();
-    g_pQelIpmi = table_;
-    ClearLog();
-  }
-  void TearDown() override {
-    g_pQelIpmi = nullptr;
-    AccessTest::TearDown();
-  }
   size_t Writes() { return Calls("ZQHIPMSetQELExtendedConfigParameter"); }
   // The stored full-width record of a token.
   std::vector<uint8_t> Stored(int token) {

@@ -117,7 +117,9 @@ TEST_F(ClassTest, GettersThroughTheProviders) {
   EXPECT_EQ(Get("OEM_VORN_QEL", "Description", &status, 257), "Simulated Qel controller");
   EXPECT_EQ(status, 0u);
   EXPECT_EQ(Get("OEM_VORN_System", "HostName", &status), "");
-  EXPECT_EQ(status, 1u);  // not built yet
+  EXPECT_EQ(status, 1u);  // the getter needs more than 256 bytes
+  EXPECT_EQ(Get("OEM_VORN_System", "HostName", &status, 257), "standin-host.example");
+  EXPECT_EQ(Get("OEM_VORN_System", "PowerStatus", &status, 32), "ON");
   EXPECT_EQ(Get("OEM_VORN_SSH", "NoSuch", &status), "");
   EXPECT_EQ(status, 6u);
 }
@@ -128,7 +130,7 @@ TEST_F(ClassTest, MethodPrivileges) {
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestTrap", "Index=1"), 2u);
   Privileges(0x80);
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestTrap", "Index=1", 300, nullptr, &methodStatus), 0u);
-  EXPECT_EQ(methodStatus, 1u);  // the action itself is not built yet
+  EXPECT_EQ(methodStatus, 11u);  // the alert request itself is not built yet
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestTrap", nullptr), 7u);
   // An index beyond a byte names no alert (it is not cut to 1).
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestEmail", "Index=257"), 4u);
@@ -147,7 +149,7 @@ TEST_F(ClassTest, MethodInputsAndBuffers) {
   std::string out;
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetFirmwareUpdateStatus", nullptr, 255), 7u);
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetFirmwareUpdateStatus", nullptr, 256, &out), 0u);
-  EXPECT_EQ(out, "Status=0,PercentComplete=0");
+  EXPECT_EQ(out, "Status=7,PercentComplete=0");  // no update in progress
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetQelTime", nullptr, 254), 7u);
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetQelTime", "Format=UTC", 255, &out), 0u);
   EXPECT_EQ(out, "Thu Jan  1 00:00:00 2026");
@@ -173,9 +175,55 @@ TEST_F(ClassTest, HostMethods) {
   Privileges(0x10);
   EXPECT_EQ(Invoke("OEM_VORN_System", "Reset", "x", 300, nullptr, &methodStatus), 0u);
   EXPECT_EQ(methodStatus, 0u);
-  // The power actions are not built yet: the request reports the failure.
-  EXPECT_EQ(Invoke("OEM_VORN_System", "Reset", "PowerCycle=1"), 1u);
+  EXPECT_EQ(Invoke("OEM_VORN_System", "Reset", "PowerCycle=1"), 0u);
+  EXPECT_EQ(Invoke("OEM_VORN_System", "Stop", nullptr), 0u);
+  // A refused power action is a failed request.
+  Fault("00/02 1 cc 0xd5");
+  EXPECT_EQ(Invoke("OEM_VORN_System", "Start", nullptr), 1u);
   EXPECT_EQ(Invoke("OEM_VORN_System", "Halt", nullptr), 7u);
+  std::string journal;
+  qelsim::ReadTextFile(qelsim::StatePath("journal"), &journal);
+  EXPECT_EQ(journal, "chassis power-cycle\nchassis power-down\n");
+}
+
+TEST_F(ClassTest, ControllerActionsThroughTheProvider) {
+  uint32_t methodStatus = 7;
+  std::string out;
+  auto journal = [] {
+    std::string text;
+    qelsim::ReadTextFile(qelsim::StatePath("journal"), &text);
+    return text;
+  };
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "Reset", nullptr, 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(methodStatus, 0u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "ResetConfiguration", nullptr, 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestEmail", "Index=2", 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(methodStatus, 0u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "CloseSsn", "SessionID=2", 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(methodStatus, 0u);
+  EXPECT_EQ(journal(), "action hard-reset index 0\naction config-reset index 0\naction test-email index 2\n"
+                       "session-close id 2\n");
+  // The session list through the caller's array, its address as text.
+  std::vector<char> sessions(32 * 246);
+  const std::string input = "SessionArray=" + std::to_string(reinterpret_cast<uintptr_t>(sessions.data())) +
+                            ",NumSessions=32,UserName=*";
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetSessionInfo", input.c_str(), 300, &out, &methodStatus), 0u);
+  EXPECT_EQ(out, "NumSessions=1");
+  EXPECT_STREQ(sessions.data(), "root");
+  std::vector<char> dump(65536);
+  const std::string coredump =
+      "Buffer=" + std::to_string(reinterpret_cast<uintptr_t>(dump.data())) + ",Length=65536";
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "GetCoredump", coredump.c_str(), 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(methodStatus, 0u);
+  EXPECT_STREQ(dump.data(), "core: stand-in controller core dump\n");
+  // A refused action is never reported as done.
+  qelsim::StorePut("actions.refuse", std::vector<uint8_t>{0xD5});
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "Reset", nullptr, 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(methodStatus, 11u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "ResetConfiguration", nullptr, 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(methodStatus, 11u);
+  EXPECT_EQ(Invoke("OEM_VORN_QEL", "CloseSsn", "SessionID=9", 300, nullptr, &methodStatus), 0u);
+  EXPECT_EQ(methodStatus, 0xCCu);  // no such session: the controller's answer
 }
 
 TEST_F(ClassTest, ConsoleMethodsOnEveryBaseInvokeClass) {

@@ -1,0 +1,250 @@
+// The simulated controller's one-shot actions (token 20), logs and core dump
+// (21), files (22, user certificates 28), session table and close (23, 46),
+// POST result (240) and firmware-update status with its rollback (241).
+// Every effect that cannot be real here is journalled.
+//   store "actions.refuse"  one byte: the completion code every action gets
+//   store "log.N"           log N (1 controller, 2 core dump, 3 trace)
+//   store "file.T.N"        file of token T at index N; "file.22.4" the CSR status
+//   store "sessions"        the session table in its wire form
+//   store "post", "fwstatus"
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "sim_objects.h"
+#include "sim_registry.h"
+#include "sim_state.h"
+
+namespace {
+
+using namespace qelsim;
+
+std::string Key(const char* kind, unsigned a, int b = -1) {
+  char key[40];
+  if (b < 0) {
+    std::snprintf(key, sizeof key, "%s.%u", kind, a);
+  } else {
+    std::snprintf(key, sizeof key, "%s.%u.%d", kind, a, b);
+  }
+  return key;
+}
+
+std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+
+// --- token 20 --------------------------------------------------------------
+
+constexpr const char* kActions[] = {nullptr,        "hard-reset",       "soft-reset",    "graceful-reset",
+                                    "config-reset", "clear-log",        "clear-coredump", "fw-update-phase1",
+                                    "fw-update-phase2", "test-email",   "generate-csr",  "clear-asr-screen",
+                                    "vm-disconnect", nullptr,           "tftp-update",   "vmkey-reset"};
+
+uint8_t Act(uint8_t index, uint16_t, std::span<const uint8_t> data) {
+  if (data.size() != 1 || data[0] >= std::size(kActions) || kActions[data[0]] == nullptr) return kCcInvalidDataField;
+  const uint8_t code = data[0];
+  if ((code == 9) != (index != 0) || index > 4) return kCcInvalidDataField;
+  std::vector<uint8_t> refuse;
+  if (StoreGet("actions.refuse", &refuse) && !refuse.empty() && refuse[0] != 0) return refuse[0];
+  switch (code) {
+    case 4:
+      for (const std::string& key : StoreKeys()) {
+        if (key.rfind("extcfg.", 0) == 0) StoreErase(key);
+      }
+      break;
+    case 5: StorePut("log.1", {}); break;
+    case 6: StorePut("log.2", {}); break;
+    case 10: {
+      StorePut("file.22.3", Bytes("-----BEGIN CERTIFICATE REQUEST-----\nc3RhbmQtaW4=\n-----END CERTIFICATE REQUEST-----\n"));
+      const uint8_t done[1] = {1};
+      StorePut("file.22.4", done);
+      break;
+    }
+    default: break;
+  }
+  Journal(std::string("action ") + kActions[code] + " index " + std::to_string(index));
+  return 0;
+}
+
+// --- token 21 --------------------------------------------------------------
+
+const char* DefaultLog(uint8_t index) {
+  switch (index) {
+    case 1:
+      return "Sat Dec 26 2026 10:00:00 kovadi: login success (username=root, type=KOVADI)\n"
+             "Sat Dec 26 2026 10:05:00 web: session closed (username=admin)\n";
+    case 2: return "core: stand-in controller core dump\n";
+    case 3: return "trace: firmware start\ntrace: network up\n";
+    default: return nullptr;
+  }
+}
+
+uint8_t ReadLog(uint8_t index, std::vector<uint8_t>* data) {
+  const char* fallback = DefaultLog(index);
+  if (fallback == nullptr) return kCcNotPresent;
+  if (!StoreGet(Key("log", index), data)) *data = Bytes(fallback);
+  return 0;
+}
+
+// --- tokens 22 and 28 -------------------------------------------------------
+
+std::vector<uint8_t> View(const std::vector<uint8_t>& file, unsigned index) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "subject=/C=US/ST=Texas/L=Round Rock/O=Stand-in/OU=Remote Access/CN=standin-%u\n"
+                "issuer=/C=US/CN=Stand-in CA\nserial=%02X\nnotBefore=Jan  1 00:00:00 2026 GMT\n"
+                "notAfter=Jan  1 00:00:00 2036 GMT\nbytes=%zu\n",
+                index, index, file.size());
+  return Bytes(text);
+}
+
+uint8_t ReadCert(uint8_t index, std::vector<uint8_t>* data) {
+  std::vector<uint8_t> file;
+  switch (index) {
+    case 1: case 2: case 3:
+      return StoreGet(Key("file", 22, index), data) ? 0 : kCcNotPresent;
+    case 4:
+      if (!StoreGet(Key("file", 22, 4), data)) *data = {0};
+      return 0;
+    case 5: case 6:
+      if (!StoreGet(Key("file", 22, index - 4), &file)) return kCcNotPresent;
+      *data = View(file, index - 4);
+      return 0;
+    default: return kCcNotPresent;
+  }
+}
+
+uint8_t Store(unsigned token, uint8_t index, std::span<const uint8_t> data) {
+  StorePut(Key("file", token, index), data);
+  Journal("file " + std::to_string(token) + "." + std::to_string(index) + " " + std::to_string(data.size()) +
+          " bytes");
+  return 0;
+}
+
+uint8_t WriteCert(uint8_t index, uint16_t, std::span<const uint8_t> data) {
+  if (index != 1 && index != 2 && index != 7 && index != 9) return kCcInvalidDataField;
+  return Store(22, index, data);
+}
+
+uint8_t ReadUserCert(uint8_t index, std::vector<uint8_t>* data) {
+  std::vector<uint8_t> file;
+  if (index == 0 || index > 32 || !StoreGet(Key("file", 28, index), &file)) return kCcNotPresent;
+  *data = View(file, index);
+  return 0;
+}
+
+uint8_t WriteUserCert(uint8_t index, uint16_t, std::span<const uint8_t> data) {
+  if (index == 0 || index > 32) return kCcInvalidDataField;
+  return Store(28, index, data);
+}
+
+// --- tokens 23 and 46 -------------------------------------------------------
+
+struct Session {
+  std::vector<uint8_t> wire;
+  uint16_t id;
+  std::string user;
+};
+
+std::vector<uint8_t> SessionWire(uint8_t type, uint32_t time, std::initializer_list<uint8_t> ip, uint8_t flags,
+                                 const char* user, uint16_t id) {
+  std::vector<uint8_t> w{type, uint8_t(time), uint8_t(time >> 8), uint8_t(time >> 16), uint8_t(time >> 24)};
+  w.insert(w.end(), ip);
+  w.push_back(flags);
+  w.push_back(uint8_t(std::strlen(user)));
+  w.insert(w.end(), user, user + std::strlen(user));
+  w.push_back(0);  // no address text
+  w.push_back(uint8_t(id));
+  w.push_back(uint8_t(id >> 8));
+  return w;
+}
+
+std::vector<uint8_t> DefaultSessions() {
+  std::vector<uint8_t> all = SessionWire(5, 1798279200, {127, 0, 0, 1}, 0, "root", 1);
+  const std::vector<uint8_t> gui = SessionWire(4, 1798282800, {192, 168, 0, 10}, 3, "admin", 2);
+  all.insert(all.end(), gui.begin(), gui.end());
+  return all;
+}
+
+std::vector<Session> Sessions() {
+  std::vector<uint8_t> bytes;
+  if (!StoreGet("sessions", &bytes)) bytes = DefaultSessions();
+  std::vector<Session> out;
+  size_t at = 0;
+  while (at + 13 <= bytes.size()) {
+    const size_t start = at;
+    const size_t user = bytes[at + 10];
+    if (at + 11 + user + 1 > bytes.size()) break;
+    const size_t address = bytes[at + 11 + user];
+    const size_t end = at + 12 + user + address + 2;
+    if (end > bytes.size()) break;
+    Session s;
+    s.user.assign(bytes.begin() + long(at + 11), bytes.begin() + long(at + 11 + user));
+    s.id = uint16_t(bytes[end - 2] | bytes[end - 1] << 8);
+    s.wire.assign(bytes.begin() + long(start), bytes.begin() + long(end));
+    out.push_back(s);
+    at = end;
+  }
+  return out;
+}
+
+uint8_t ReadSessions(uint8_t index, std::vector<uint8_t>* data) {
+  if (index != 0) return kCcNotPresent;
+  for (const Session& s : Sessions()) data->insert(data->end(), s.wire.begin(), s.wire.end());
+  return 0;
+}
+
+uint8_t CloseSession(uint8_t index, uint16_t, std::span<const uint8_t> data) {
+  if (index != 0 || data.size() < 3 || data.size() != size_t(3 + data[2])) return kCcRequestLengthInvalid;
+  const uint16_t id = uint16_t(data[0] | data[1] << 8);
+  const std::string user(data.begin() + 3, data.end());
+  std::vector<uint8_t> kept;
+  size_t closed = 0;
+  for (const Session& s : Sessions()) {
+    const bool match = user.empty() ? (id == 0xFFFF || s.id == id) : s.user == user;
+    if (match) {
+      ++closed;
+    } else {
+      kept.insert(kept.end(), s.wire.begin(), s.wire.end());
+    }
+  }
+  if (closed == 0) return kCcInvalidDataField;
+  StorePut("sessions", kept);
+  Journal(user.empty() ? "session-close id " + std::to_string(id) : "session-close user " + user);
+  return 0;
+}
+
+// --- tokens 240 and 241 ------------------------------------------------------
+
+uint8_t ReadPost(uint8_t index, std::vector<uint8_t>* data) {
+  if (index != 0) return kCcNotPresent;
+  if (!StoreGet("post", data)) data->assign(251, 0);
+  return 0;
+}
+
+constexpr uint8_t kNoUpdate[16] = {0x09, 0x00, 0x06, 0x40};
+
+uint8_t ReadFwStatus(uint8_t index, std::vector<uint8_t>* data) {
+  if (index != 0) return kCcNotPresent;
+  *data = StoreGetOr("fwstatus", kNoUpdate);
+  return 0;
+}
+
+uint8_t Rollback(uint8_t index, uint16_t, std::span<const uint8_t> data) {
+  if (index != 0 || data.size() != 1) return kCcInvalidDataField;
+  Journal("fw-rollback " + std::to_string(data[0]));
+  return 0;
+}
+
+constexpr SimObjectRow kObjects[] = {
+    {20, nullptr, Act},
+    {21, ReadLog, nullptr},
+    {22, ReadCert, WriteCert},
+    {23, ReadSessions, nullptr},
+    {28, ReadUserCert, WriteUserCert},
+    {46, nullptr, CloseSession},
+    {240, ReadPost, nullptr},
+    {241, ReadFwStatus, Rollback},
+};
+const SimObjectTable kTable{kObjects};
+
+}  // namespace
