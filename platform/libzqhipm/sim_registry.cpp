@@ -1,5 +1,7 @@
 #include "sim_registry.h"
 
+#include "sim_tokens.h"
+
 namespace qelsim {
 namespace {
 
@@ -60,6 +62,10 @@ uint8_t SimSecretOf(const SimRequest& request) {
     if (s.netFn == request.netFn && s.command == request.command) secret |= s.secret;
   }
   if (const SimHandlerRow* row = SimFindHandler(request)) secret |= row->secret;
+  // Extended-configuration objects that hold passwords, both ways.
+  constexpr size_t kTokenByte = 5;
+  if (request.netFn == 0x2E && request.data.size() > kTokenByte && TokenIsSecret(request.data[kTokenByte]))
+    secret |= kSecretRequest | kSecretAnswer;
   return secret;
 }
 

@@ -7,7 +7,9 @@
 #include "property/consred.h"
 #include "property/pending_tables.h"
 #include "property/qel.h"
+#include "property/serial.h"
 #include "property/services.h"
+#include "property/sol.h"
 
 namespace {
 

@@ -54,7 +54,7 @@ TEST_F(AccessTest, NullTableGivesInvalidParameter) {
 
 TEST_F(AccessTest, UnbuiltSlotsTraceAndFail) {
   Start();
-  EXPECT_EQ(table_->setQelOobSecurity(table_, nullptr, 0x10u), QELIPMI_FUNCTION_FAILED);
+  EXPECT_EQ(table_->setQelLanTuneGroup(table_, nullptr, 0x10u), QELIPMI_FUNCTION_FAILED);
   EXPECT_EQ(table_->getSysInfo(nullptr), QELIPMI_INVALID_PARAM);
   EXPECT_EQ(table_->KcsPtSetDebug(), QELIPMI_SUCCESS);
   EXPECT_EQ(debug_flag, 1);
