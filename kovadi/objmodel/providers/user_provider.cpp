@@ -121,7 +121,12 @@ ObjMgrStatus MeUserGetId(const char* path, uint8_t* index) { return IndexedProvi
 ObjMgrStatus MeUserNameInUse(const char* name) {
   char stored[kNameBuffer];
   for (uint8_t i = kFirstUser; i <= kLastUser; ++i) {
-    if (!ReadName(i, stored)) return OBJMGR_FAILED;
+    // User 1 is the null user: its name is fixed and empty, and controllers
+    // may refuse to read it.
+    if (!ReadName(i, stored)) {
+      if (i == kFirstUser) continue;
+      return OBJMGR_FAILED;
+    }
     if (std::strcmp(stored, name) == 0) return OBJMGR_EXISTS;
   }
   return OBJMGR_NO_SUCH_PROPERTY;
