@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "access/identity.h"
+
 namespace {
 const char* GetName(QelParamFamily f) {
   return f == QelParamFamily::kSerial ? "ZQHIPMGetSerialConfigurationParameter" : "ZQHIPMGetSOLConfigurationParameter";
@@ -40,4 +42,8 @@ QelIpmiStatus QelSetParam(const QelOpContext& c, QelParamFamily family, uint8_t 
                ? c.quib->ZQHIPMSetSerialConfigurationParameter(0, channel, parameter, data, length, kQuibTimeout)
                : c.quib->ZQHIPMSetSOLConfigurationParameter(0, channel, parameter, data, length, kQuibTimeout);
   });
+}
+
+QelIpmiStatus QelParamChannel(QelParamFamily family, QelIpmiPrivateData* data, uint8_t* channel) {
+  return family == QelParamFamily::kSerial ? getSerialChanNumb(data, channel) : getLanChanNumb(data, channel);
 }

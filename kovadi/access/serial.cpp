@@ -28,61 +28,19 @@ QelIpmiStatus Frame(const char* name, QelIpmi* table, const void* out, QelOpCont
   return getSerialChanNumb(c->data, channel);
 }
 
-QelIpmiStatus Get(const QelOpContext& c, uint8_t channel, uint8_t parameter, uint8_t length, uint8_t* bytes) {
-  return QelGetParam(c, QelParamFamily::kSerial, channel, parameter, length, bytes);
-}
-QelIpmiStatus Set(const QelOpContext& c, uint8_t channel, uint8_t parameter, uint8_t length, const uint8_t* bytes) {
-  return QelSetParam(c, QelParamFamily::kSerial, channel, parameter, length, bytes);
-}
-
-// One value read from a parameter.
-template <typename Pick>
-QelIpmiStatus ReadValue(const char* name, QelIpmi* table, uint32_t* out, uint8_t parameter, uint8_t length,
-                        Pick pick) {
-  QelOpContext c;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Frame(name, table, out, &c, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  uint8_t bytes[2] = {};
-  if ((status = Get(c, channel, parameter, length, bytes)) != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  uint32_t value = 0;
-  status = pick(bytes, &value);
-  if (status == QELIPMI_SUCCESS) *out = value;
-  return QelOpReturn(name, status);
-}
-
-// Read, change the setting's own bits, write back.
-template <typename Change>
-QelIpmiStatus ChangeValue(const char* name, QelIpmi* table, uint8_t parameter, uint8_t length, Change change) {
-  QelOpContext c;
-  uint8_t channel = 0;
-  const int dummy = 0;
-  QelIpmiStatus status = Frame(name, table, &dummy, &c, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  uint8_t bytes[2] = {};
-  if ((status = Get(c, channel, parameter, length, bytes)) != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  if ((status = change(bytes)) != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  return QelOpReturn(name, Set(c, channel, parameter, length, bytes));
-}
-
 // A terminal-mode flag: written twice, with the write mark set, then clear.
 QelIpmiStatus SetTerminalFlag(const char* name, QelIpmi* table, uint8_t bits, uint8_t onValue, uint32_t state) {
-  QelOpContext c;
-  uint8_t channel = 0;
-  const int dummy = 0;
-  QelIpmiStatus status = Frame(name, table, &dummy, &c, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  uint8_t bytes[2] = {};
-  if ((status = Get(c, channel, kParamTerminal, 2, bytes)) != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  bytes[0] = uint8_t((bytes[0] & ~bits) | (state == 1 ? onValue : 0));
-  bytes[0] |= kTerminalWriteMark;
-  if ((status = Set(c, channel, kParamTerminal, 2, bytes)) != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  bytes[0] = uint8_t(bytes[0] & ~kTerminalWriteMark);
-  return QelOpReturn(name, Set(c, channel, kParamTerminal, 2, bytes));
+  return QelParamChange(QelParamFamily::kSerial, name, table, kParamTerminal, 2,
+                        [&](const QelOpContext& c, uint8_t channel, uint8_t* b) {
+                          b[0] = uint8_t((b[0] & ~bits) | (state == 1 ? onValue : 0) | kTerminalWriteMark);
+                          const QelIpmiStatus first = QelSetParam(c, QelParamFamily::kSerial, channel, kParamTerminal, 2, b);
+                          b[0] = uint8_t(b[0] & ~kTerminalWriteMark);
+                          return first;
+                        });
 }
 
 QelIpmiStatus GetTerminalFlag(const char* name, QelIpmi* table, uint32_t* out, uint8_t bits, uint8_t onValue) {
-  return ReadValue(name, table, out, kParamTerminal, 2, [&](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSerial, name, table, out, kParamTerminal, 2, [&](const uint8_t* b, uint32_t* v) {
     *v = (b[0] & bits) == onValue ? 1 : 0;
     return QELIPMI_SUCCESS;
   });
@@ -130,7 +88,7 @@ QelIpmiStatus getSerialDelBkspState(QelIpmi* table, uint32_t* out) {
 }
 
 QelIpmiStatus setSerialBaudRate(QelIpmi* table, uint32_t rate) {
-  return ChangeValue("setSerialBaudRate", table, kParamMessaging, 2, [&](uint8_t* b) {
+  return QelParamChange(QelParamFamily::kSerial, "setSerialBaudRate", table, kParamMessaging, 2, [&](const QelOpContext&, uint8_t, uint8_t* b) {
     const uint8_t code = QelBitRateCode(rate);
     if (code == 0) return QELIPMI_INVALID_PARAM;
     b[1] = code;
@@ -138,7 +96,7 @@ QelIpmiStatus setSerialBaudRate(QelIpmi* table, uint32_t rate) {
   });
 }
 QelIpmiStatus getSerialBaudRate(QelIpmi* table, uint32_t* out) {
-  return ReadValue("getSerialBaudRate", table, out, kParamMessaging, 2, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSerial, "getSerialBaudRate", table, out, kParamMessaging, 2, [](const uint8_t* b, uint32_t* v) {
     *v = QelBitRateOfCode(b[1] & 0x0F);
     return *v != 0 ? QELIPMI_SUCCESS : QELIPMI_BAD_DATA_FORMAT;
   });
@@ -146,28 +104,28 @@ QelIpmiStatus getSerialBaudRate(QelIpmi* table, uint32_t* out) {
 
 // Flow control and connection mode: only values of their own bits are sent.
 QelIpmiStatus setSerialFlowCtrl(QelIpmi* table, uint32_t value) {
-  return ChangeValue("setSerialFlowCtrl", table, kParamMessaging, 2, [&](uint8_t* b) {
+  return QelParamChange(QelParamFamily::kSerial, "setSerialFlowCtrl", table, kParamMessaging, 2, [&](const QelOpContext&, uint8_t, uint8_t* b) {
     if ((value & ~0xC0u) != 0) return QELIPMI_INVALID_PARAM;
     b[0] = uint8_t(value | (b[0] & 0x3F));
     return QELIPMI_SUCCESS;
   });
 }
 QelIpmiStatus getSerialFlowCtrl(QelIpmi* table, uint32_t* out) {
-  return ReadValue("getSerialFlowCtrl", table, out, kParamMessaging, 2, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSerial, "getSerialFlowCtrl", table, out, kParamMessaging, 2, [](const uint8_t* b, uint32_t* v) {
     *v = b[0] & 0xC0;
     return QELIPMI_SUCCESS;
   });
 }
 
 QelIpmiStatus setSerialConnectMode(QelIpmi* table, uint32_t mode) {
-  return ChangeValue("setSerialConnectMode", table, kParamMode, 1, [&](uint8_t* b) {
+  return QelParamChange(QelParamFamily::kSerial, "setSerialConnectMode", table, kParamMode, 1, [&](const QelOpContext&, uint8_t, uint8_t* b) {
     if ((mode & ~0x07u) != 0) return QELIPMI_INVALID_PARAM;
     b[0] = uint8_t(mode | (b[0] & 0xF8));
     return QELIPMI_SUCCESS;
   });
 }
 QelIpmiStatus getSerialConnectMode(QelIpmi* table, uint32_t* out) {
-  return ReadValue("getSerialConnectMode", table, out, kParamMode, 1, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSerial, "getSerialConnectMode", table, out, kParamMode, 1, [](const uint8_t* b, uint32_t* v) {
     *v = b[0] & 0x07;
     return *v == 1 || *v == 4 ? QELIPMI_SUCCESS : QELIPMI_UNKNOWN_VALUE;
   });
@@ -175,27 +133,27 @@ QelIpmiStatus getSerialConnectMode(QelIpmi* table, uint32_t* out) {
 
 // New-line codes are 4-bit fields: a larger code would spill into the other one.
 QelIpmiStatus setSerialInputNewLineSeq(QelIpmi* table, uint32_t code) {
-  return ChangeValue("setSerialInputNewLineSeq", table, kParamTerminal, 2, [&](uint8_t* b) {
+  return QelParamChange(QelParamFamily::kSerial, "setSerialInputNewLineSeq", table, kParamTerminal, 2, [&](const QelOpContext&, uint8_t, uint8_t* b) {
     if (code > 0x0F) return QELIPMI_INVALID_PARAM;
     b[1] = uint8_t((b[1] & 0xF0) | code);
     return QELIPMI_SUCCESS;
   });
 }
 QelIpmiStatus getSerialInputNewLineSeq(QelIpmi* table, uint32_t* out) {
-  return ReadValue("getSerialInputNewLineSeq", table, out, kParamTerminal, 2, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSerial, "getSerialInputNewLineSeq", table, out, kParamTerminal, 2, [](const uint8_t* b, uint32_t* v) {
     *v = b[1] & 0x0F;
     return QELIPMI_SUCCESS;
   });
 }
 QelIpmiStatus setSerialNewLineSeq(QelIpmi* table, uint32_t code) {
-  return ChangeValue("setSerialNewLineSeq", table, kParamTerminal, 2, [&](uint8_t* b) {
+  return QelParamChange(QelParamFamily::kSerial, "setSerialNewLineSeq", table, kParamTerminal, 2, [&](const QelOpContext&, uint8_t, uint8_t* b) {
     if (code > 0x0F) return QELIPMI_INVALID_PARAM;
     b[1] = uint8_t((code << 4) | (b[1] & 0x0F));
     return QELIPMI_SUCCESS;
   });
 }
 QelIpmiStatus getSerialNewLineSeq(QelIpmi* table, uint32_t* out) {
-  return ReadValue("getSerialNewLineSeq", table, out, kParamTerminal, 2, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSerial, "getSerialNewLineSeq", table, out, kParamTerminal, 2, [](const uint8_t* b, uint32_t* v) {
     *v = b[1] >> 4;
     return QELIPMI_SUCCESS;
   });

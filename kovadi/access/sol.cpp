@@ -18,35 +18,6 @@ QelIpmiStatus Frame(const char* name, QelIpmi* table, const void* out, QelOpCont
   return getLanChanNumb(c->data, channel);
 }
 
-template <typename Pick, typename Out>
-QelIpmiStatus ReadValue(const char* name, QelIpmi* table, Out* out, uint8_t parameter, uint8_t length, Pick pick) {
-  QelOpContext c;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Frame(name, table, out, &c, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  uint8_t bytes[2] = {};
-  status = QelGetParam(c, QelParamFamily::kSol, channel, parameter, length, bytes);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  uint32_t value = 0;
-  status = pick(bytes, &value);
-  if (status == QELIPMI_SUCCESS) *out = Out(value);
-  return QelOpReturn(name, status);
-}
-
-template <typename Change>
-QelIpmiStatus ChangeValue(const char* name, QelIpmi* table, uint8_t parameter, uint8_t length, Change change) {
-  QelOpContext c;
-  uint8_t channel = 0;
-  const int dummy = 0;
-  QelIpmiStatus status = Frame(name, table, &dummy, &c, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  uint8_t bytes[2] = {};
-  status = QelGetParam(c, QelParamFamily::kSol, channel, parameter, length, bytes);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  if ((status = change(bytes)) != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  return QelOpReturn(name, QelSetParam(c, QelParamFamily::kSol, channel, parameter, length, bytes));
-}
-
 // Interval and threshold are one byte each, 1 to 255: 0 and larger values
 // (which would be cut to their low byte) are refused before any request.
 QelIpmiStatus SetTimingByte(const char* name, QelIpmi* table, size_t byte, uint32_t value) {
@@ -54,7 +25,7 @@ QelIpmiStatus SetTimingByte(const char* name, QelIpmi* table, size_t byte, uint3
     QEL_TRACE_DEBUG("\nQelIpmi::%s\n\n", name);
     return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   }
-  return ChangeValue(name, table, kParamTiming, 2, [&](uint8_t* b) {
+  return QelParamChange(QelParamFamily::kSol, name, table, kParamTiming, 2, [&](const QelOpContext&, uint8_t, uint8_t* b) {
     b[byte] = uint8_t(value);
     return QELIPMI_SUCCESS;
   });
@@ -63,13 +34,13 @@ QelIpmiStatus SetTimingByte(const char* name, QelIpmi* table, size_t byte, uint3
 }  // namespace
 
 QelIpmiStatus setSolState(QelIpmi* table, uint32_t state) {
-  return ChangeValue("setSolState", table, kParamEnable, 1, [&](uint8_t* b) {
+  return QelParamChange(QelParamFamily::kSol, "setSolState", table, kParamEnable, 1, [&](const QelOpContext&, uint8_t, uint8_t* b) {
     b[0] = uint8_t((b[0] & 0xFE) | (state == 1 ? 1 : 0));
     return QELIPMI_SUCCESS;
   });
 }
 QelIpmiStatus getSolState(QelIpmi* table, uint32_t* out) {
-  return ReadValue("getSolState", table, out, kParamEnable, 1, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSol, "getSolState", table, out, kParamEnable, 1, [](const uint8_t* b, uint32_t* v) {
     *v = b[0] & 0x01;
     return QELIPMI_SUCCESS;
   });
@@ -79,7 +50,7 @@ QelIpmiStatus setSolAccumInterval(QelIpmi* table, uint32_t interval) {
   return SetTimingByte("setSolAccumInterval", table, 0, interval);
 }
 QelIpmiStatus getSolAccumInterval(QelIpmi* table, uint8_t* out) {
-  return ReadValue("getSolAccumInterval", table, out, kParamTiming, 2, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSol, "getSolAccumInterval", table, out, kParamTiming, 2, [](const uint8_t* b, uint32_t* v) {
     *v = b[0];
     return QELIPMI_SUCCESS;
   });
@@ -88,7 +59,7 @@ QelIpmiStatus setSolSendThld(QelIpmi* table, uint32_t threshold) {
   return SetTimingByte("setSolSendThld", table, 1, threshold);
 }
 QelIpmiStatus getSolSendThld(QelIpmi* table, uint8_t* out) {
-  return ReadValue("getSolSendThld", table, out, kParamTiming, 2, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSol, "getSolSendThld", table, out, kParamTiming, 2, [](const uint8_t* b, uint32_t* v) {
     *v = b[1];
     return QELIPMI_SUCCESS;
   });
@@ -96,14 +67,14 @@ QelIpmiStatus getSolSendThld(QelIpmi* table, uint8_t* out) {
 
 // The force-encryption and force-authentication bits (7:6) stay as read.
 QelIpmiStatus setSolMinReqPriv(QelIpmi* table, uint32_t privilege) {
-  return ChangeValue("setSolMinReqPriv", table, kParamPrivilege, 1, [&](uint8_t* b) {
+  return QelParamChange(QelParamFamily::kSol, "setSolMinReqPriv", table, kParamPrivilege, 1, [&](const QelOpContext&, uint8_t, uint8_t* b) {
     if (privilege < 2 || privilege > 4) return QELIPMI_INVALID_PARAM;
     b[0] = uint8_t((b[0] & 0xF0) | privilege);
     return QELIPMI_SUCCESS;
   });
 }
 QelIpmiStatus getSolMinReqPriv(QelIpmi* table, uint32_t* out) {
-  return ReadValue("getSolMinReqPriv", table, out, kParamPrivilege, 1, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSol, "getSolMinReqPriv", table, out, kParamPrivilege, 1, [](const uint8_t* b, uint32_t* v) {
     *v = b[0] & 0x0F;
     return QELIPMI_SUCCESS;
   });
@@ -126,7 +97,7 @@ QelIpmiStatus setSolBaudRate(QelIpmi* table, uint32_t rate) {
   return QelOpReturn(kName, status);
 }
 QelIpmiStatus getSolBaudRate(QelIpmi* table, uint32_t* out) {
-  return ReadValue("getSolBaudRate", table, out, kParamRate, 1, [](const uint8_t* b, uint32_t* v) {
+  return QelParamReadValue(QelParamFamily::kSol, "getSolBaudRate", table, out, kParamRate, 1, [](const uint8_t* b, uint32_t* v) {
     if (b[0] == 0) {
       *v = 0;
       return QELIPMI_SUCCESS;
