@@ -13,8 +13,13 @@
 #include "access/oemhost.h"
 #include "access/qelipmi_slots.h"
 #include "access/qelipmi_status.h"
+#include "access/records_directory.h"
+#include "access/records_security.h"
 #include "access/records_service.h"
 #include "access/sdcard.h"
+#include "access/serial.h"
+#include "access/sol.h"
+#include "access/users.h"
 #include "access/seltime.h"
 #include "access/system.h"
 
@@ -49,6 +54,8 @@ struct QelIpmiPrivateData {
   QelIpmiChannelNumbers channels;
   // The feature caches of the record families follow here.
   QelServiceCaches serviceCaches;
+  QelDirectoryCaches directoryCaches;
+  QelSecurityCaches securityCaches;
   // Kept completion code of the SSH-key and session-close objects.
   uint32_t lastExtCfgCode;
   // The controller log and trace log caches.

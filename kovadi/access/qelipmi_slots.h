@@ -41,24 +41,24 @@
   TODO(27, getPefTblEntryState) \
   TODO(28, setPefAlertPolicyTblEntryState) \
   TODO(29, getPefAlertPolicyTblEntryState) \
-  TODO(30, setSerialChanPrivLimit) \
-  TODO(31, getSerialChanPrivLimit) \
-  TODO(32, setUserIpmiLanState) \
-  TODO(33, getUserIpmiLanState) \
-  TODO(34, setUserIpmiLanPriv) \
-  TODO(35, getUserIpmiLanPriv) \
-  TODO(36, setUserIpmiSerialPriv) \
-  TODO(37, getUserIpmiSerialPriv) \
-  TODO(38, setUsername) \
-  TODO(39, getUsername) \
-  TODO(40, setPassword) \
-  TODO(41, validateUser) \
-  TODO(42, setUserState) \
-  TODO(43, getUserState) \
-  TODO(44, setUserIpmiSolState) \
-  TODO(45, getUserIpmiSolState) \
-  TODO(46, getMaxActiveSessions) \
-  TODO(47, getNumbActiveSessions) \
+  OP(30, setSerialChanPrivLimit, QelValueSetFn) \
+  OP(31, getSerialChanPrivLimit, QelValueGetFn) \
+  OP(32, setUserIpmiLanState, QelUserStateSetFn) \
+  OP(33, getUserIpmiLanState, QelUserStateGetFn) \
+  OP(34, setUserIpmiLanPriv, QelUserStateSetFn) \
+  OP(35, getUserIpmiLanPriv, QelUserStateGetFn) \
+  OP(36, setUserIpmiSerialPriv, QelUserStateSetFn) \
+  OP(37, getUserIpmiSerialPriv, QelUserStateGetFn) \
+  OP(38, setUsername, QelUserNameSetFn) \
+  OP(39, getUsername, QelUserNameGetFn) \
+  OP(40, setPassword, QelUserNameSetFn) \
+  OP(41, validateUser, QelUserValidateFn) \
+  OP(42, setUserState, QelUserStateSetFn) \
+  OP(43, getUserState, QelUserStateGetFn) \
+  OP(44, setUserIpmiSolState, QelUserStateSetFn) \
+  OP(45, getUserIpmiSolState, QelUserStateGetFn) \
+  OP(46, getMaxActiveSessions, QelSessionCountFn) \
+  OP(47, getNumbActiveSessions, QelSessionCountFn) \
   TODO(48, initiatePetAlertImmed) \
   TODO(49, setLanPetCommunityName) \
   TODO(50, getLanPetCommunityName) \
@@ -81,34 +81,34 @@
   TODO(67, getNicVlanPriority) \
   TODO(68, setChanSecurityKey) \
   TODO(69, getChanSecurityKey) \
-  TODO(70, setSerialEchoCtrlState) \
-  TODO(71, getSerialEchoCtrlState) \
-  TODO(72, setSerialHandshakeState) \
-  TODO(73, getSerialHandshakeState) \
-  TODO(74, setSerialLineEditState) \
-  TODO(75, getSerialLineEditState) \
-  TODO(76, setSolState) \
-  TODO(77, getSolState) \
-  TODO(78, setSerialBaudRate) \
-  TODO(79, getSerialBaudRate) \
-  TODO(80, setSerialConnectMode) \
-  TODO(81, getSerialConnectMode) \
-  TODO(82, setSerialDelBkspState) \
-  TODO(83, getSerialDelBkspState) \
-  TODO(84, setSerialFlowCtrl) \
-  TODO(85, getSerialFlowCtrl) \
-  TODO(86, setSerialInputNewLineSeq) \
-  TODO(87, getSerialInputNewLineSeq) \
-  TODO(88, setSerialNewLineSeq) \
-  TODO(89, getSerialNewLineSeq) \
-  TODO(90, setSolAccumInterval) \
-  TODO(91, getSolAccumInterval) \
-  TODO(92, setSolBaudRate) \
-  TODO(93, getSolBaudRate) \
-  TODO(94, setSolMinReqPriv) \
-  TODO(95, getSolMinReqPriv) \
-  TODO(96, setSolSendThld) \
-  TODO(97, getSolSendThld) \
+  OP(70, setSerialEchoCtrlState, QelValueSetFn) \
+  OP(71, getSerialEchoCtrlState, QelValueGetFn) \
+  OP(72, setSerialHandshakeState, QelValueSetFn) \
+  OP(73, getSerialHandshakeState, QelValueGetFn) \
+  OP(74, setSerialLineEditState, QelValueSetFn) \
+  OP(75, getSerialLineEditState, QelValueGetFn) \
+  OP(76, setSolState, QelValueSetFn) \
+  OP(77, getSolState, QelValueGetFn) \
+  OP(78, setSerialBaudRate, QelValueSetFn) \
+  OP(79, getSerialBaudRate, QelValueGetFn) \
+  OP(80, setSerialConnectMode, QelValueSetFn) \
+  OP(81, getSerialConnectMode, QelValueGetFn) \
+  OP(82, setSerialDelBkspState, QelValueSetFn) \
+  OP(83, getSerialDelBkspState, QelValueGetFn) \
+  OP(84, setSerialFlowCtrl, QelValueSetFn) \
+  OP(85, getSerialFlowCtrl, QelValueGetFn) \
+  OP(86, setSerialInputNewLineSeq, QelValueSetFn) \
+  OP(87, getSerialInputNewLineSeq, QelValueGetFn) \
+  OP(88, setSerialNewLineSeq, QelValueSetFn) \
+  OP(89, getSerialNewLineSeq, QelValueGetFn) \
+  OP(90, setSolAccumInterval, QelValueSetFn) \
+  OP(91, getSolAccumInterval, QelSolByteGetFn) \
+  OP(92, setSolBaudRate, QelValueSetFn) \
+  OP(93, getSolBaudRate, QelValueGetFn) \
+  OP(94, setSolMinReqPriv, QelValueSetFn) \
+  OP(95, getSolMinReqPriv, QelValueGetFn) \
+  OP(96, setSolSendThld, QelValueSetFn) \
+  OP(97, getSolSendThld, QelSolByteGetFn) \
   TODO(98, setQelIpv6Group) \
   TODO(99, getQelIpv6Group) \
   TODO(100, getQelIPv6ExtGroup) \
@@ -125,28 +125,28 @@
   TODO(111, getQelNicTeamingGroup) \
   TODO(112, setQelLanTuneGroup) \
   TODO(113, getQelLanTuneGroup) \
-  TODO(114, setQelUserPriv) \
-  TODO(115, getQelUserPriv) \
+  OP(114, setQelUserPriv, QelUserPrivSetFn) \
+  OP(115, getQelUserPriv, QelUserPrivGetFn) \
   OP(116, setQelSnmpGroup, QelGroupSetFn<QelSnmpGroup>) \
   OP(117, getQelSnmpGroup, QelGroupGetFn<QelSnmpGroup>) \
   TODO(118, setQelDnsDdnsGroup) \
   TODO(119, getQelDnsDdnsGroup) \
-  TODO(120, setQelAdCfg) \
-  TODO(121, getQelAdCfg) \
-  TODO(122, setQelLDAPCfg) \
-  TODO(123, getQelLDAPCfg) \
-  TODO(124, setQelUdCfg) \
-  TODO(125, getQelUdCfg) \
-  TODO(126, setQelSmartCardCfg) \
-  TODO(127, getQelSmartCardCfg) \
-  TODO(128, setQelSsadCfg) \
-  TODO(129, getQelSsadCfg) \
-  TODO(130, setQelLDAPRoleGroupCfg) \
-  TODO(131, getQelLDAPRoleGroupCfg) \
-  TODO(132, setQelEmailAlertCfg) \
-  TODO(133, getQelEmailAlertCfg) \
-  TODO(134, setQelSslCfg) \
-  TODO(135, getQelSslCfg) \
+  OP(120, setQelAdCfg, QelGroupSetFn<QelAdCfg>) \
+  OP(121, getQelAdCfg, QelGroupGetFn<QelAdCfg>) \
+  OP(122, setQelLDAPCfg, QelGroupSetFn<QelLDAPCfg>) \
+  OP(123, getQelLDAPCfg, QelGroupGetFn<QelLDAPCfg>) \
+  OP(124, setQelUdCfg, QelIndexedGroupSetFn<QelUdCfg>) \
+  OP(125, getQelUdCfg, QelIndexedGroupGetFn<QelUdCfg>) \
+  OP(126, setQelSmartCardCfg, QelGroupSetFn<QelSmartCardCfg>) \
+  OP(127, getQelSmartCardCfg, QelGroupGetFn<QelSmartCardCfg>) \
+  OP(128, setQelSsadCfg, QelIndexedGroupSetFn<QelSsadCfg>) \
+  OP(129, getQelSsadCfg, QelIndexedGroupGetFn<QelSsadCfg>) \
+  OP(130, setQelLDAPRoleGroupCfg, QelIndexedGroupSetFn<QelLDAPRoleGroupCfg>) \
+  OP(131, getQelLDAPRoleGroupCfg, QelIndexedGroupGetFn<QelLDAPRoleGroupCfg>) \
+  OP(132, setQelEmailAlertCfg, QelIndexedGroupSetFn<QelEmailAlertCfg>) \
+  OP(133, getQelEmailAlertCfg, QelIndexedGroupGetFn<QelEmailAlertCfg>) \
+  OP(134, setQelSslCfg, QelGroupSetFn<QelSslCfg>) \
+  OP(135, getQelSslCfg, QelGroupGetFn<QelSslCfg>) \
   OP(136, setQelSshCfg, QelGroupSetFn<QelSshCfg>) \
   OP(137, getQelSshCfg, QelGroupGetFn<QelSshCfg>) \
   OP(138, setQelTelnetCfg, QelGroupSetFn<QelTelnetCfg>) \
@@ -175,8 +175,8 @@
   OP(161, getQelMisc, QelGroupGetFn<QelMisc>) \
   OP(162, setQelTimeZoneGroup, QelGroupSetFn<QelTimeZoneGroup>) \
   OP(163, getQelTimeZoneGroup, QelGroupGetFn<QelTimeZoneGroup>) \
-  TODO(164, setQelOobSecurity) \
-  TODO(165, getQelOobSecurity) \
+  OP(164, setQelOobSecurity, QelGroupSetFn<QelOobSecurity>) \
+  OP(165, getQelOobSecurity, QelGroupGetFn<QelOobSecurity>) \
   OP(166, getQelSessionInfo, QelIpmiSessionInfoFn) \
   OP(167, getQelCoredump, QelIpmiFileFn) \
   OP(168, getQellogRecordCount, QelIpmiLogCountFn) \
@@ -200,8 +200,8 @@
   OP(186, getQelCaCertView, QelIpmiFileFn) \
   OP(187, setQelCaCert, QelIpmiFileFn) \
   OP(188, setKrbKeytab, QelIpmiFileFn) \
-  TODO(189, setQelPKSSH) \
-  TODO(190, getQelPKSSH) \
+  OP(189, setQelPKSSH, QelPKSSHSetFn) \
+  OP(190, getQelPKSSH, QelPKSSHGetFn) \
   OP(191, qelHardReset, QelIpmiActionFn) \
   OP(192, qelSoftReset, QelIpmiActionFn) \
   OP(193, qelGracefulReset, QelIpmiActionFn) \
@@ -301,8 +301,8 @@
   OP(287, QelSetQelLocalConfigDisable, QelGroupSetFn<QelConfigDisable>) \
   OP(288, QelGetQelLocalConfigDisable, QelGroupGetFn<QelConfigDisable>) \
   DATA(289, pPrivateData) \
-  TODO(290, setQelAdSrvLookUp) \
-  TODO(291, getQelAdSrvLookUp) \
+  OP(290, setQelAdSrvLookUp, QelGroupSetFn<QelAdSrvLookUp>) \
+  OP(291, getQelAdSrvLookUp, QelGroupGetFn<QelAdSrvLookUp>) \
   OP(292, getQelSensorRedundancyPolicy, QelIpmiIndexedByteFn) \
   OP(293, setQelSensorRedundancyPolicy, QelIpmiSetRedundancyFn) \
   OP(294, getQelSensorRedundancyCap, QelIpmiIndexedByteFn) \

@@ -10,7 +10,12 @@
 
 #include "access/qelipmi_status.h"
 
-enum class QelFieldKind : uint8_t { kNum8, kNum16, kNum32, kText8, kText16 };
+enum class QelFieldKind : uint8_t {
+  kNum8, kNum16, kNum32, kText8, kText16,
+  kLength8,   // a text carried by its length only: the wire holds the length and that many zero bytes
+  kWireGap,   // `area` bytes on the wire only: skipped on a read, zeros on a write
+  kRecordGap  // `area` bytes in the record only: zero after a read, never carried
+};
 
 struct QelRecordField {
   uint16_t offset;  // in the in-memory record
@@ -27,6 +32,9 @@ constexpr size_t QelFieldBytes(const QelRecordField& f) {
     case QelFieldKind::kNum32: return 4;
     case QelFieldKind::kText8: return 1 + size_t(f.area);
     case QelFieldKind::kText16: return 2 + size_t(f.area);
+    case QelFieldKind::kLength8: return 1 + size_t(f.area);
+    case QelFieldKind::kWireGap: return 0;
+    case QelFieldKind::kRecordGap: return size_t(f.area);
   }
   return 0;
 }
@@ -36,7 +44,9 @@ constexpr bool QelFieldsTile(std::span<const QelRecordField> fields, size_t size
   size_t at = 0;
   for (const QelRecordField& f : fields) {
     if (f.offset != at) return false;
-    if ((f.kind == QelFieldKind::kText8 || f.kind == QelFieldKind::kText16) && f.writeLimit > f.area) return false;
+    if ((f.kind == QelFieldKind::kText8 || f.kind == QelFieldKind::kText16 || f.kind == QelFieldKind::kLength8) &&
+        f.writeLimit > f.area)
+      return false;
     at += QelFieldBytes(f);
   }
   return at == size;

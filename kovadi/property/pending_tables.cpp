@@ -19,36 +19,6 @@ int NotBuilt(const char* function) {
   int name(const char*) { return NotBuilt(#name); }
 
 namespace {
-PENDING_GETTER(IpmiSerialGetConnectionMode)
-PENDING_SETTER(IpmiSerialSetConnectionMode)
-PENDING_GETTER(IpmiSerialGetBaudRate)
-PENDING_SETTER(IpmiSerialSetBaudRate)
-PENDING_GETTER(IpmiSerialGetFlowControl)
-PENDING_SETTER(IpmiSerialSetFlowControl)
-PENDING_GETTER(IpmiSerialGetChannelPrivLimit)
-PENDING_SETTER(IpmiSerialSetChannelPrivLimit)
-PENDING_GETTER(IpmiSerialGetLineEdit)
-PENDING_SETTER(IpmiSerialSetLineEdit)
-PENDING_GETTER(IpmiSerialGetDeleteControl)
-PENDING_SETTER(IpmiSerialSetDeleteControl)
-PENDING_GETTER(IpmiSerialGetEchoControl)
-PENDING_SETTER(IpmiSerialSetEchoControl)
-PENDING_GETTER(IpmiSerialGetHandshakeControl)
-PENDING_SETTER(IpmiSerialSetHandshakeControl)
-PENDING_GETTER(IpmiSerialGetNewLineSequence)
-PENDING_SETTER(IpmiSerialSetNewLineSequence)
-PENDING_GETTER(IpmiSerialGetInputNLSequence)
-PENDING_SETTER(IpmiSerialSetInputNLSequence)
-PENDING_GETTER(SolGetEnabled)
-PENDING_SETTER(SolSetEnabled)
-PENDING_GETTER(SolGetBaudRate)
-PENDING_SETTER(SolSetBaudRate)
-PENDING_GETTER(SolGetChannelPrivLimit)
-PENDING_SETTER(SolSetChannelPrivLimit)
-PENDING_GETTER(SolGetAccumulateInterval)
-PENDING_SETTER(SolSetAccumulateInterval)
-PENDING_GETTER(SolGetSendThreshold)
-PENDING_SETTER(SolSetSendThreshold)
 PENDING_GETTER(KovadiGetEnabled)
 PENDING_SETTER(KovadiSetEnabled)
 PENDING_GETTER(KovadiGetMaxSessions)
@@ -58,28 +28,6 @@ PENDING_GETTER(KovadiGetIdleTimeout)
 PENDING_SETTER(KovadiSetIdleTimeout)
 }  // namespace
 
-
-const PropertyTableEntry oemIpmiSerialPropertyTable[11] = {
-    {"ConnectionMode", IpmiSerialGetConnectionMode, IpmiSerialSetConnectionMode},
-    {"BaudRate", IpmiSerialGetBaudRate, IpmiSerialSetBaudRate},
-    {"FlowControl", IpmiSerialGetFlowControl, IpmiSerialSetFlowControl},
-    {"ChannelPrivLimit", IpmiSerialGetChannelPrivLimit, IpmiSerialSetChannelPrivLimit},
-    {"LineEdit", IpmiSerialGetLineEdit, IpmiSerialSetLineEdit},
-    {"DeleteControl", IpmiSerialGetDeleteControl, IpmiSerialSetDeleteControl},
-    {"EchoControl", IpmiSerialGetEchoControl, IpmiSerialSetEchoControl},
-    {"HandshakeControl", IpmiSerialGetHandshakeControl, IpmiSerialSetHandshakeControl},
-    {"NewLineSequence", IpmiSerialGetNewLineSequence, IpmiSerialSetNewLineSequence},
-    {"InputNLSequence", IpmiSerialGetInputNLSequence, IpmiSerialSetInputNLSequence},
-    {nullptr, nullptr, nullptr},
-};
-const PropertyTableEntry oemSolPropertyTable[6] = {
-    {"Enabled", SolGetEnabled, SolSetEnabled},
-    {"BaudRate", SolGetBaudRate, SolSetBaudRate},
-    {"ChannelPrivLimit", SolGetChannelPrivLimit, SolSetChannelPrivLimit},
-    {"AccumulateInterval", SolGetAccumulateInterval, SolSetAccumulateInterval},
-    {"SendThreshold", SolGetSendThreshold, SolSetSendThreshold},
-    {nullptr, nullptr, nullptr},
-};
 const PropertyTableEntry oemKovadiPropertyTable[5] = {
     {"Enabled", KovadiGetEnabled, KovadiSetEnabled},
     {"MaxSessions", KovadiGetMaxSessions, KovadiSetMaxSessions},

@@ -39,7 +39,7 @@ void Read(const SimRequest& rq, SimAnswer& an) {
     }
   } else {
     const TokenSchema* schema = FindTokenSchema(token);
-    if (schema == nullptr || index != 0) {
+    if (schema == nullptr || !TokenIndexValid(*schema, index)) {
       an.completionCode = kCcNotPresent;
       return;
     }
@@ -80,7 +80,7 @@ void Write(const SimRequest& rq, SimAnswer& an) {
     return;
   }
   const TokenSchema* schema = FindTokenSchema(token);
-  if (schema == nullptr || index != 0 || !schema->writable) {
+  if (schema == nullptr || !TokenIndexValid(*schema, index) || !schema->writable) {
     an.completionCode = kCcNotPresent;
     return;
   }

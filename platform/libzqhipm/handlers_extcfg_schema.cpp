@@ -46,6 +46,32 @@ constexpr TokenFieldRow kSyslog[] = {{F::kU8, 0, 0x1, 0}, {F::kU16, 0, 0x2, 0}, 
 constexpr TokenFieldRow kInfo[] = {{F::kText8, 32, 0, 0}, {F::kText8, 256, 0, 0}, {F::kText8, 10, 0, 0},
                                    {F::kText8, 64, 0, 0}, {F::kText8, 10, 0, 0}};
 
+// Directory, security and alert objects, in wire order.
+constexpr TokenFieldRow kUserPriv[] = {{F::kU32, 0, 0x1, 0}};
+constexpr TokenFieldRow kAd[] = {
+    {F::kU8, 0, 0x1, 0},         {F::kU32, 0, 0x2, 0},         {F::kText8, 256, 0x4, 0},     {F::kText8, 256, 0x8, 0},
+    {F::kText8, 256, 0x10, 0},   {F::kU8, 0, 0x20, 0},         {F::kU16, 0, 0, 0},           {F::kU8, 0, 0x100, 0},
+    {F::kText8, 256, 0x200, 0},  {F::kText8, 256, 0x400, 0},   {F::kText8, 256, 0x800, 0},   {F::kText8, 256, 0x1000, 0},
+    {F::kText8, 256, 0x2000, 0}, {F::kText8, 256, 0x4000, 0},  {F::kU8, 0, 0x8000, 0}};
+constexpr TokenFieldRow kSrv[] = {{F::kU8, 0, 0x1, 0}, {F::kU8, 0, 0x2, 0}, {F::kText8, 256, 0x4, 0},
+                                  {F::kU8, 0, 0x8, 0}, {F::kText8, 256, 0x10, 0}};
+constexpr TokenFieldRow kLdap[] = {
+    {F::kU8, 0, 0x1, 0},        {F::kText16, 1025, 0x2, 0}, {F::kU16, 0, 0x4, 0},        {F::kText8, 256, 0x8, 0},
+    {F::kText8, 256, 0x10, 0},  {F::kText8, 256, 0x20, 0},  {F::kU8, 0, 0x40, 0},        {F::kText8, 256, 0x80, 0},
+    {F::kText8, 256, 0x100, 0}, {F::kText16, 1025, 0x200, 0}, {F::kU8, 0, 0x400, 0}};
+constexpr TokenFieldRow kRole[] = {{F::kText16, 1025, 0x1, 0}, {F::kU32, 0, 0x2, 0}};
+constexpr TokenFieldRow kSsad[] = {{F::kText8, 256, 0x1, 0}, {F::kText8, 256, 0x2, 0}, {F::kU32, 0, 0x4, 0}};
+constexpr TokenFieldRow kSmartCard[] = {{F::kU8, 0, 0x1, 0}, {F::kU8, 0, 0x2, 0}};
+constexpr TokenFieldRow kUd[] = {{F::kText8, 256, 0x1, 0}};
+constexpr TokenFieldRow kEmail[] = {{F::kU8, 0, 0x1, 0}, {F::kText8, 64, 0x2, 0}, {F::kText8, 32, 0x4, 0}};
+constexpr TokenFieldRow kSsl[] = {{F::kU32, 0, 0x1, 0},      {F::kText8, 256, 0x2, 0},  {F::kText8, 256, 0x4, 0},
+                                  {F::kText8, 256, 0x8, 0},  {F::kText8, 256, 0x10, 0}, {F::kText8, 256, 0x20, 0},
+                                  {F::kText8, 4, 0x40, 0},   {F::kText8, 256, 0x80, 0}};
+constexpr TokenFieldRow kOob[] = {{F::kU8, 0, 0x1, 0}, {F::kU32, 0, 0x2, 0},  {F::kU32, 0, 0x4, 0}, {F::kU8, 0, 0x8, 0},
+                                  {F::kU8, 0, 0x10, 0}, {F::kU32, 0, 0x20, 0}, {F::kU32, 0, 0x40, 0}};
+constexpr TokenFieldRow kSshKeys[] = {{F::kU8, 0, 0x1, 0},        {F::kText16, 1025, 0x2, 0}, {F::kText16, 1025, 0x4, 0},
+                                      {F::kText16, 1025, 0x8, 0}, {F::kText16, 1025, 0x10, 0}};
+
 // Default records in full-width form, built from field values.
 struct Value {
   uint32_t number;
@@ -87,6 +113,19 @@ std::vector<uint8_t> Build(std::span<const TokenFieldRow> fields, std::initializ
 
 struct Defaults {
   std::vector<uint8_t> tz = Build(kTimeZone, {{0, nullptr}, {0, nullptr}});
+  std::vector<uint8_t> userPriv = Build(kUserPriv, {{0, nullptr}});
+  std::vector<uint8_t> ad = Build(kAd, {});
+  std::vector<uint8_t> srv = Build(kSrv, {});
+  std::vector<uint8_t> ldap = Build(kLdap, {{0, nullptr}, {0, ""}, {636, nullptr}});
+  std::vector<uint8_t> role = Build(kRole, {});
+  std::vector<uint8_t> ssad = Build(kSsad, {});
+  std::vector<uint8_t> smartCard = Build(kSmartCard, {});
+  std::vector<uint8_t> ud = Build(kUd, {});
+  std::vector<uint8_t> email = Build(kEmail, {});
+  std::vector<uint8_t> ssl = Build(kSsl, {{1024, nullptr}});
+  std::vector<uint8_t> oob = Build(kOob, {{0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {5, nullptr},
+                                          {60, nullptr}, {300, nullptr}});
+  std::vector<uint8_t> sshKeys = Build(kSshKeys, {});
   std::vector<uint8_t> ssh = Build(kSsh, {{1, nullptr}, {4, nullptr}, {0, nullptr}, {1800, nullptr}, {22, nullptr}});
   std::vector<uint8_t> telnet =
       Build(kTelnet, {{0, nullptr}, {4, nullptr}, {0, nullptr}, {1800, nullptr}, {23, nullptr}, {0, nullptr}});
@@ -119,6 +158,8 @@ struct SchemaRow {
   bool writable;
   std::span<const TokenFieldRow> fields;
   const std::vector<uint8_t> Defaults::*defaults;
+  uint8_t minIndex = 0;
+  uint8_t maxIndex = 0;
 };
 
 const SchemaRow kSchemaRows[] = {
@@ -130,6 +171,18 @@ const SchemaRow kSchemaRows[] = {
     {25, false, true, kTimeZone, &Defaults::tz},   {29, false, true, kSwitches, &Defaults::off},
     {30, false, true, kSwitches, &Defaults::off},  {39, true, true, kShare, &Defaults::share},
     {40, true, true, kSyslog, &Defaults::syslog},
+    {4, false, true, kUserPriv, &Defaults::userPriv, 0, 16},
+    {7, true, true, kAd, &Defaults::ad},
+    {8, true, true, kEmail, &Defaults::email, 1, 4},
+    {9, true, true, kSsl, &Defaults::ssl},
+    {19, false, true, kOob, &Defaults::oob},
+    {27, true, true, kSsad, &Defaults::ssad, 1, 5},
+    {36, true, true, kUd, &Defaults::ud, 1, 40},
+    {37, false, true, kSmartCard, &Defaults::smartCard},
+    {41, true, true, kLdap, &Defaults::ldap},
+    {42, true, true, kRole, &Defaults::role, 1, 5},
+    {43, true, true, kSshKeys, &Defaults::sshKeys, 2, 16},
+    {45, true, true, kSrv, &Defaults::srv},
 };
 static_assert(Width(kSerial) == 179 && Width(kFw) == 387 && Width(kVm) == 526 && Width(kMisc) == 525);
 static_assert(Width(kShare) == 1028 && Width(kSyslog) == 1545 && Width(kSnmp) == 67 && Width(kInfo) == 377);
@@ -158,7 +211,7 @@ const TokenSchema* FindTokenSchema(uint8_t token) {
     std::vector<TokenSchema> all;
     for (const SchemaRow& row : kSchemaRows) {
       const std::vector<uint8_t>& d = TheDefaults().*row.defaults;
-      all.push_back(TokenSchema{row.token, row.packed, row.writable, row.fields, d});
+      all.push_back(TokenSchema{row.token, row.packed, row.writable, row.fields, d, row.minIndex, row.maxIndex});
     }
     return all;
   }();
@@ -167,6 +220,13 @@ const TokenSchema* FindTokenSchema(uint8_t token) {
   }
   return nullptr;
 }
+
+bool TokenIndexValid(const TokenSchema& schema, uint8_t index) {
+  if (schema.minIndex == 0 && schema.maxIndex == 0) return index == 0;
+  return index >= schema.minIndex && index <= schema.maxIndex;
+}
+
+bool TokenIsSecret(uint8_t token) { return token == 39 || token == 41; }
 
 size_t TokenRecordSize(const TokenSchema& schema) {
   size_t n = 0;

@@ -1,5 +1,7 @@
 #include "sim_registry.h"
 
+#include "sim_tokens.h"
+
 namespace qelsim {
 namespace {
 
@@ -65,6 +67,10 @@ uint8_t SimSecretOf(const SimRequest& request) {
   if (request.netFn == 0x2E && request.command == 0x03 && request.data.size() > 6 &&
       request.data[5] == kExtCfgFiles && (request.data[6] == 7 || request.data[6] == 9))
     secret |= kSecretRequest;
+  // Extended-configuration objects that hold passwords, both ways.
+  constexpr size_t kTokenByte = 5;
+  if (request.netFn == 0x2E && request.data.size() > kTokenByte && TokenIsSecret(request.data[kTokenByte]))
+    secret |= kSecretRequest | kSecretAnswer;
   return secret;
 }
 

@@ -27,7 +27,14 @@ struct TokenSchema {
   bool writable;
   std::span<const TokenFieldRow> fields;
   std::span<const uint8_t> defaults;  // full-width form, zero-filled beyond
+  uint8_t minIndex = 0;  // indexes the object has (0 and 0: none)
+  uint8_t maxIndex = 0;
 };
+
+// True when the object has this index.
+bool TokenIndexValid(const TokenSchema& schema, uint8_t index);
+// Objects whose data hold passwords: the request log hides them.
+bool TokenIsSecret(uint8_t token);
 
 const TokenSchema* FindTokenSchema(uint8_t token);
 size_t TokenRecordSize(const TokenSchema& schema);

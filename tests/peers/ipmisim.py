@@ -33,11 +33,12 @@ def have_ipmi_sim():
 
 
 class IpmiSim:
-    def __init__(self, folder, identity=QEL_IDENTITY, module_state=0x01, users=()):
+    def __init__(self, folder, identity=QEL_IDENTITY, module_state=0x01, users=(), sol=False):
         self.folder = pathlib.Path(folder)
         self.identity = identity
         self.module_state = module_state  # None: no management-module sensor
         self.users = [ADMIN, *users]
+        self.sol = sol  # serial over LAN on a device that goes nowhere
         self.port = None
         self.proc = None
         self.password_file = self.folder / "ipmi.password"
@@ -57,7 +58,10 @@ class IpmiSim:
         ]
         for role in ("callback", "user", "operator", "admin"):
             lines.append(f"    allowed_auths_{role} none md2 md5 straight")
-        lines += ["    guid a123456789abcdefa123456789abcdef", "  endlan",
+        lines += ["    guid a123456789abcdefa123456789abcdef", "  endlan"]
+        if self.sol:
+            lines.append('  sol "/dev/null" 115200')
+        lines += [
                   '  user 1 true "" "test" user 10 none md2 md5 straight']
         for number, (name, password) in enumerate(self.users, start=2):
             lines.append(f'  user {number} true "{name}" "{password}" admin 10 none md2 md5 straight')

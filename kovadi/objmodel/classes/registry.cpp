@@ -2,6 +2,7 @@
 // file and provider file are not built yet has NULL functions and is not found.
 #include "objmodel/class_registry.h"
 #include "objmodel/classes/class_tables.h"
+#include "objmodel/classes/user_classes.h"
 
 #include <string_view>
 
@@ -32,7 +33,7 @@ constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_SOL", OemSolClassRegister, OemSolClassUnregister, OemSolProviderRegister, OemSolProviderUnregister},
     {"OEM_VORN_SSH", OemSshClassRegister, OemSshClassUnregister, OemSshProviderRegister, OemSshProviderUnregister},
     {"OEM_VORN_Telnet", OemTelnetClassRegister, OemTelnetClassUnregister, OemTelnetProviderRegister, OemTelnetProviderUnregister},
-    {"OEM_VORN_User", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_User", OemUserClassRegister, OemUserClassUnregister, OemUserProviderRegister, OemUserProviderUnregister},
     {"OEM_VORN_VirtualMedia", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_Watchdog", OemWatchdogClassRegister, OemWatchdogClassUnregister, OemWatchdogProviderRegister, OemWatchdogProviderUnregister},
     {"OEM_VORN_Webserver", OemWebserverClassRegister, OemWebserverClassUnregister, OemWebserverProviderRegister, OemWebserverProviderUnregister},
@@ -45,9 +46,9 @@ constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_IPSec", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_Ike", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_IPv6URL", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_UserDomain", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_UserDomain", OemUserDomainClassRegister, OemUserDomainClassUnregister, OemUserDomainProviderRegister, OemUserDomainProviderUnregister},
     {"OEM_VORN_POWER", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_SmartCard", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SmartCard", OemSmartCardClassRegister, OemSmartCardClassUnregister, OemSmartCardProviderRegister, OemSmartCardProviderUnregister},
     {"OEM_VORN_PETIpv6", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_RemoteImage", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_RemoteSyslog", nullptr, nullptr, nullptr, nullptr},

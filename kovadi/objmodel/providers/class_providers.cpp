@@ -9,7 +9,9 @@
 #include "property/pending_tables.h"
 #include "property/system.h"
 #include "property/qel.h"
+#include "property/serial.h"
 #include "property/services.h"
+#include "property/sol.h"
 
 namespace {
 

@@ -19,6 +19,7 @@ constexpr char kMsgBlankUser[] =
     "The specified value is not allowed to be configured if the user name \nor password is blank.";
 constexpr char kMsgSetFailed[] = "Failed to set the object value.";
 constexpr char kMsgBadValue[] = "The specified object value is not valid.";
+constexpr char kMsgLastUser[] = "Removal of last user is not allowed.";
 constexpr char kMsgDuplicateUser[] = "The specified user already exists. Duplicate user names are not allowed.";
 constexpr char kMsgDuplicate[] =
     "Another object exists with the specified value. Duplicate values are\nnot allowed for the requested object.";
@@ -142,6 +143,12 @@ int MapSetStatus(KovadiContext* context, ObjMgrStatus status, const char* group,
     KovadiPrintError("%s", kMsgBlankUser);
     return 12;
   }
+  // Clearing a user name is refused only for the last named user.
+  if (status == OBJMGR_NOT_SUPPORTED && Is(row.className, "OEM_VORN_User") && StrEqual(row.propertyName, "UserName") &&
+      !fileInUse) {
+    KovadiPrintError("%s", kMsgLastUser);
+    return 1;
+  }
   if (status == OBJMGR_FAILED && Is(row.objectName, "cfgServerFirstBootDevice")) {
     KovadiPrintError("%s", kMsgSetFailed);
     return 1000;
@@ -154,7 +161,7 @@ int MapSetStatus(KovadiContext* context, ObjMgrStatus status, const char* group,
   }
   QEL_TRACE_ERROR("SetProperty %s %s: %u (group %s, file %d)\n", row.className, row.propertyName, unsigned(status),
                   group, int(fileMode));
-  return 1;
+  return fileMode && Is(group, "cfgUserAdmin") ? 0 : 1;
 }
 
 }  // namespace
