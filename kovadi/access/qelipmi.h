@@ -9,6 +9,7 @@
 #include "access/qelipmi_slots.h"
 #include "access/qelipmi_status.h"
 #include "access/records_service.h"
+#include "access/sel/sdr_sel.h"
 #include "access/seltime.h"
 
 struct QelIpmi;
