@@ -167,8 +167,13 @@ void selDateText(uint32_t t, char* out) {
     if (day <= days) break;
     day -= days;
   }
-  std::snprintf(out, kDateBufferMin, "%04u%02u%02u%02u%02u%02u.000000", year % 10000, month + 1, unsigned(day % 100),
-                hours, minutes, seconds);
+  const unsigned fields[] = {year % 10000 / 100, year % 100, month + 1, unsigned(day), hours, minutes, seconds};
+  char* p = out;
+  for (unsigned f : fields) {
+    *p++ = char('0' + f / 10);
+    *p++ = char('0' + f % 10);
+  }
+  std::memcpy(p, ".000000", 8);
 }
 
 const char* getSensorTypeName(uint8_t sensorType, uint8_t eventType) {

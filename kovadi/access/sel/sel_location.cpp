@@ -254,25 +254,62 @@ uint8_t sdrField(const uint8_t* record, uint8_t code, SdrCopyFn copy) {
 int selCleanName(char* text, size_t length) {
   if (length > 255) return 2;
   if (text == nullptr || text[0] == '\0') return 0;
-  std::string name = text;
+  // Works in place: the text never grows past length - 1 characters.
+  size_t size = std::strlen(text);
   for (const char* bad : kBadStrings) {
-    const size_t at = name.find(bad);
-    if (at != std::string::npos) name.erase(at, std::strlen(bad));
+    char* at = std::strstr(text, bad);
+    if (at == nullptr) continue;
+    const size_t n = std::strlen(bad);
+    std::memmove(at, at + n, size - size_t(at - text) - n + 1);
+    size -= n;
   }
   int status = 0;
   for (const Replacement& r : kReplaceText) {
-    const size_t at = name.find(r.from);
-    if (at == std::string::npos) continue;
+    char* at = std::strstr(text, r.from);
+    if (at == nullptr) continue;
     const size_t from = std::strlen(r.from), to = std::strlen(r.to);
-    if (name.size() - from + to > length - 1) {
+    if (size - from + to > length - 1) {
       status = 2;
       continue;
     }
-    name.replace(at, from, r.to);
+    std::memmove(at + to, at + from, size - size_t(at - text) - from + 1);
+    std::memcpy(at, r.to, to);
+    size = size - from + to;
   }
-  CopyOut(name, text, length);
   return status;
 }
+
+namespace {
+
+// The clean-up is a function of the raw name and the buffer length; a SEL
+// names the same few sensors again and again, so the last results are kept.
+struct CleanedName {
+  size_t length = 0;
+  int status = 0;
+  char raw[32] = {};
+  char clean[kNameBuffer] = {};
+  bool used = false;
+};
+
+int CleanNameCached(char* buffer, size_t size, size_t length) {
+  if (size >= sizeof(CleanedName::raw) || length != kNameBuffer) return selCleanName(buffer, length);
+  thread_local CleanedName cache[64];
+  unsigned hash = unsigned(size);
+  for (size_t i = 0; i < size; ++i) hash = hash * 31u + uint8_t(buffer[i]);
+  CleanedName& slot = cache[hash % 64];
+  if (slot.used && slot.length == length && std::strcmp(slot.raw, buffer) == 0) {
+    std::memcpy(buffer, slot.clean, std::strlen(slot.clean) + 1);
+    return slot.status;
+  }
+  std::memcpy(slot.raw, buffer, size + 1);
+  slot.status = selCleanName(buffer, length);
+  slot.length = length;
+  std::memcpy(slot.clean, buffer, std::strlen(buffer) + 1);
+  slot.used = true;
+  return slot.status;
+}
+
+}  // namespace
 
 int sdrNameText(const uint8_t* record, char* buffer, size_t length, SdrCopyFn copy) {
   if (record == nullptr || buffer == nullptr || length == 0) return 1;
@@ -307,7 +344,7 @@ int sdrNameText(const uint8_t* record, char* buffer, size_t length, SdrCopyFn co
     ++n;
   }
   buffer[n] = '\0';
-  return selCleanName(buffer, length);
+  return CleanNameCached(buffer, n, length);
 }
 
 const uint8_t* sdrFindFruLocator(SdrFirstFn first, SdrNextFn next, SdrCopyFn copy, const uint8_t* record,
