@@ -3,6 +3,8 @@
 
 #include "access/sel/sdr_sel.h"
 #include "access_fixture.h"
+#include "property/sel.h"
+#include "property/syscore.h"
 #include "sim_repos.h"
 
 namespace {
@@ -177,6 +179,38 @@ TEST_F(SdrSelTest, TwoThousandRecordsInOrder) {
     index = next;
   }
   EXPECT_EQ(next, 0xFFFF);
+}
+
+TEST_F(SdrSelTest, EventLogFunctionsCountFromOne) {
+  Seed(3);
+  Start();
+  g_pQelIpmi = table_;
+  uint16_t count = 0;
+  ASSERT_EQ(SelGetNumRecords(&count), SYSCORE_SUCCESS);
+  EXPECT_EQ(count, 3);
+  char description[256], timestamp[64];
+  uint8_t severity = 0, raw[16];
+  ASSERT_EQ(SelGetRecords(1, description, sizeof description, timestamp, sizeof timestamp, &severity, raw),
+            SYSCORE_SUCCESS);
+  EXPECT_EQ(raw[0], 1);
+  EXPECT_STREQ(timestamp, "20110302142005.000000");
+  EXPECT_STREQ(description, "CPU is present.");
+  EXPECT_EQ(severity, 2);
+  EXPECT_EQ(SelGetRecords(4, description, sizeof description, timestamp, sizeof timestamp, &severity, raw),
+            SYSCORE_LOWER_LAYER_FAILED);
+  EXPECT_EQ(SelGetRecords(0, description, sizeof description, timestamp, sizeof timestamp, &severity, raw),
+            SYSCORE_LOWER_LAYER_FAILED);
+  EXPECT_EQ(SelGetRecords(1, description, sizeof description, timestamp, 31, &severity, raw),
+            SYSCORE_LOWER_LAYER_FAILED);
+  EXPECT_EQ(SelGetRecords(1, nullptr, 256, timestamp, 64, &severity, raw), SYSCORE_INVALID_PARAM);
+  EXPECT_EQ(SelGetNumRecords(nullptr), SYSCORE_INVALID_PARAM);
+  ASSERT_EQ(SelClear(), SYSCORE_SUCCESS);
+  ASSERT_EQ(SelGetNumRecords(&count), SYSCORE_SUCCESS);
+  EXPECT_EQ(count, 0);
+  Fault("ZQHIPMClearSEL 1 timeout");
+  EXPECT_EQ(SelClear(), SYSCORE_LOWER_LAYER_FAILED);
+  g_pQelIpmi = nullptr;
+  EXPECT_EQ(SelClear(), SYSCORE_LOWER_LAYER_FAILED);
 }
 
 TEST_F(SdrSelTest, NullTableOrCaches) {
