@@ -58,40 +58,32 @@ const uint8_t* WalkTo(size_t word) {
 
 }  // namespace
 
+namespace {
+
+// Attach or detach a cache once: `flag` says whether this layer holds it.
+QelIpmiStatus SetCache(QelIpmiPrivateData* data, uint32_t QelIpmiPrivateData::*flag, bool attach, bool sdr) {
+  if (data == nullptr || data->quib == nullptr) return QELIPMI_INVALID_PARAM;
+  if ((data->*flag != 0) == attach) return QELIPMI_SUCCESS;
+  const QuibFunctionTable* quib = data->quib;
+  if (sdr) attach ? quib->ZQHIPMSDRCacheAttach() : quib->ZQHIPMSDRCacheDetach();
+  else attach ? quib->ZQHIPMSELCacheAttach() : quib->ZQHIPMSELCacheDetach();
+  data->*flag = attach ? 1 : 0;
+  return QELIPMI_SUCCESS;
+}
+
+}  // namespace
+
 QelIpmiStatus attachSdrCache(QelIpmiPrivateData* data) {
-  if (data == nullptr || data->quib == nullptr) return QELIPMI_INVALID_PARAM;
-  if (data->sdrCacheAttached == 0) {
-    data->quib->ZQHIPMSDRCacheAttach();
-    data->sdrCacheAttached = 1;
-  }
-  return QELIPMI_SUCCESS;
+  return SetCache(data, &QelIpmiPrivateData::sdrCacheAttached, true, true);
 }
-
 QelIpmiStatus detachSdrCache(QelIpmiPrivateData* data) {
-  if (data == nullptr || data->quib == nullptr) return QELIPMI_INVALID_PARAM;
-  if (data->sdrCacheAttached == 1) {
-    data->quib->ZQHIPMSDRCacheDetach();
-    data->sdrCacheAttached = 0;
-  }
-  return QELIPMI_SUCCESS;
+  return SetCache(data, &QelIpmiPrivateData::sdrCacheAttached, false, true);
 }
-
 QelIpmiStatus attachSelCache(QelIpmiPrivateData* data) {
-  if (data == nullptr || data->quib == nullptr) return QELIPMI_INVALID_PARAM;
-  if (data->selCacheAttached == 0) {
-    data->quib->ZQHIPMSELCacheAttach();
-    data->selCacheAttached = 1;
-  }
-  return QELIPMI_SUCCESS;
+  return SetCache(data, &QelIpmiPrivateData::selCacheAttached, true, false);
 }
-
 QelIpmiStatus detachSelCache(QelIpmiPrivateData* data) {
-  if (data == nullptr || data->quib == nullptr) return QELIPMI_INVALID_PARAM;
-  if (data->selCacheAttached == 1) {
-    data->quib->ZQHIPMSELCacheDetach();
-    data->selCacheAttached = 0;
-  }
-  return QELIPMI_SUCCESS;
+  return SetCache(data, &QelIpmiPrivateData::selCacheAttached, false, false);
 }
 
 QelIpmiStatus getNumbOfSdrEntries(QelIpmi* table, uint16_t* count) {
