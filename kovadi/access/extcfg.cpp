@@ -14,7 +14,6 @@
 #include "base/trace.h"
 
 // The documentation example number (32473) until the build names the maker's.
-const uint8_t IPMI_QEL_IANA[3] = {0xD9, 0x7E, 0x00};
 
 namespace {
 

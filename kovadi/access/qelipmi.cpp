@@ -121,6 +121,7 @@ QelIpmiStatus QelIpmiInit(QelIpmi* table, void* configBlock) {
     g_pPrivateData = data;
     g_sdrIndexSel = 0;
     FillSlots(table);
+    QelIpmiSelDecoderStart();
     data->selCacheAttached = 0;
     data->sdrCacheAttached = 0;
     uint32_t readiness = 0;
@@ -142,6 +143,7 @@ QelIpmiStatus QelIpmiUninit(QelIpmi* table) {
     return QELIPMI_INVALID_PARAM;
   }
   QelIpmiPrivateData* data = table->pPrivateData;
+  QelIpmiSelDecoderStop();
   if (data != nullptr && data->quib != nullptr && data->quib->handle != nullptr) {
     if (data->sdrCacheAttached != 0) {
       data->quib->ZQHIPMSDRCacheDetach();

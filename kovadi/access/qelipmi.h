@@ -20,6 +20,7 @@
 #include "access/serial.h"
 #include "access/sol.h"
 #include "access/users.h"
+#include "access/sel/sdr_sel.h"
 #include "access/seltime.h"
 #include "access/system.h"
 

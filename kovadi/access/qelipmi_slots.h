@@ -17,15 +17,15 @@
   OP(3, getOsName, QelIpmiGetSysTextFn) \
   OP(4, getBmcInfo, QelIpmiGetBmcInfoFn) \
   OP(5, getWatchdogTimer, QelIpmiGetBytesFn) \
-  TODO(6, getNumbOfSdrEntries) \
-  TODO(7, getFirstSdrRecordNum) \
-  TODO(8, getSdr) \
+  OP(6, getNumbOfSdrEntries, QelIpmiCount16Fn) \
+  OP(7, getFirstSdrRecordNum, QelIpmiCount16Fn) \
+  OP(8, getSdr, QelIpmiGetSdrFn) \
   OP(9, getSelTime, QelIpmiGetSelTimeFn) \
-  TODO(10, getNumbOfSelEntries) \
-  TODO(11, getFirstSelRecordID) \
-  TODO(12, getSel) \
-  TODO(13, convertSelToString) \
-  TODO(14, clearSel) \
+  OP(10, getNumbOfSelEntries, QelIpmiCount16Fn) \
+  OP(11, getFirstSelRecordID, QelIpmiCount16Fn) \
+  OP(12, getSel, QelIpmiGetSelFn) \
+  OP(13, convertSelToString, QelIpmiConvertSelFn) \
+  OP(14, clearSel, QelIpmiClearSelFn) \
   OP(15, getChassisStatus, QelIpmiGetBytesFn) \
   OP(16, executeChassisCtrl, QelIpmiChassisCtrlFn) \
   TODO(17, setLanChanState) \

@@ -6,9 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct QelEmailAlertCfg {
-  uint8_t bytes[99];
-};
+#include "access/records_security.h"
 
 namespace qelrec {
 constexpr size_t kAlertEnabled = 0;       // mask 0x1
@@ -17,4 +15,5 @@ constexpr size_t kAlertAddressArea = 64;
 constexpr size_t kAlertMessage = 66;      // text, 32, mask 0x4
 constexpr size_t kAlertMessageArea = 32;
 static_assert(kAlertMessage + 1 + kAlertMessageArea == sizeof(QelEmailAlertCfg));
+static_assert(kAlertAddress == qelsec::kEmailAddress && kAlertMessage == qelsec::kEmailMessage);
 }  // namespace qelrec

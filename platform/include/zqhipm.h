@@ -85,14 +85,14 @@ ZQHIPM_API uint16_t* ZQHIPMGetSDRHandleList(void);
 /* One SDR by record handle, 64 bytes (zero-padded), or NULL. */
 ZQHIPM_API uint8_t* ZQHIPMGetSDR(uint16_t handle);
 ZQHIPM_API uint32_t ZQHIPMGetNumSDREntries(void);
-/* One SDR by index 1..n, 64 bytes (zero-padded), or NULL. */
+/* One SDR by index 0..n-1, 64 bytes (zero-padded), or NULL. */
 ZQHIPM_API uint8_t* ZQHIPMGetSDRByIndex(uint32_t index);
 
 /* SEL cache. */
 ZQHIPM_API uint32_t ZQHIPMSELCacheAttach(void);
 ZQHIPM_API uint32_t ZQHIPMSELCacheDetach(void);
 ZQHIPM_API uint32_t ZQHIPMGetNumSELEntries(void);
-/* One SEL entry by index 1..n, 16 bytes, or NULL. */
+/* One SEL entry by index 0..n-1, 16 bytes, or NULL. */
 ZQHIPM_API uint8_t* ZQHIPMGetSELEntryByIndex(uint32_t index);
 /* 0A/49 Set SEL Time: status. */
 ZQHIPM_API uint32_t ZQHIPMSetSELTime(uint32_t seconds, uint32_t timeout);

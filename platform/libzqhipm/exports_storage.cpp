@@ -2,7 +2,10 @@
 // repository and SEL caches, the SEL clock and FRU inventory areas. Each
 // builds the standard requests (repository info, Get SDR / Get SEL Entry
 // walks by record id, FRU reads in pieces) and runs them through the engine.
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "common/byteorder.h"
@@ -16,7 +19,7 @@ constexpr uint8_t kStorage = 0x0A;
 constexpr uint16_t kLastRecord = 0xFFFF;
 constexpr size_t kSdrSize = 64;
 constexpr size_t kSelSize = 16;
-constexpr size_t kMaxRecords = 4096;
+constexpr size_t kMaxRecords = 65535;
 constexpr uint8_t kFruPiece = 16;
 
 // Runs a request; true with the answer data when it succeeded.
@@ -36,85 +39,181 @@ uint8_t* Copy(const std::vector<uint8_t>& data, size_t from, size_t length) {
   return answer;
 }
 
-// Count from a repository / SEL info answer (bytes 1-2).
-uint32_t InfoCount(const char* function, uint8_t command) {
-  std::vector<uint8_t> info;
-  if (!Run(function, "", Request(kStorage, command, {}), &info) || info.size() < 3) return 0;
-  return qel::GetLe16(&info[1]);
+// A call answered from a cache: journalled, and a fault rule may still
+// take it (a null answer or a failing status).
+bool LocalCall(const char* function, const std::string& args = "") {
+  SimOutcome out = SimRunLocal(function, args);
+  return SimTypedStatus(out) == 0 && !out.nullAnswer;
 }
 
-// Record ids of a Get SDR (0x23) or Get SEL Entry (0x43) walk, in order.
-std::vector<uint16_t> Walk(const char* function, uint8_t command, size_t stopAt = kMaxRecords) {
-  std::vector<uint16_t> ids;
+// Count from a repository / SEL info answer (bytes 1-2).
+bool InfoCount(const char* function, uint8_t command, uint32_t* count, uint32_t* status = nullptr) {
+  std::vector<uint8_t> info;
+  if (!Run(function, "", Request(kStorage, command, {}), &info, status) || info.size() < 3) return false;
+  *count = qel::GetLe16(&info[1]);
+  return true;
+}
+
+// One record by id: Get SDR (0x23) reads the 5-byte header and then the
+// body in pieces, Get SEL Entry (0x43) the whole entry.
+bool ReadRecord(const char* function, uint8_t command, uint16_t id, std::vector<uint8_t>* record,
+                uint16_t* next) {
+  std::vector<uint8_t> a;
+  const uint8_t first = command == 0x23 ? 5 : 0xFF;
+  SimRequest rq = Request(kStorage, command, {0, 0, uint8_t(id), uint8_t(id >> 8), 0, first});
+  if (!Run(function, SimArg("id", id), rq, &a) || a.size() < 2 + (command == 0x23 ? 5u : kSelSize)) return false;
+  *next = qel::GetLe16(&a[0]);
+  record->assign(a.begin() + 2, a.end());
+  if (command != 0x23) return true;
+  const size_t length = std::min<size_t>(kSdrSize, 5u + (*record)[4]);
+  while (record->size() < length) {
+    const uint8_t piece = uint8_t(std::min<size_t>(kFruPiece, length - record->size()));
+    rq = Request(kStorage, command, {0, 0, uint8_t(id), uint8_t(id >> 8), uint8_t(record->size()), piece});
+    if (!Run(function, SimArg("id", id), rq, &a) || a.size() < 3) return false;
+    record->insert(record->end(), a.begin() + 2, a.end());
+  }
+  record->resize(kSdrSize, 0);
+  return true;
+}
+
+struct CachedRecord {
+  uint16_t id;
+  std::vector<uint8_t> bytes;
+};
+
+// A walk by record id from the first record. It ends at the last-record
+// mark, at an id met before (a loop), or after `bound` records.
+bool Walk(const char* function, uint8_t command, size_t bound, std::vector<CachedRecord>* records) {
+  records->clear();
+  std::set<uint16_t> seen;
   uint16_t id = 0;
-  while (ids.size() < stopAt && ids.size() < kMaxRecords) {
-    std::vector<uint8_t> a;
-    SimRequest rq = Request(kStorage, command, {0, 0, uint8_t(id), uint8_t(id >> 8), 0, 0xFF});
-    if (!Run(function, SimArg("id", id), rq, &a) || a.size() < 4) break;
-    ids.push_back(qel::GetLe16(&a[2]));
-    uint16_t next = qel::GetLe16(&a[0]);
-    if (next == kLastRecord || next == id) break;
+  while (records->size() < bound) {
+    CachedRecord r{};
+    uint16_t next = kLastRecord;
+    if (!ReadRecord(function, command, id, &r.bytes, &next)) return records->empty() ? false : true;
+    r.id = qel::GetLe16(r.bytes.data());
+    if (!seen.insert(r.id).second) break;
+    records->push_back(std::move(r));
+    if (next == kLastRecord || seen.count(next) != 0) break;
     id = next;
   }
-  return ids;
+  return true;
 }
 
-uint8_t* Record(const char* function, uint8_t command, uint16_t id, size_t size) {
-  std::vector<uint8_t> a;
-  SimRequest rq = Request(kStorage, command, {0, 0, uint8_t(id), uint8_t(id >> 8), 0, 0xFF});
-  if (!Run(function, SimArg("id", id), rq, &a)) return nullptr;
-  return Copy(a, 2, size);
+struct Cache {
+  bool attached = false;
+  std::vector<CachedRecord> records;
+};
+
+std::mutex g_cacheMutex;
+Cache g_sdr;
+Cache g_sel;
+
+uint32_t Attach(const char* function, uint8_t infoCommand, uint8_t getCommand, Cache* cache) {
+  uint32_t count = 0, status = 0;
+  if (!InfoCount(function, infoCommand, &count, &status)) return status != 0 ? status : 0x1000u | kCcRequestLengthInvalid;
+  std::vector<CachedRecord> records;
+  if (count != 0) Walk(function, getCommand, std::min<size_t>(count + 1, kMaxRecords), &records);
+  std::lock_guard<std::mutex> guard(g_cacheMutex);
+  cache->attached = true;
+  cache->records = std::move(records);
+  return 0;
+}
+
+uint32_t Detach(const char* function, Cache* cache) {
+  {
+    std::lock_guard<std::mutex> guard(g_cacheMutex);
+    cache->attached = false;
+    cache->records.clear();
+  }
+  return SimTypedStatus(SimRunLocal(function, ""));
+}
+
+// Records of the cache, or of a fresh walk when it is not attached.
+std::vector<CachedRecord> Records(const char* function, uint8_t getCommand, const Cache& cache, bool* cached) {
+  {
+    std::lock_guard<std::mutex> guard(g_cacheMutex);
+    *cached = cache.attached;
+    if (cache.attached) return cache.records;
+  }
+  std::vector<CachedRecord> records;
+  Walk(function, getCommand, kMaxRecords, &records);
+  return records;
+}
+
+uint32_t Count(const char* function, uint8_t infoCommand, const Cache& cache) {
+  {
+    std::lock_guard<std::mutex> guard(g_cacheMutex);
+    if (cache.attached) {
+      const uint32_t n = uint32_t(cache.records.size());
+      return LocalCall(function) ? n : 0;
+    }
+  }
+  uint32_t count = 0;
+  return InfoCount(function, infoCommand, &count) ? count : 0;
+}
+
+uint8_t* ByIndex(const char* function, uint8_t getCommand, const Cache& cache, uint32_t index, size_t size) {
+  bool cached = false;
+  std::vector<CachedRecord> records = Records(function, getCommand, cache, &cached);
+  if (cached && !LocalCall(function, SimArg("index", index))) return nullptr;
+  if (index >= records.size()) return nullptr;
+  return Copy(records[index].bytes, 0, size);
 }
 
 }  // namespace
 
 extern "C" {
 
-ZQHIPM_API uint32_t ZQHIPMSDRCacheAttach(void) {
-  std::vector<uint8_t> info;
-  uint32_t status = 0;
-  Run("ZQHIPMSDRCacheAttach", "", Request(kStorage, 0x20, {}), &info, &status);
-  return status;
-}
+ZQHIPM_API uint32_t ZQHIPMSDRCacheAttach(void) { return Attach("ZQHIPMSDRCacheAttach", 0x20, 0x23, &g_sdr); }
 
-ZQHIPM_API uint32_t ZQHIPMSDRCacheDetach(void) { return SimTypedStatus(SimRunLocal("ZQHIPMSDRCacheDetach", "")); }
+ZQHIPM_API uint32_t ZQHIPMSDRCacheDetach(void) { return Detach("ZQHIPMSDRCacheDetach", &g_sdr); }
 
-ZQHIPM_API uint32_t ZQHIPMGetNumSDREntries(void) { return InfoCount("ZQHIPMGetNumSDREntries", 0x20); }
+ZQHIPM_API uint32_t ZQHIPMGetNumSDREntries(void) { return Count("ZQHIPMGetNumSDREntries", 0x20, g_sdr); }
 
 ZQHIPM_API uint16_t* ZQHIPMGetSDRHandleList(void) {
-  std::vector<uint16_t> ids = Walk("ZQHIPMGetSDRHandleList", 0x23);
-  std::vector<uint16_t> words{uint16_t(ids.size()), 0};
-  words.insert(words.end(), ids.begin(), ids.end());
+  bool cached = false;
+  std::vector<CachedRecord> records = Records("ZQHIPMGetSDRHandleList", 0x23, g_sdr, &cached);
+  if (cached && !LocalCall("ZQHIPMGetSDRHandleList")) return nullptr;
+  std::vector<uint16_t> words{uint16_t(records.size()), 0};
+  for (const CachedRecord& r : records) words.push_back(r.id);
   uint8_t* list = SimAllocAnswer(words.size() * sizeof(uint16_t));
   if (list != nullptr) std::memcpy(list, words.data(), words.size() * sizeof(uint16_t));
   return reinterpret_cast<uint16_t*>(list);
 }
 
-ZQHIPM_API uint8_t* ZQHIPMGetSDR(uint16_t handle) { return Record("ZQHIPMGetSDR", 0x23, handle, kSdrSize); }
+ZQHIPM_API uint8_t* ZQHIPMGetSDR(uint16_t handle) {
+  {
+    std::lock_guard<std::mutex> guard(g_cacheMutex);
+    if (g_sdr.attached) {
+      for (const CachedRecord& r : g_sdr.records) {
+        if (r.id != handle) continue;
+        std::vector<uint8_t> bytes = r.bytes;
+        if (!LocalCall("ZQHIPMGetSDR", SimArg("id", handle))) return nullptr;
+        return Copy(bytes, 0, kSdrSize);
+      }
+      LocalCall("ZQHIPMGetSDR", SimArg("id", handle));
+      return nullptr;
+    }
+  }
+  std::vector<uint8_t> record;
+  uint16_t next = 0;
+  if (!ReadRecord("ZQHIPMGetSDR", 0x23, handle, &record, &next)) return nullptr;
+  return Copy(record, 0, kSdrSize);
+}
 
 ZQHIPM_API uint8_t* ZQHIPMGetSDRByIndex(uint32_t index) {
-  if (index == 0) return nullptr;
-  std::vector<uint16_t> ids = Walk("ZQHIPMGetSDRByIndex", 0x23, index);
-  if (ids.size() < index) return nullptr;
-  return Record("ZQHIPMGetSDRByIndex", 0x23, ids[index - 1], kSdrSize);
+  return ByIndex("ZQHIPMGetSDRByIndex", 0x23, g_sdr, index, kSdrSize);
 }
 
-ZQHIPM_API uint32_t ZQHIPMSELCacheAttach(void) {
-  std::vector<uint8_t> info;
-  uint32_t status = 0;
-  Run("ZQHIPMSELCacheAttach", "", Request(kStorage, 0x40, {}), &info, &status);
-  return status;
-}
+ZQHIPM_API uint32_t ZQHIPMSELCacheAttach(void) { return Attach("ZQHIPMSELCacheAttach", 0x40, 0x43, &g_sel); }
 
-ZQHIPM_API uint32_t ZQHIPMSELCacheDetach(void) { return SimTypedStatus(SimRunLocal("ZQHIPMSELCacheDetach", "")); }
+ZQHIPM_API uint32_t ZQHIPMSELCacheDetach(void) { return Detach("ZQHIPMSELCacheDetach", &g_sel); }
 
-ZQHIPM_API uint32_t ZQHIPMGetNumSELEntries(void) { return InfoCount("ZQHIPMGetNumSELEntries", 0x40); }
+ZQHIPM_API uint32_t ZQHIPMGetNumSELEntries(void) { return Count("ZQHIPMGetNumSELEntries", 0x40, g_sel); }
 
 ZQHIPM_API uint8_t* ZQHIPMGetSELEntryByIndex(uint32_t index) {
-  if (index == 0) return nullptr;
-  std::vector<uint16_t> ids = Walk("ZQHIPMGetSELEntryByIndex", 0x43, index);
-  if (ids.size() < index) return nullptr;
-  return Record("ZQHIPMGetSELEntryByIndex", 0x43, ids[index - 1], kSelSize);
+  return ByIndex("ZQHIPMGetSELEntryByIndex", 0x43, g_sel, index, kSelSize);
 }
 
 ZQHIPM_API uint32_t ZQHIPMSetSELTime(uint32_t seconds, uint32_t timeout) {

@@ -11,6 +11,7 @@
 
 #include "sim_faults.h"
 #include "sim_records.h"
+#include "sim_repos.h"
 #include "sim_state.h"
 
 using namespace qelsim;
@@ -25,6 +26,8 @@ constexpr const char* kUsage =
     "  channel N lan|serial|absent|MEDIUM\n"
     "  show [KEY]                 stored records in hex\n"
     "  set KEY HEX | erase KEY\n"
+    "  sel add HEX | sel load FILE | sel clear   SEL entries (16 bytes each; ids assigned)\n"
+    "  sdr add HEX | sdr clear    SDR records (5-byte header and body, at most 64 bytes)\n"
     "  fault TARGET COUNT KIND [ARG]   add a fault rule (see sim_faults.h)\n"
     "  faults [clear]\n"
     "  log [clear]\n"
@@ -172,6 +175,35 @@ int Account() {
   return 0;
 }
 
+// SEL and SDR repository records; "load" reads raw 16-byte entries.
+int Repository(const std::vector<std::string>& a) {
+  const bool sel = a[0] == "sel";
+  if (a.size() == 2 && a[1] == "clear") {
+    if (sel) SelErase();
+    else SdrErase();
+    return 0;
+  }
+  if (a.size() != 3) return Usage();
+  std::vector<uint8_t> bytes;
+  if (a[1] == "add") {
+    if (!ParseHexBytes(a[2], &bytes)) return Fail("bad hex bytes: " + a[2]);
+    uint16_t id = 0;
+    if (!(sel ? SelAppend(bytes, &id) : SdrAppend(bytes, &id))) return Fail("record refused (size or repository full)");
+    std::printf("%u\n", id);
+    return 0;
+  }
+  if (a[1] == "load" && sel) {
+    std::string text;
+    if (!ReadTextFile(a[2], &text)) return Fail("cannot read " + a[2]);
+    bytes.assign(text.begin(), text.end());
+    size_t added = 0;
+    if (!SelAppendMany(bytes, &added)) return Fail("file is not whole 16-byte entries, or the SEL is full");
+    std::printf("%zu\n", added);
+    return 0;
+  }
+  return Usage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +219,7 @@ int main(int argc, char** argv) {
   if (c == "channel") return Channel(a);
   if (c == "show") return Show(a);
   if (c == "set") return Set(a);
+  if ((c == "sel" || c == "sdr") && a.size() >= 2) return Repository(a);
   if (c == "erase" && a.size() == 2) return StoreErase(a[1]) ? 0 : Fail("no record " + a[1]);
   if (c == "fault") return AddFault(a);
   if (c == "faults") return PrintOrClear(a, "faults");

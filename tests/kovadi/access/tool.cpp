@@ -2,6 +2,8 @@
 // host library the loader finds, and prints what it sees.
 //   qelipmi_tool [-d] init       start, list the null slots, the kind, stop
 //   qelipmi_tool [-d] loadquib   bind the library alone
+//   qelipmi_tool [-d] sel        every SEL record: id, sensor type name, date, severity, sentence
+//   qelipmi_tool [-d] clearsel   erase the SEL
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "access/identity.h"
 #include "access/qelipmi.h"
 #include "access/quib.h"
+#include "access/sel/sel_decoder.h"
 #include "base/trace.h"
 
 namespace {
@@ -48,6 +51,46 @@ int LoadQuib() {
   return status == QELIPMI_SUCCESS ? 0 : 1;
 }
 
+// Runs one operation on a started table.
+template <typename Run>
+int WithTable(Run run) {
+  auto* table = static_cast<QelIpmi*>(std::calloc(1, sizeof(QelIpmi)));
+  uint8_t block[kQelIpmiConfigBlockSize] = {};
+  int rc = QelIpmiInit(table, block) == QELIPMI_SUCCESS ? run(table) : 1;
+  QelIpmiUninit(table);
+  std::free(table);
+  return rc;
+}
+
+int Sel() {
+  return WithTable([](QelIpmi* t) {
+    uint16_t count = 0;
+    if (t->getNumbOfSelEntries(t, &count) != QELIPMI_SUCCESS) return 1;
+    std::printf("count=%u\n", count);
+    for (uint16_t index = 0; index < count; ++index) {
+      uint8_t record[16];
+      uint16_t next = 0;
+      char event[256], date[64];
+      uint8_t severity = 0;
+      if (t->getSel(t, index, record, &next) != QELIPMI_SUCCESS ||
+          t->convertSelToString(t, record, event, sizeof event, date, sizeof date, &severity) != QELIPMI_SUCCESS) {
+        return 1;
+      }
+      std::printf("id=%u\ttype=%s\tdate=%s\tseverity=%u\tevent=%s\n", record[0] | (record[1] << 8),
+                  sel::getSensorTypeName(record[10], record[12] & 0x7F), date, severity, event);
+    }
+    return 0;
+  });
+}
+
+int ClearSel() {
+  return WithTable([](QelIpmi* t) {
+    const QelIpmiStatus status = t->clearSel(t);
+    std::printf("clearSel=%u\n", status);
+    return status == QELIPMI_SUCCESS ? 0 : 1;
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +103,8 @@ int main(int argc, char** argv) {
   }
   if (arg + 1 == argc && std::strcmp(argv[arg], "init") == 0) return Init();
   if (arg + 1 == argc && std::strcmp(argv[arg], "loadquib") == 0) return LoadQuib();
-  std::fprintf(stderr, "usage: qelipmi_tool [-d] init|loadquib\n");
+  if (arg + 1 == argc && std::strcmp(argv[arg], "sel") == 0) return Sel();
+  if (arg + 1 == argc && std::strcmp(argv[arg], "clearsel") == 0) return ClearSel();
+  std::fprintf(stderr, "usage: qelipmi_tool [-d] init|loadquib|sel|clearsel\n");
   return 2;
 }
