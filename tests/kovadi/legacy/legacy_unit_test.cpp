@@ -1,6 +1,7 @@
 // OS services, frames, MD5 and the transport library's table, codes and
 // host information, without a peer.
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -479,11 +480,10 @@ TEST(HostInfo, TimeNameAndType) {
   uint32_t type = 0;
   EXPECT_EQ(libqelGetOsType(nullptr), 512u);
   ASSERT_EQ(libqelGetOsType(&type), 0u);
-#if defined(__x86_64__)
-  EXPECT_EQ(type, 3u);
-#else
-  EXPECT_EQ(type, 2u);
-#endif
+  // The host's kernel decides, not the program's word size.
+  utsname names{};
+  ASSERT_EQ(uname(&names), 0);
+  EXPECT_EQ(type, std::strcmp(names.machine, "x86_64") == 0 ? 3u : 2u);
 }
 
 TEST(HostInfo, OsNameFromTheReleaseFiles) {
