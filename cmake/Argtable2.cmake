@@ -31,3 +31,9 @@ if(QEL_ARCH STREQUAL "i386")
 else()
   find_library(ARGTABLE2_LIB NAMES argtable2 REQUIRED)
 endif()
+if(QEL_ARCH STREQUAL "i386")
+  # The unpacked runtime goes with an installed i386 suite: the host has no
+  # i386 argtable2 of its own.
+  get_filename_component(_argtable2_file ${_so} REALPATH)
+  install(FILES ${_argtable2_file} DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME libargtable2.so.0)
+endif()
