@@ -10,6 +10,8 @@
 #include "access/qelipmi_status.h"
 #include "access/records_service.h"
 #include "access/seltime.h"
+#include "access/lan.h"
+#include "access/records_network.h"
 
 struct QelIpmi;
 struct QuibFunctionTable;
@@ -44,6 +46,7 @@ struct QelIpmiPrivateData {
   QelServiceCaches serviceCaches;
   // Kept completion code of the SSH-key and session-close objects.
   uint32_t lastExtCfgCode;
+  QelNetworkCaches networkCaches;
 };
 
 struct QelIpmi {

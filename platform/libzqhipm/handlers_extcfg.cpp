@@ -30,7 +30,7 @@ void Read(const SimRequest& rq, SimAnswer& an) {
   const size_t offset = Le16(&rq.data[7]);
   const size_t count = rq.data[9];
   const TokenSchema* schema = FindTokenSchema(token);
-  if (schema == nullptr || index != 0) {
+  if (schema == nullptr || !TokenIndexValid(*schema, index)) {
     an.completionCode = kCcNotPresent;
     return;
   }
@@ -60,7 +60,7 @@ void Write(const SimRequest& rq, SimAnswer& an) {
   const uint16_t offset = Le16(&rq.data[7]);
   const size_t count = Le16(&rq.data[9]);
   const TokenSchema* schema = FindTokenSchema(token);
-  if (schema == nullptr || index != 0 || !schema->writable) {
+  if (schema == nullptr || !TokenIndexValid(*schema, index) || !schema->writable) {
     an.completionCode = kCcNotPresent;
     return;
   }

@@ -165,7 +165,12 @@ const TokenSchema* FindTokenSchema(uint8_t token) {
   for (const TokenSchema& s : schemas) {
     if (s.token == token) return &s;
   }
-  return nullptr;
+  return FindNetworkTokenSchema(token);
+}
+
+bool TokenIndexValid(const TokenSchema& schema, uint8_t index) {
+  if (schema.minIndex == 0 && schema.maxIndex == 0) return index == 0;
+  return index >= schema.minIndex && index <= schema.maxIndex;
 }
 
 size_t TokenRecordSize(const TokenSchema& schema) {
@@ -214,7 +219,8 @@ bool TokenMerge(const TokenSchema& schema, std::span<const uint8_t> data, uint16
   size_t at = 0;
   size_t in = 0;
   unsigned bit = 0;
-  for (const TokenFieldRow& f : schema.fields) {
+  const size_t carried = schema.writeFields != 0 ? schema.writeFields : schema.fields.size();
+  for (const TokenFieldRow& f : schema.fields.first(carried)) {
     const size_t width = FieldWidth(f);
     size_t take = width;
     if (IsText(f) && schema.packed) {
@@ -234,6 +240,13 @@ bool TokenMerge(const TokenSchema& schema, std::span<const uint8_t> data, uint16
     in += take;
     at += width;
     ++bit;
+  }
+  if (schema.writeTrailer != 0) {
+    if (data.size() - in != schema.writeTrailer) return false;
+    for (size_t i = in; i < data.size(); ++i) {
+      if (data[i] != 0) return false;
+    }
+    in = data.size();
   }
   return in == data.size();
 }
