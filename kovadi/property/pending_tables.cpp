@@ -84,13 +84,6 @@ PENDING_GETTER(SolGetAccumulateInterval)
 PENDING_SETTER(SolSetAccumulateInterval)
 PENDING_GETTER(SolGetSendThreshold)
 PENDING_SETTER(SolSetSendThreshold)
-PENDING_GETTER(KovadiGetEnabled)
-PENDING_SETTER(KovadiSetEnabled)
-PENDING_GETTER(KovadiGetMaxSessions)
-PENDING_SETTER(KovadiSetMaxSessions)
-PENDING_GETTER(KovadiGetActiveSessions)
-PENDING_GETTER(KovadiGetIdleTimeout)
-PENDING_SETTER(KovadiSetIdleTimeout)
 }  // namespace
 
 PENDING_ACTION(QelReset)
@@ -177,12 +170,5 @@ const PropertyTableEntry oemSolPropertyTable[6] = {
     {"ChannelPrivLimit", SolGetChannelPrivLimit, SolSetChannelPrivLimit},
     {"AccumulateInterval", SolGetAccumulateInterval, SolSetAccumulateInterval},
     {"SendThreshold", SolGetSendThreshold, SolSetSendThreshold},
-    {nullptr, nullptr, nullptr},
-};
-const PropertyTableEntry oemKovadiPropertyTable[5] = {
-    {"Enabled", KovadiGetEnabled, KovadiSetEnabled},
-    {"MaxSessions", KovadiGetMaxSessions, KovadiSetMaxSessions},
-    {"ActiveSessions", KovadiGetActiveSessions, nullptr},
-    {"IdleTimeout", KovadiGetIdleTimeout, KovadiSetIdleTimeout},
     {nullptr, nullptr, nullptr},
 };

@@ -1,6 +1,6 @@
 // Property tables and actions whose functions other features build: the
-// host system, BMC, next boot, watchdog, IPMI serial channel, serial over
-// LAN and remote CLI tables, and the controller's and host's actions. Until
+// host system, BMC, next boot, watchdog, IPMI serial channel, and serial over
+// LAN tables, and the controller's and host's actions. Until
 // a function lands, its placeholder (pending_tables.cpp) traces "not built
 // yet" and fails with the layer's not-supported status.
 #pragma once
@@ -15,7 +15,6 @@ extern const PropertyTableEntry oemServerInfoPropertyTable[3];
 extern const PropertyTableEntry oemWatchdogPropertyTable[4];
 extern const PropertyTableEntry oemIpmiSerialPropertyTable[11];
 extern const PropertyTableEntry oemSolPropertyTable[6];
-extern const PropertyTableEntry oemKovadiPropertyTable[5];
 
 // Controller actions.
 int QelReset();

@@ -7,6 +7,7 @@
 #include "property/consred.h"
 #include "property/pending_tables.h"
 #include "property/qel.h"
+#include "property/remotecli.h"
 #include "property/services.h"
 
 namespace {
