@@ -36,6 +36,15 @@ QelIpmiPrivateData* Data(QelIpmi* table) {
   return table->pPrivateData;
 }
 
+// Entry of an operation that talks to the LAN channel: the entry trace, the
+// argument check and the channel number.
+QelIpmiStatus Begin(const char* name, QelIpmi* table, bool argumentsOk, QelIpmiPrivateData** data, uint8_t* channel) {
+  Enter(name);
+  *data = Data(table);
+  if (*data == nullptr || !argumentsOk) return QELIPMI_INVALID_PARAM;
+  return getLanChanNumb(*data, channel);
+}
+
 struct ChannelAccess {
   uint8_t access;
   uint8_t privilege;
@@ -146,11 +155,9 @@ QelIpmiStatus setLanCfgParam(QelIpmiPrivateData* data, uint8_t parameter, uint8_
 
 QelIpmiStatus setLanChanState(QelIpmi* table, uint32_t enable) {
   constexpr const char* kName = "setLanChanState";
-  Enter(kName);
-  QelIpmiPrivateData* data = Data(table);
-  if (data == nullptr) return Done(kName, QELIPMI_INVALID_PARAM);
+  QelIpmiPrivateData* data = nullptr;
   uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(data, &channel);
+  QelIpmiStatus status = Begin(kName, table, true, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess old{};
   if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
@@ -160,11 +167,9 @@ QelIpmiStatus setLanChanState(QelIpmi* table, uint32_t enable) {
 
 QelIpmiStatus getLanChanState(QelIpmi* table, uint32_t* enabled) {
   constexpr const char* kName = "getLanChanState";
-  Enter(kName);
-  QelIpmiPrivateData* data = Data(table);
-  if (data == nullptr || enabled == nullptr) return Done(kName, QELIPMI_INVALID_PARAM);
+  QelIpmiPrivateData* data = nullptr;
   uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(data, &channel);
+  QelIpmiStatus status = Begin(kName, table, enabled != nullptr, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess now{};
   if ((status = GetAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
@@ -174,12 +179,10 @@ QelIpmiStatus getLanChanState(QelIpmi* table, uint32_t* enabled) {
 
 QelIpmiStatus setLanChanPrivLimit(QelIpmi* table, uint32_t limit) {
   constexpr const char* kName = "setLanChanPrivLimit";
-  Enter(kName);
-  QelIpmiPrivateData* data = Data(table);
-  // A limit beyond 4 bits would reach the store-select bits.
-  if (data == nullptr || limit == 0 || limit > kLanPrivLimitMax) return Done(kName, QELIPMI_INVALID_PARAM);
+  QelIpmiPrivateData* data = nullptr;
   uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(data, &channel);
+  // A limit beyond 4 bits would reach the store-select bits.
+  QelIpmiStatus status = Begin(kName, table, limit != 0 && limit <= kLanPrivLimitMax, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess old{};
   if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
@@ -188,11 +191,9 @@ QelIpmiStatus setLanChanPrivLimit(QelIpmi* table, uint32_t limit) {
 
 QelIpmiStatus getLanChanPrivLimit(QelIpmi* table, uint32_t* limit) {
   constexpr const char* kName = "getLanChanPrivLimit";
-  Enter(kName);
-  QelIpmiPrivateData* data = Data(table);
-  if (data == nullptr || limit == nullptr) return Done(kName, QELIPMI_INVALID_PARAM);
+  QelIpmiPrivateData* data = nullptr;
   uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(data, &channel);
+  QelIpmiStatus status = Begin(kName, table, limit != nullptr, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess now{};
   if ((status = GetAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
@@ -283,11 +284,9 @@ QelIpmiStatus getNicVlanPriority(QelIpmi* table, uint8_t* priority) {
 
 QelIpmiStatus setChanSecurityKey(QelIpmi* table, uint8_t keyId, const uint8_t* key) {
   constexpr const char* kName = "setChanSecurityKey";
-  Enter(kName);
-  QelIpmiPrivateData* data = Data(table);
-  if (data == nullptr || key == nullptr) return Done(kName, QELIPMI_INVALID_PARAM);
+  QelIpmiPrivateData* data = nullptr;
   uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(data, &channel);
+  QelIpmiStatus status = Begin(kName, table, key != nullptr, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   const QuibFunctionTable* quib = data->quib;
   QuibAnswer answer;  // the lock status, released unread
@@ -303,11 +302,9 @@ QelIpmiStatus setChanSecurityKey(QelIpmi* table, uint8_t keyId, const uint8_t* k
 
 QelIpmiStatus getChanSecurityKey(QelIpmi* table, uint8_t keyId, uint8_t* key) {
   constexpr const char* kName = "getChanSecurityKey";
-  Enter(kName);
-  QelIpmiPrivateData* data = Data(table);
-  if (data == nullptr || key == nullptr) return Done(kName, QELIPMI_INVALID_PARAM);
+  QelIpmiPrivateData* data = nullptr;
   uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(data, &channel);
+  QelIpmiStatus status = Begin(kName, table, key != nullptr, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   const QuibFunctionTable* quib = data->quib;
   QuibAnswer answer;

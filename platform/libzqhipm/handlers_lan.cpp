@@ -57,16 +57,23 @@ bool IsLanChannel(uint8_t channel) {
   return StoreGetOr(ChannelKey(channel, "info"), fallback)[1] == kMediumLan;
 }
 
-void GetLanParam(const SimRequest& rq, SimAnswer& an) {
-  if (rq.data.size() != 4) {
+// The LAN channel a request names, or false with the completion code set.
+bool Channel(const SimRequest& rq, SimAnswer& an, bool lengthOk, uint8_t* channel) {
+  if (!lengthOk) {
     an.completionCode = kCcRequestLengthInvalid;
-    return;
+    return false;
   }
-  const uint8_t channel = rq.data[0] & 0x0F;
-  if (!IsLanChannel(channel)) {
+  *channel = rq.data[0] & 0x0F;
+  if (!IsLanChannel(*channel)) {
     an.completionCode = kCcInvalidDataField;
-    return;
+    return false;
   }
+  return true;
+}
+
+void GetLanParam(const SimRequest& rq, SimAnswer& an) {
+  uint8_t channel = 0;
+  if (!Channel(rq, an, rq.data.size() == 4, &channel)) return;
   an.data.push_back(kRevision);
   if (rq.data[0] & 0x80) return;  // revision only
   const Param* p = FindParam(rq.data[1]);
@@ -81,15 +88,8 @@ void GetLanParam(const SimRequest& rq, SimAnswer& an) {
 }
 
 void SetLanParam(const SimRequest& rq, SimAnswer& an) {
-  if (rq.data.size() < 2) {
-    an.completionCode = kCcRequestLengthInvalid;
-    return;
-  }
-  const uint8_t channel = rq.data[0] & 0x0F;
-  if (!IsLanChannel(channel)) {
-    an.completionCode = kCcInvalidDataField;
-    return;
-  }
+  uint8_t channel = 0;
+  if (!Channel(rq, an, rq.data.size() >= 2, &channel)) return;
   const Param* p = FindParam(rq.data[1]);
   if (p == nullptr) {
     an.completionCode = kCcParamNotSupported;
