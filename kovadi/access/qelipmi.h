@@ -23,6 +23,8 @@
 #include "access/sel/sdr_sel.h"
 #include "access/seltime.h"
 #include "access/system.h"
+#include "access/lan.h"
+#include "access/records_network.h"
 
 struct QelIpmi;
 struct QuibFunctionTable;
@@ -61,6 +63,7 @@ struct QelIpmiPrivateData {
   uint32_t lastExtCfgCode;
   // The controller log and trace log caches.
   QelLogCache logCaches[2];
+  QelNetworkCaches networkCaches;
 };
 
 struct QelIpmi {

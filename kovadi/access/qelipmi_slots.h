@@ -28,10 +28,10 @@
   OP(14, clearSel, QelIpmiClearSelFn) \
   OP(15, getChassisStatus, QelIpmiGetBytesFn) \
   OP(16, executeChassisCtrl, QelIpmiChassisCtrlFn) \
-  TODO(17, setLanChanState) \
-  TODO(18, getLanChanState) \
-  TODO(19, setLanChanPrivLimit) \
-  TODO(20, getLanChanPrivLimit) \
+  OP(17, setLanChanState, QelLanWordSetFn) \
+  OP(18, getLanChanState, QelLanWordGetFn) \
+  OP(19, setLanChanPrivLimit, QelLanWordSetFn) \
+  OP(20, getLanChanPrivLimit, QelLanWordGetFn) \
   TODO(21, setPetState) \
   TODO(22, getPetState) \
   TODO(23, getPefTblEntry) \
@@ -64,23 +64,23 @@
   TODO(50, getLanPetCommunityName) \
   TODO(51, setPetAlertDest) \
   TODO(52, getPetAlertDest) \
-  TODO(53, setNicGateway) \
-  TODO(54, getNicGateway) \
-  TODO(55, setNicIpAddr) \
-  TODO(56, getNicIpAddr) \
-  TODO(57, getNicMacAddr) \
-  TODO(58, setNicSubnetMask) \
-  TODO(59, getNicSubnetMask) \
-  TODO(60, setNicUseDhcpState) \
-  TODO(61, getNicUseDhcpState) \
-  TODO(62, setNicVlanState) \
-  TODO(63, getNicVlanState) \
-  TODO(64, setNicVlanID) \
-  TODO(65, getNicVlanID) \
-  TODO(66, setNicVlanPriority) \
-  TODO(67, getNicVlanPriority) \
-  TODO(68, setChanSecurityKey) \
-  TODO(69, getChanSecurityKey) \
+  OP(53, setNicGateway, QelLanBytesSetFn) \
+  OP(54, getNicGateway, QelLanBytesGetFn) \
+  OP(55, setNicIpAddr, QelLanBytesSetFn) \
+  OP(56, getNicIpAddr, QelLanBytesGetFn) \
+  OP(57, getNicMacAddr, QelLanBytesGetFn) \
+  OP(58, setNicSubnetMask, QelLanBytesSetFn) \
+  OP(59, getNicSubnetMask, QelLanBytesGetFn) \
+  OP(60, setNicUseDhcpState, QelLanWordSetFn) \
+  OP(61, getNicUseDhcpState, QelLanWordGetFn) \
+  OP(62, setNicVlanState, QelLanWordSetFn) \
+  OP(63, getNicVlanState, QelLanWordGetFn) \
+  OP(64, setNicVlanID, QelLanVlanIdSetFn) \
+  OP(65, getNicVlanID, QelLanVlanIdGetFn) \
+  OP(66, setNicVlanPriority, QelLanByteSetFn) \
+  OP(67, getNicVlanPriority, QelLanBytesGetFn) \
+  OP(68, setChanSecurityKey, QelLanKeySetFn) \
+  OP(69, getChanSecurityKey, QelLanKeyGetFn) \
   OP(70, setSerialEchoCtrlState, QelValueSetFn) \
   OP(71, getSerialEchoCtrlState, QelValueGetFn) \
   OP(72, setSerialHandshakeState, QelValueSetFn) \
@@ -109,28 +109,28 @@
   OP(95, getSolMinReqPriv, QelValueGetFn) \
   OP(96, setSolSendThld, QelValueSetFn) \
   OP(97, getSolSendThld, QelSolByteGetFn) \
-  TODO(98, setQelIpv6Group) \
-  TODO(99, getQelIpv6Group) \
-  TODO(100, getQelIPv6ExtGroup) \
-  TODO(101, setQelIPv6ExtGroup) \
-  TODO(102, setQelIPSecGroup) \
-  TODO(103, getQelIPSecGroup) \
-  TODO(104, setQelIkeGroup) \
-  TODO(105, getQelIkeGroup) \
-  TODO(106, getQelIPv6URLGroup) \
-  TODO(107, setQelIPv6URLGroup) \
-  TODO(108, setQelNicLinkSetGroup) \
-  TODO(109, getQelNicLinkSetGroup) \
-  TODO(110, setQelNicTeamingGroup) \
-  TODO(111, getQelNicTeamingGroup) \
-  TODO(112, setQelLanTuneGroup) \
-  TODO(113, getQelLanTuneGroup) \
+  OP(98, setQelIpv6Group, QelIpv6GroupSetFn) \
+  OP(99, getQelIpv6Group, QelGroupGetFn<QelIpv6Group>) \
+  OP(100, getQelIPv6ExtGroup, QelGroupGetFn<QelIPv6ExtGroup>) \
+  OP(101, setQelIPv6ExtGroup, QelGroupSetFn<QelIPv6ExtGroup>) \
+  OP(102, setQelIPSecGroup, QelPolicySetFn<QelIPSecGroup>) \
+  OP(103, getQelIPSecGroup, QelPolicyGetFn<QelIPSecGroup>) \
+  OP(104, setQelIkeGroup, QelPolicySetFn<QelIkeGroup>) \
+  OP(105, getQelIkeGroup, QelPolicyGetFn<QelIkeGroup>) \
+  OP(106, getQelIPv6URLGroup, QelGroupGetFn<QelIPv6URLGroup>) \
+  OP(107, setQelIPv6URLGroup, QelGroupSetFn<QelIPv6URLGroup>) \
+  OP(108, setQelNicLinkSetGroup, QelGroupSetFn<QelNicLinkSetGroup>) \
+  OP(109, getQelNicLinkSetGroup, QelGroupGetFn<QelNicLinkSetGroup>) \
+  OP(110, setQelNicTeamingGroup, QelGroupSetFn<QelNicTeamingGroup>) \
+  OP(111, getQelNicTeamingGroup, QelGroupGetFn<QelNicTeamingGroup>) \
+  OP(112, setQelLanTuneGroup, QelGroupSetFn<QelLanTuneGroup>) \
+  OP(113, getQelLanTuneGroup, QelGroupGetFn<QelLanTuneGroup>) \
   OP(114, setQelUserPriv, QelUserPrivSetFn) \
   OP(115, getQelUserPriv, QelUserPrivGetFn) \
   OP(116, setQelSnmpGroup, QelGroupSetFn<QelSnmpGroup>) \
   OP(117, getQelSnmpGroup, QelGroupGetFn<QelSnmpGroup>) \
-  TODO(118, setQelDnsDdnsGroup) \
-  TODO(119, getQelDnsDdnsGroup) \
+  OP(118, setQelDnsDdnsGroup, QelGroupSetFn<QelDnsDdnsGroup>) \
+  OP(119, getQelDnsDdnsGroup, QelGroupGetFn<QelDnsDdnsGroup>) \
   OP(120, setQelAdCfg, QelGroupSetFn<QelAdCfg>) \
   OP(121, getQelAdCfg, QelGroupGetFn<QelAdCfg>) \
   OP(122, setQelLDAPCfg, QelGroupSetFn<QelLDAPCfg>) \

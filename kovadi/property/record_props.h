@@ -68,17 +68,17 @@ inline SyscoreStatus CheckBuffer(const char* buffer, uint16_t length, uint16_t m
 }
 
 // A decimal field ("%u", or "%d" for kS32). A value longer than the buffer
-// gives 10 and leaves the buffer as it was.
+// gives the fit status (10 unless named) and leaves the buffer as it was.
 template <typename Record>
 SyscoreStatus GetNumber(GetSlot<Record> slot, char* buffer, uint16_t length, uint16_t minimum, size_t offset,
-                        Num width) {
+                        Num width, SyscoreFit fit = SyscoreFit::BufferTooSmall) {
   SyscoreStatus status = CheckBuffer(buffer, length, minimum);
   if (status != SYSCORE_SUCCESS) return status;
   SyscoreRecord<Record> record;
   if ((status = Read(slot, &record)) != SYSCORE_SUCCESS) return status;
   const uint32_t value = Load(record->bytes + offset, width);
-  if (width == Num::kS32) return SyscoreFormat(buffer, length, SyscoreFit::BufferTooSmall, "%d", int32_t(value));
-  return SyscoreFormat(buffer, length, SyscoreFit::BufferTooSmall, "%u", value);
+  if (width == Num::kS32) return SyscoreFormat(buffer, length, fit, "%d", int32_t(value));
+  return SyscoreFormat(buffer, length, fit, "%u", value);
 }
 
 // "1" for a field holding 1 (any non-zero with `nonZero`), else "0".
@@ -96,7 +96,7 @@ SyscoreStatus GetFlag(GetSlot<Record> slot, char* buffer, uint16_t length, uint1
 // below the buffer length gives 10; a length beyond the area is cut to it.
 template <typename Record>
 SyscoreStatus GetText(GetSlot<Record> slot, char* buffer, uint16_t length, uint16_t minimum, size_t offset,
-                      size_t lengthBytes, size_t area) {
+                      size_t lengthBytes, size_t area, SyscoreFit fit = SyscoreFit::BufferTooSmall) {
   SyscoreStatus status = CheckBuffer(buffer, length, minimum);
   if (status != SYSCORE_SUCCESS) return status;
   SyscoreRecord<Record> record;
@@ -104,7 +104,7 @@ SyscoreStatus GetText(GetSlot<Record> slot, char* buffer, uint16_t length, uint1
   const uint8_t* at = record->bytes + offset;
   size_t stored = lengthBytes == 2 ? qel::GetLe16(at) : at[0];
   if (stored > area) stored = area;
-  return SyscoreCopyText(buffer, length, at + lengthBytes, stored, SyscoreFit::BufferTooSmall);
+  return SyscoreCopyText(buffer, length, at + lengthBytes, stored, fit);
 }
 
 // Stores one number field.

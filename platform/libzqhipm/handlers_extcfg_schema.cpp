@@ -218,7 +218,7 @@ const TokenSchema* FindTokenSchema(uint8_t token) {
   for (const TokenSchema& s : schemas) {
     if (s.token == token) return &s;
   }
-  return nullptr;
+  return FindNetworkTokenSchema(token);
 }
 
 bool TokenIndexValid(const TokenSchema& schema, uint8_t index) {
@@ -274,7 +274,8 @@ bool TokenMerge(const TokenSchema& schema, std::span<const uint8_t> data, uint16
   size_t at = 0;
   size_t in = 0;
   unsigned bit = 0;
-  for (const TokenFieldRow& f : schema.fields) {
+  const size_t carried = schema.writeFields != 0 ? schema.writeFields : schema.fields.size();
+  for (const TokenFieldRow& f : schema.fields.first(carried)) {
     const size_t width = FieldWidth(f);
     size_t take = width;
     if (IsText(f) && schema.packed) {
@@ -294,6 +295,13 @@ bool TokenMerge(const TokenSchema& schema, std::span<const uint8_t> data, uint16
     in += take;
     at += width;
     ++bit;
+  }
+  if (schema.writeTrailer != 0) {
+    if (data.size() - in != schema.writeTrailer) return false;
+    for (size_t i = in; i < data.size(); ++i) {
+      if (data[i] != 0) return false;
+    }
+    in = data.size();
   }
   return in == data.size();
 }

@@ -29,12 +29,16 @@ struct TokenSchema {
   std::span<const uint8_t> defaults;  // full-width form, zero-filled beyond
   uint8_t minIndex = 0;  // indexes the object has (0 and 0: none)
   uint8_t maxIndex = 0;
+  uint8_t writeFields = 0;   // fields a write carries (0: all)
+  uint8_t writeTrailer = 0;  // zero bytes a write carries after them
 };
 
 // True when the object has this index.
 bool TokenIndexValid(const TokenSchema& schema, uint8_t index);
 // Objects whose data hold passwords: the request log hides them.
 bool TokenIsSecret(uint8_t token);
+// The network objects (handlers_extcfg_network.cpp), or nullptr.
+const TokenSchema* FindNetworkTokenSchema(uint8_t token);
 
 const TokenSchema* FindTokenSchema(uint8_t token);
 size_t TokenRecordSize(const TokenSchema& schema);

@@ -6,10 +6,10 @@
 #include "objmodel/providers/qel_provider.h"
 #include "property/consred.h"
 #include "property/bmc.h"
-#include "property/pending_tables.h"
 #include "property/system.h"
 #include "property/qel.h"
 #include "property/serial.h"
+#include "property/remotecli.h"
 #include "property/services.h"
 #include "property/sol.h"
 
