@@ -15,6 +15,7 @@
 #include "access/qelipmi_status.h"
 #include "access/records_service.h"
 #include "access/sdcard.h"
+#include "access/sshkeys.h"
 #include "access/seltime.h"
 #include "access/system.h"
 

@@ -200,8 +200,8 @@
   OP(186, getQelCaCertView, QelIpmiFileFn) \
   OP(187, setQelCaCert, QelIpmiFileFn) \
   OP(188, setKrbKeytab, QelIpmiFileFn) \
-  TODO(189, setQelPKSSH) \
-  TODO(190, getQelPKSSH) \
+  OP(189, setQelPKSSH, QelIpmiSetPKSSHFn) \
+  OP(190, getQelPKSSH, QelIpmiGetPKSSHFn) \
   OP(191, qelHardReset, QelIpmiActionFn) \
   OP(192, qelSoftReset, QelIpmiActionFn) \
   OP(193, qelGracefulReset, QelIpmiActionFn) \

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "sim_objects.h"
 #include "sim_registry.h"
 #include "sim_state.h"
+#include "sim_x509.h"
 
 namespace {
 
@@ -87,14 +89,11 @@ uint8_t ReadLog(uint8_t index, std::vector<uint8_t>* data) {
 
 // --- tokens 22 and 28 -------------------------------------------------------
 
-std::vector<uint8_t> View(const std::vector<uint8_t>& file, unsigned index) {
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "subject=/C=US/ST=Texas/L=Round Rock/O=Stand-in/OU=Remote Access/CN=standin-%u\n"
-                "issuer=/C=US/CN=Stand-in CA\nserial=%02X\nnotBefore=Jan  1 00:00:00 2026 GMT\n"
-                "notAfter=Jan  1 00:00:00 2036 GMT\nbytes=%zu\n",
-                index, index, file.size());
-  return Bytes(text);
+// The readable view of a stored certificate, made from its X.509 fields.
+std::optional<std::vector<uint8_t>> View(const std::vector<uint8_t>& file) {
+  std::optional<std::string> text = X509View(file);
+  if (!text) return std::nullopt;
+  return Bytes(text->c_str());
 }
 
 uint8_t ReadCert(uint8_t index, std::vector<uint8_t>* data) {
@@ -107,8 +106,11 @@ uint8_t ReadCert(uint8_t index, std::vector<uint8_t>* data) {
       return 0;
     case 5: case 6:
       if (!StoreGet(Key("file", 22, index - 4), &file)) return kCcNotPresent;
-      *data = View(file, index - 4);
-      return 0;
+      if (auto view = View(file)) {
+        *data = *view;
+        return 0;
+      }
+      return kCcNotPresent;
     default: return kCcNotPresent;
   }
 }
@@ -122,18 +124,23 @@ uint8_t Store(unsigned token, uint8_t index, std::span<const uint8_t> data) {
 
 uint8_t WriteCert(uint8_t index, uint16_t, std::span<const uint8_t> data) {
   if (index != 1 && index != 2 && index != 7 && index != 9) return kCcInvalidDataField;
+  // Certificates and the key are parsed as the controller would; the keytab is kept as it comes.
+  if ((index == 1 || index == 2) && !X509Parses(data)) return kCcInvalidDataField;
+  if (index == 7 && !PrivateKeyParses(data)) return kCcInvalidDataField;
   return Store(22, index, data);
 }
 
 uint8_t ReadUserCert(uint8_t index, std::vector<uint8_t>* data) {
   std::vector<uint8_t> file;
   if (index == 0 || index > 32 || !StoreGet(Key("file", 28, index), &file)) return kCcNotPresent;
-  *data = View(file, index);
+  auto view = View(file);
+  if (!view) return kCcNotPresent;
+  *data = *view;
   return 0;
 }
 
 uint8_t WriteUserCert(uint8_t index, uint16_t, std::span<const uint8_t> data) {
-  if (index == 0 || index > 32) return kCcInvalidDataField;
+  if (index == 0 || index > 32 || !X509Parses(data)) return kCcInvalidDataField;
   return Store(28, index, data);
 }
 
