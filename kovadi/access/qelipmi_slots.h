@@ -311,7 +311,7 @@
   OP(297, getNicSelection, QelIpmiByteFn) \
   OP(298, getLOMStatus, QelIpmiByteFn) \
   OP(299, KcsPtQelCheckMw, QelIpmiKcsPtCheckMwFn) \
-  TODO(300, KcsPtQelProcessCmd) \
-  TODO(301, KcsPtQelTransferFile) \
-  TODO(302, KcsPtQelReceiveFile) \
+  OP(300, KcsPtQelProcessCmd, QelIpmiKcsPtProcessCmdFn) \
+  OP(301, KcsPtQelTransferFile, QelIpmiKcsPtTransferFileFn) \
+  OP(302, KcsPtQelReceiveFile, QelIpmiKcsPtReceiveFileFn) \
   OP(303, KcsPtSetDebug, QelIpmiSetDebugFn)

@@ -14,18 +14,6 @@ int HelpNotBuilt(const char* word) {
 }
 }  // namespace
 
-int KcsPtGenericHandler(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtGetledHelp(KovadiContext*) { return HelpNotBuilt("getled"); }
-int KcsPtGetlqmversionHelp(KovadiContext*) { return HelpNotBuilt("getlqmversion"); }
-int KcsPtGetversionHelp(KovadiContext*) { return HelpNotBuilt("getversion"); }
-int KcsPtSetledHelp(KovadiContext*) { return HelpNotBuilt("setled"); }
-int KcsPtSslcertdownload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtSslcertupload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtSslcsrgen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtSslencryptionstrengthHelp(KovadiContext*) { return HelpNotBuilt("sslencryptionstrength"); }
-int KcsPtSslkeyupload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtSslkeyuploadHelp(KovadiContext*) { return HelpNotBuilt("sslkeyupload"); }
-int KcsPtSslresetcfgHelp(KovadiContext*) { return HelpNotBuilt("sslresetcfg"); }
 int KovadiArp(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiArpHelp(KovadiContext*) { return HelpNotBuilt("arp"); }
 int KovadiClearasrscreen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
