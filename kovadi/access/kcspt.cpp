@@ -93,6 +93,17 @@ void Le16(std::vector<uint8_t>& v, size_t at, size_t value) {
 }
 size_t GetLe16(const std::vector<uint8_t>& v, size_t at) { return size_t(v[at] | v[at + 1] << 8); }
 
+// The 7-byte head of a file request.
+std::vector<uint8_t> FileRequest(unsigned fileType, uint8_t phase, size_t n, size_t offset, uint8_t id) {
+  std::vector<uint8_t> r(7, 0);
+  r[0] = kSubFile;
+  r[1] = id;
+  r[2] = uint8_t(fileType << 3 | phase);
+  Le16(r, 3, n);
+  Le16(r, 5, offset);
+  return r;
+}
+
 // Sends the opening request until the controller assigns an id. The id
 // field is at `idAt` in both request and answer.
 QelIpmiStatus Open(QelIpmi* table, std::vector<uint8_t> request, size_t idAt, uint32_t answerLength,
@@ -208,12 +219,7 @@ QelIpmiStatus KcsPtQelTransferFile(QelIpmi* table, const uint8_t* data, unsigned
   // The private key's bytes are not dumped.
   const size_t secret = fileType == 2 ? 7 : SIZE_MAX;
   auto request = [&](uint8_t phase, size_t n, size_t offset, uint8_t id) {
-    std::vector<uint8_t> r(7, 0);
-    r[0] = kSubFile;
-    r[1] = id;
-    r[2] = uint8_t(fileType << 3 | phase);
-    Le16(r, 3, n);
-    Le16(r, 5, offset);
+    std::vector<uint8_t> r = FileRequest(fileType, phase, n, offset, id);
     if (phase != kPhaseUploadEnd) r.insert(r.end(), data + offset, data + offset + n);
     return r;
   };
@@ -239,13 +245,7 @@ QelIpmiStatus KcsPtQelTransferFile(QelIpmi* table, const uint8_t* data, unsigned
 QelIpmiStatus KcsPtQelReceiveFile(QelIpmi* table, uint8_t* buffer, unsigned fileType, uint32_t capacity) {
   if (table == nullptr || buffer == nullptr || capacity == 0 || fileType > 31) return QELIPMI_INVALID_PARAM;
   auto request = [&](uint8_t phase, size_t n, size_t offset, uint8_t id) {
-    std::vector<uint8_t> r(7, 0);
-    r[0] = kSubFile;
-    r[1] = id;
-    r[2] = uint8_t(fileType << 3 | phase);
-    Le16(r, 3, n);
-    Le16(r, 5, offset);
-    return r;
+    return FileRequest(fileType, phase, n, offset, id);
   };
   std::vector<uint8_t> answer;
   uint8_t id = 0;

@@ -147,6 +147,17 @@ int Receive(unsigned type, const char* path, const char* cannotOpen, const char*
   return WriteFile(path, file.get(), cannotOpen, cannotWrite);
 }
 
+// The option table the certificate and key uploads share.
+struct UploadOptions {
+  arg_str* file = arg_str0("f", nullptr, "<filename>", "");
+  arg_str* key = arg_str0("k", nullptr, "<filename>", "");
+  arg_int* type = arg_int0("t", nullptr, "<type>", "");
+  arg_int* encryption = arg_int0("e", nullptr, "<value>", "");
+  arg_str* pin = arg_str0("p", nullptr, "<pin>", "");
+  ArgTable table{file, key, type, encryption, pin, arg_end(kArgEndErrors)};
+  bool Parse(int argc, char** argv) const { return table.NullCheck() == 0 && table.Parse(argc, argv) == 0; }
+};
+
 int Syntax(int rc = 2) {
   QEL_TRACE_ASSERT();
   KovadiPrintError("%s", kMsgSyntax);
@@ -242,13 +253,10 @@ int KcsPtSslcertdownload(KovadiContext* context, int argc, char** argv) {
 }
 
 int KcsPtSslkeyupload(KovadiContext* context, int argc, char** argv) {
-  auto* file = arg_str0("f", nullptr, "<filename>", "");
-  auto* key = arg_str0("k", nullptr, "<filename>", "");
-  auto* type = arg_int0("t", nullptr, "<type>", "");
-  auto* encryption = arg_int0("e", nullptr, "<value>", "");
-  auto* pin = arg_str0("p", nullptr, "<pin>", "");
-  ArgTable table({file, key, type, encryption, pin, arg_end(kArgEndErrors)});
-  if (context == nullptr || argv == nullptr || table.NullCheck() != 0 || table.Parse(argc, argv) != 0) return Syntax();
+  UploadOptions u;
+  if (context == nullptr || argv == nullptr || !u.Parse(argc, argv)) return Syntax();
+  auto *file = u.file;
+  auto *type = u.type;
   if (!file->count) {
     QEL_TRACE_ASSERT();
     return 19;
@@ -276,13 +284,10 @@ int KcsPtSslkeyupload(KovadiContext* context, int argc, char** argv) {
 
 int KcsPtSslcertupload(KovadiContext* context, int argc, char** argv) {
   QEL_TRACE_DEBUG("sslcertupload\n");
-  auto* file = arg_str0("f", nullptr, "<filename>", "");
-  auto* key = arg_str0("k", nullptr, "<filename>", "");
-  auto* type = arg_int0("t", nullptr, "<type>", "");
-  auto* encryption = arg_int0("e", nullptr, "<value>", "");
-  auto* pin = arg_str0("p", nullptr, "<pin>", "");
-  ArgTable table({file, key, type, encryption, pin, arg_end(kArgEndErrors)});
-  if (context == nullptr || argv == nullptr || table.NullCheck() != 0 || table.Parse(argc, argv) != 0) return Syntax();
+  UploadOptions u;
+  if (context == nullptr || argv == nullptr || !u.Parse(argc, argv)) return Syntax();
+  auto *file = u.file, *key = u.key, *pin = u.pin;
+  auto *type = u.type, *encryption = u.encryption;
   if (!file->count) {
     QEL_TRACE_ASSERT();
     return 2;

@@ -4,27 +4,22 @@ middleware present in the simulated controller: certificates and keys go as
 files beside command lines, the CSR is a real one that openssl verifies,
 and refusals and failures exit non-zero with nothing sent."""
 import os
-import shutil
 import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kovadi_run import Controller, openssl  # noqa: E402
+
 SUBJECT = "/C=DE/ST=Bavaria/L=Munich/O=Example/OU=Lab/CN=pt.example"
 
-
-def openssl(*args):
-    return subprocess.run(["openssl", *args], check=True, capture_output=True, text=True).stdout
 
 
 class PassThrough(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.state = os.path.join(self.tmp, "state")
-        self.env = dict(os.environ, QELSIM_STATE=self.state)
-        self.qelsim("seed", "monolithic", "ready")
+        self.ctl = Controller()
+        self.tmp = self.ctl.tmp
+        self.state = self.ctl.state
         self.qelsim("set", "kcspt.middleware", "01")
         self.cert = self.path("c.pem")
         self.key = self.path("k.pem")
@@ -32,29 +27,22 @@ class PassThrough(unittest.TestCase):
                 "-days", "10", "-subj", SUBJECT)
 
     def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        self.ctl.close()
 
     def path(self, name):
-        return os.path.join(self.tmp, name)
+        return self.ctl.path(name)
 
     def qelsim(self, *args):
-        subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True)
+        self.ctl.qelsim(*args)
 
     def put_text(self, key, text):
         self.qelsim("set", key, " ".join("%02x" % b for b in text.encode()))
 
     def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
+        return self.ctl.kovadi(*args)
 
     def journal(self):
-        try:
-            with open(os.path.join(self.state, "journal")) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
+        return self.ctl.journal()
 
     def test_certificate_key_and_view_through_the_middleware(self):
         rc, out, err = self.kovadi("sslcertupload", "-f", self.cert, "-k", self.key, "-t", "1")
