@@ -21,6 +21,7 @@
 #include "access/sol.h"
 #include "access/users.h"
 #include "access/sel/sdr_sel.h"
+#include "access/sshkeys.h"
 #include "access/seltime.h"
 #include "access/system.h"
 #include "access/lan.h"

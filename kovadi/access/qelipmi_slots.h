@@ -200,8 +200,8 @@
   OP(186, getQelCaCertView, QelIpmiFileFn) \
   OP(187, setQelCaCert, QelIpmiFileFn) \
   OP(188, setKrbKeytab, QelIpmiFileFn) \
-  OP(189, setQelPKSSH, QelPKSSHSetFn) \
-  OP(190, getQelPKSSH, QelPKSSHGetFn) \
+  OP(189, setQelPKSSH, QelIpmiSetPKSSHFn) \
+  OP(190, getQelPKSSH, QelIpmiGetPKSSHFn) \
   OP(191, qelHardReset, QelIpmiActionFn) \
   OP(192, qelSoftReset, QelIpmiActionFn) \
   OP(193, qelGracefulReset, QelIpmiActionFn) \
@@ -311,7 +311,7 @@
   OP(297, getNicSelection, QelIpmiByteFn) \
   OP(298, getLOMStatus, QelIpmiByteFn) \
   OP(299, KcsPtQelCheckMw, QelIpmiKcsPtCheckMwFn) \
-  TODO(300, KcsPtQelProcessCmd) \
-  TODO(301, KcsPtQelTransferFile) \
-  TODO(302, KcsPtQelReceiveFile) \
+  OP(300, KcsPtQelProcessCmd, QelIpmiKcsPtProcessCmdFn) \
+  OP(301, KcsPtQelTransferFile, QelIpmiKcsPtTransferFileFn) \
+  OP(302, KcsPtQelReceiveFile, QelIpmiKcsPtReceiveFileFn) \
   OP(303, KcsPtSetDebug, QelIpmiSetDebugFn)

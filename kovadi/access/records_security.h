@@ -13,7 +13,6 @@ struct QelIpmi;
 struct QelEmailAlertCfg { uint8_t bytes[99]; };
 struct QelSslCfg { uint8_t bytes[1551]; };
 struct QelOobSecurity { uint8_t bytes[19]; };
-struct QelPKSSH { uint8_t bytes[4109]; };
 
 namespace qelsec {
 constexpr size_t kEmailEnabled = 0, kEmailAddress = 1, kEmailMessage = 66;
@@ -23,21 +22,16 @@ constexpr size_t kSslKeySize = 0, kSslCommonName = 4, kSslOrgName = 261, kSslOrg
 constexpr size_t kSslCountryArea = 4;
 constexpr size_t kOobRangeEnabled = 0, kOobRangeAddress = 1, kOobRangeMask = 5, kOobBlockEnabled = 9,
                  kOobFailCount = 10, kOobFailWindow = 11, kOobPenaltyTime = 15;
-constexpr size_t kSshControl = 0, kSshKey[4] = {1, 1028, 2055, 3082};
-constexpr size_t kSshKeyArea = 1025;
 constexpr uint8_t kEmailAlerts = 4;
 constexpr uint8_t kMaxUser = 16;
-// Repeated reads of the SSH keys while the controller answers an empty record.
-constexpr int kSshKeyReadAttempts = 10;
 }  // namespace qelsec
 
 // Part of QelIpmiPrivateData.
 struct QelSecurityCaches {
-  uint8_t emailValid[qelsec::kEmailAlerts], sslValid, oobValid, sshValid, sshUser;
+  uint8_t emailValid[qelsec::kEmailAlerts], sslValid, oobValid;
   QelEmailAlertCfg email[qelsec::kEmailAlerts];
   QelSslCfg ssl;
   QelOobSecurity oob;
-  QelPKSSH ssh;
 };
 
 // The 32-bit privilege word of user 0 to 16 (not cached).
@@ -49,12 +43,6 @@ QelIpmiStatus getQelSslCfg(QelIpmi* table, QelSslCfg* record);
 QelIpmiStatus setQelSslCfg(QelIpmi* table, uint16_t mask, const QelSslCfg* record);
 QelIpmiStatus getQelOobSecurity(QelIpmi* table, QelOobSecurity* record);
 QelIpmiStatus setQelOobSecurity(QelIpmi* table, uint16_t mask, const QelOobSecurity* record);
-// Users 2 to 16; the controller's key status code (0x81 to 0x85, else 0)
-// of this call goes to `keyStatus`.
-QelIpmiStatus getQelPKSSH(QelIpmi* table, uint8_t user, QelPKSSH* record, uint32_t* keyStatus);
-QelIpmiStatus setQelPKSSH(QelIpmi* table, uint8_t user, uint16_t mask, const QelPKSSH* record, uint32_t* keyStatus);
 
 using QelUserPrivGetFn = QelIpmiStatus (*)(QelIpmi*, uint8_t, uint32_t*);
 using QelUserPrivSetFn = QelIpmiStatus (*)(QelIpmi*, uint8_t, uint32_t);
-using QelPKSSHGetFn = QelIpmiStatus (*)(QelIpmi*, uint8_t, QelPKSSH*, uint32_t*);
-using QelPKSSHSetFn = QelIpmiStatus (*)(QelIpmi*, uint8_t, uint16_t, const QelPKSSH*, uint32_t*);

@@ -94,9 +94,9 @@ uint32_t SyscoreKcsPtTransferFile(const uint8_t* data, uint32_t fileType, uint32
   return Ops()->kcsPtTransferFile(g_pQelIpmi, data, uint8_t(fileType & 0xFF), length);
 }
 
-uint32_t SyscoreKcsPtReceiveFile(uint8_t* buffer, uint32_t fileType, void* /*unused*/) {
-  if (g_pQelIpmi == nullptr) return kQelIpmiInvalidParam;
-  return Ops()->kcsPtReceiveFile(g_pQelIpmi, buffer, uint8_t(fileType & 0xFF));
+uint32_t SyscoreKcsPtReceiveFile(uint8_t* buffer, uint32_t fileType, uint32_t capacity) {
+  if (g_pQelIpmi == nullptr || buffer == nullptr || capacity == 0) return kQelIpmiInvalidParam;
+  return Ops()->kcsPtReceiveFile(g_pQelIpmi, buffer, uint8_t(fileType & 0xFF), capacity);
 }
 
 uint32_t SyscoreKcsPtSetDebug() { return Ops()->kcsPtSetDebug(); }

@@ -24,5 +24,6 @@ int SyscoreIsOvlekPresent();
 // The pass-through wrappers return the access layer's status unchanged.
 uint32_t SyscoreKcsPtProcessCmd(const char* request, char* reply, uint32_t replyLength);
 uint32_t SyscoreKcsPtTransferFile(const uint8_t* data, uint32_t fileType, uint32_t length, void* unused);
-uint32_t SyscoreKcsPtReceiveFile(uint8_t* buffer, uint32_t fileType, void* unused);
+// The file fills at most capacity - 1 bytes and is terminated.
+uint32_t SyscoreKcsPtReceiveFile(uint8_t* buffer, uint32_t fileType, uint32_t capacity);
 uint32_t SyscoreKcsPtSetDebug();

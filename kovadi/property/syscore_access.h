@@ -33,7 +33,7 @@ struct SyscoreAccessOps {
   uint32_t (*kcsPtProcessCmd)(QelIpmi* table, const char* request, char* reply, uint32_t replyLength);
   // Slots 301 and 302.
   uint32_t (*kcsPtTransferFile)(QelIpmi* table, const uint8_t* data, uint8_t fileType, uint32_t length);
-  uint32_t (*kcsPtReceiveFile)(QelIpmi* table, uint8_t* buffer, uint8_t fileType);
+  uint32_t (*kcsPtReceiveFile)(QelIpmi* table, uint8_t* buffer, uint8_t fileType, uint32_t capacity);
   // Slot 303.
   uint32_t (*kcsPtSetDebug)();
   int (*isOvlekPresent)(QelIpmi* table);

@@ -18,8 +18,8 @@ uint32_t TransferFile(QelIpmi* table, const uint8_t* data, uint8_t fileType, uin
   return table->KcsPtQelTransferFile(table, data, unsigned(fileType), length);
 }
 
-uint32_t ReceiveFile(QelIpmi* table, uint8_t* buffer, uint8_t fileType) {
-  return table->KcsPtQelReceiveFile(table, buffer, unsigned(fileType));
+uint32_t ReceiveFile(QelIpmi* table, uint8_t* buffer, uint8_t fileType, uint32_t capacity) {
+  return table->KcsPtQelReceiveFile(table, buffer, unsigned(fileType), capacity);
 }
 
 constexpr SyscoreAccessOps kAccessLayer = {

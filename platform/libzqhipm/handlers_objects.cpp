@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "sim_objects.h"
 #include "sim_registry.h"
 #include "sim_state.h"
+#include "sim_x509.h"
 
 namespace {
 
@@ -87,7 +89,10 @@ uint8_t ReadLog(uint8_t index, std::vector<uint8_t>* data) {
 
 // --- tokens 22 and 28 -------------------------------------------------------
 
-std::vector<uint8_t> View(const std::vector<uint8_t>& file, unsigned index) {
+// The readable view of a stored certificate, made from its X.509 fields;
+// bytes that are no certificate get a fixed view naming their size.
+std::optional<std::vector<uint8_t>> View(const std::vector<uint8_t>& file, unsigned index) {
+  if (std::optional<std::string> text = X509View(file)) return Bytes(text->c_str());
   char text[200];
   std::snprintf(text, sizeof text,
                 "subject=/C=US/ST=Texas/L=Round Rock/O=Stand-in/OU=Remote Access/CN=standin-%u\n"
@@ -107,8 +112,11 @@ uint8_t ReadCert(uint8_t index, std::vector<uint8_t>* data) {
       return 0;
     case 5: case 6:
       if (!StoreGet(Key("file", 22, index - 4), &file)) return kCcNotPresent;
-      *data = View(file, index - 4);
-      return 0;
+      if (auto view = View(file, index - 4)) {
+        *data = *view;
+        return 0;
+      }
+      return kCcNotPresent;
     default: return kCcNotPresent;
   }
 }
@@ -128,7 +136,9 @@ uint8_t WriteCert(uint8_t index, uint16_t, std::span<const uint8_t> data) {
 uint8_t ReadUserCert(uint8_t index, std::vector<uint8_t>* data) {
   std::vector<uint8_t> file;
   if (index == 0 || index > 32 || !StoreGet(Key("file", 28, index), &file)) return kCcNotPresent;
-  *data = View(file, index);
+  auto view = View(file, index);
+  if (!view) return kCcNotPresent;
+  *data = *view;
   return 0;
 }
 

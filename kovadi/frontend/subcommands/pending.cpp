@@ -14,18 +14,6 @@ int HelpNotBuilt(const char* word) {
 }
 }  // namespace
 
-int KcsPtGenericHandler(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtGetledHelp(KovadiContext*) { return HelpNotBuilt("getled"); }
-int KcsPtGetlqmversionHelp(KovadiContext*) { return HelpNotBuilt("getlqmversion"); }
-int KcsPtGetversionHelp(KovadiContext*) { return HelpNotBuilt("getversion"); }
-int KcsPtSetledHelp(KovadiContext*) { return HelpNotBuilt("setled"); }
-int KcsPtSslcertdownload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtSslcertupload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtSslcsrgen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtSslencryptionstrengthHelp(KovadiContext*) { return HelpNotBuilt("sslencryptionstrength"); }
-int KcsPtSslkeyupload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KcsPtSslkeyuploadHelp(KovadiContext*) { return HelpNotBuilt("sslkeyupload"); }
-int KcsPtSslresetcfgHelp(KovadiContext*) { return HelpNotBuilt("sslresetcfg"); }
 int KovadiArp(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiArpHelp(KovadiContext*) { return HelpNotBuilt("arp"); }
 int KovadiClearasrscreen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
@@ -64,8 +52,6 @@ int KovadiKinletpartition(KovadiContext*, int, char** argv) { return NotBuilt(ar
 int KovadiKinletpartitionHelp(KovadiContext*) { return HelpNotBuilt("kinletpartition"); }
 int KovadiKinletsd(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiKinletsdHelp(KovadiContext*) { return HelpNotBuilt("kinletsd"); }
-int KovadiKrbkeytabupload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiKrbkeytabuploadHelp(KovadiContext*) { return HelpNotBuilt("krbkeytabupload"); }
 int KovadiLocalconredirdisable(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiLocalconredirdisableHelp(KovadiContext*) { return HelpNotBuilt("localconredirdisable"); }
 int KovadiNetstat(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
@@ -84,26 +70,12 @@ int KovadiServeraction(KovadiContext*, int, char** argv) { return NotBuilt(argv)
 int KovadiServeractionHelp(KovadiContext*) { return HelpNotBuilt("serveraction"); }
 int KovadiSetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiSetniccfgHelp(KovadiContext*) { return HelpNotBuilt("setniccfg"); }
-int KovadiSshpkauth(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiSshpkauthHelp(KovadiContext*) { return HelpNotBuilt("sshpkauth"); }
-int KovadiSslcertdownload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiSslcertdownloadHelp(KovadiContext*) { return HelpNotBuilt("sslcertdownload"); }
-int KovadiSslcertupload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiSslcertuploadHelp(KovadiContext*) { return HelpNotBuilt("sslcertupload"); }
-int KovadiSslcertview(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiSslcertviewHelp(KovadiContext*) { return HelpNotBuilt("sslcertview"); }
 int KovadiSslcsrgen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiSslcsrgenHelp(KovadiContext*) { return HelpNotBuilt("sslcsrgen"); }
-int KovadiSslkeyupload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiSslkeyuploadHelp(KovadiContext*) { return HelpNotBuilt("sslkeyupload"); }
 int KovadiTestemail(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiTestemailHelp(KovadiContext*) { return HelpNotBuilt("testemail"); }
 int KovadiTesttrap(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiTesttrapHelp(KovadiContext*) { return HelpNotBuilt("testtrap"); }
-int KovadiUsercertupload(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiUsercertuploadHelp(KovadiContext*) { return HelpNotBuilt("usercertupload"); }
-int KovadiUsercertview(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiUsercertviewHelp(KovadiContext*) { return HelpNotBuilt("usercertview"); }
 int KovadiVmdisconnect(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiVmdisconnectHelp(KovadiContext*) { return HelpNotBuilt("vmdisconnect"); }
 int KovadiVmkey(KovadiContext*, int, char** argv) { return NotBuilt(argv); }

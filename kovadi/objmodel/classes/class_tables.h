@@ -25,6 +25,8 @@ QEL_CLASS_FILE(OemSsh)
 QEL_CLASS_FILE(OemWebserver)
 QEL_CLASS_FILE(OemKovadi)
 QEL_CLASS_FILE(OemSmclp)
+QEL_CLASS_FILE(OemCertificate)
+QEL_CLASS_FILE(OemPKSSH)
 #undef QEL_CLASS_FILE
 
 // The telnet and SSH class tables of this controller kind.

@@ -125,7 +125,7 @@ static_assert(std::is_same_v<decltype(&is_OVLEK_present), decltype(SyscoreAccess
 uint32_t PassThroughNotHere(QelIpmi*, uint32_t*) { return QELIPMI_COMMAND_FAILED; }
 uint32_t CommandNotHere(QelIpmi*, const char*, char*, uint32_t) { return QELIPMI_COMMAND_FAILED; }
 uint32_t SendNotHere(QelIpmi*, const uint8_t*, uint8_t, uint32_t) { return QELIPMI_COMMAND_FAILED; }
-uint32_t ReceiveNotHere(QelIpmi*, uint8_t*, uint8_t) { return QELIPMI_COMMAND_FAILED; }
+uint32_t ReceiveNotHere(QelIpmi*, uint8_t*, uint8_t, uint32_t) { return QELIPMI_COMMAND_FAILED; }
 
 constexpr SyscoreAccessOps kAccessLayer = {
     .tableBytes = sizeof(QelIpmi),

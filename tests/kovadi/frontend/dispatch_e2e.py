@@ -80,9 +80,10 @@ class Dispatch(unittest.TestCase):
                 self.assertIn("getconfig", names)
         log = subprocess.run([QELSIM, "log"], env=self.env, capture_output=True, text=True).stdout
         self.assertIn("req=30/d2 03 02", log)
+        # getled goes to the controller's command line, which does not know it here.
         rc, out, err = self.run_kovadi("getled")
-        self.assertEqual(rc, 11)
-        self.assertIn("ERROR: The getled subcommand is not built yet.", err)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("The current firmware version does not support this sub command.", err)
 
     def test_help_through_the_table_exits_1(self):
         rc, out, err = self.run_kovadi("HELP")

@@ -29,7 +29,7 @@ uint32_t CheckMw(QelIpmi*, uint32_t* word) {
 }
 uint32_t ProcessCmd(QelIpmi*, const char*, char*, uint32_t) { return 0; }
 uint32_t TransferFile(QelIpmi*, const uint8_t*, uint8_t, uint32_t) { return 0; }
-uint32_t ReceiveFile(QelIpmi*, uint8_t*, uint8_t) { return 0; }
+uint32_t ReceiveFile(QelIpmi*, uint8_t*, uint8_t, uint32_t) { return 0; }
 uint32_t SetDebug() { return 0; }
 int IsOvlek(QelIpmi*) { return 0; }
 }  // namespace

@@ -44,7 +44,7 @@ struct ScriptedAccess {
     lastLength = length;
     return 0;
   }
-  static uint32_t ReceiveFile(QelIpmi*, uint8_t*, uint8_t type) {
+  static uint32_t ReceiveFile(QelIpmi*, uint8_t*, uint8_t type, uint32_t) {
     lastFileType = type;
     return 5;
   }

@@ -66,7 +66,7 @@ TEST_F(SyscoreTest, WrappersForwardUnchanged) {
   EXPECT_EQ(ScriptedAccess::lastFileType, 0x34u);
   EXPECT_EQ(ScriptedAccess::lastLength, 3u);
   uint8_t buffer[8];
-  EXPECT_EQ(SyscoreKcsPtReceiveFile(buffer, 0x1FF, nullptr), 5u);
+  EXPECT_EQ(SyscoreKcsPtReceiveFile(buffer, 0x1FF, sizeof buffer), 5u);
   EXPECT_EQ(ScriptedAccess::lastFileType, 0xFFu);
   EXPECT_EQ(SyscoreKcsPtSetDebug(), 0u);
   EXPECT_EQ(SyscoreKcsPtProcessCmd(nullptr, reply, sizeof reply), 4u);

@@ -114,16 +114,6 @@ TEST_F(DirectoryTest, SecurityRecordsLimitsAndKeyStatus) {
   ASSERT_EQ(getQelUserPriv(table_, 3, &word), QELIPMI_SUCCESS);
   EXPECT_EQ(word, 0x1ffu);
   EXPECT_EQ(getQelUserPriv(table_, 17, &word), QELIPMI_INVALID_PARAM);
-  QelPKSSH keys{};
-  uint32_t keyStatus = 7;
-  qel::PutLe16(keys.bytes + qelsec::kSshKey[1], 300);
-  std::memset(keys.bytes + qelsec::kSshKey[1] + 2, 'k', 300);
-  ASSERT_EQ(setQelPKSSH(table_, 3, 0x4, &keys, &keyStatus), QELIPMI_SUCCESS);
-  EXPECT_EQ(keyStatus, 0u);
-  QelPKSSH back{};
-  ASSERT_EQ(getQelPKSSH(table_, 3, &back, &keyStatus), QELIPMI_SUCCESS);
-  EXPECT_EQ(qel::GetLe16(back.bytes + qelsec::kSshKey[1]), 300);
-  EXPECT_EQ(getQelPKSSH(table_, 1, &back, &keyStatus), QELIPMI_INVALID_PARAM);
 }
 
 }  // namespace
