@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/strutil.h"
 #include "property/accessor.h"
 #include "property/kinlet_call.h"
 #include "property/vmedia.h"
@@ -130,12 +131,24 @@ int KinletSDGetEnable(char* b, uint16_t n, uint32_t* status) {
 
 int KinletSDSetEnable(const char* v, uint32_t* status) {
   if (v == nullptr || status == nullptr) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
-  const uint32_t data = uint32_t(std::strtol(v, nullptr, 10)) & 0xFF;
+  const int enable = KinletSDEnableValue(v);
+  if (enable < 0) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
+  const uint32_t data = uint32_t(enable);
   QEL_TRACE_DEBUG("Value = %s, Data = %d\n", v, int(data));
   KinletStatus word = 0;
   if (!KinletCall(&QelIpmi::setQelKinletSDEnable, &data, &word)) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
   *status = word;
   return SYSCORE_SUCCESS;
+}
+
+int KinletSDEnableValue(const char* text) {
+  if (text == nullptr || text[0] == '\0' || std::strlen(text) > 32) return -1;
+  const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex ? (text[2] == '\0' || !StrIsHex(text)) : !StrIsDecimal(text)) return -1;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(hex ? text + 2 : text, &end, hex ? 16 : 10);
+  if (end == nullptr || *end != '\0' || value > 1) return -1;
+  return int(value);
 }
 
 int KinletSDInitialize(uint32_t* status) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "access/sdcard.h"
 #include "property/property_table.h"
 
 // Virtual media: the provider's bracket and methods.
@@ -45,3 +46,7 @@ int KinletPartitionGetStatusAll(char* out4096, uint16_t* count);
 // Name of an operation code; "<UNKNOWN>" and 1 for an unknown one.
 int KinletOperationName(uint8_t code, char out[kKinletText]);
 extern const IndexedSdPropertyTableEntry oemKinletPartitionPropTable[8];
+
+// The SD enable value by its full reading (decimal or "0x" hexadecimal):
+// 0 or 1, or -1 for any other text or value.
+int KinletSDEnableValue(const char* text);
