@@ -164,6 +164,22 @@ class SdCard(Base):
                 self.assertEqual(self.kovadi(*args), (code, out, err))
         self.assertNotIn("sd.part.2", self.qelsim("show"))
 
+    def test_refusals_become_messages(self):
+        create = ["kinletpartition", "create", "-i", "2", "-o", "A", "-e", "hdd", "-t", "empty", "-f", "raw",
+                  "-s", "5"]
+        # The completion code is the storage engine's status: 5 is "disabled".
+        self.qelsim("fault", "30/a4/20", "1", "cc", "5")
+        self.assertEqual(self.kovadi(*create), (2, "", "ERROR: Kinlet - disabled\n"))
+        # A code without a message row ends the run silently.
+        self.qelsim("fault", "30/a4/20", "1", "cc", "0x40")
+        self.assertEqual(self.kovadi(*create), (2, "", ""))
+        self.assertNotIn("sd.part.2", self.qelsim("show"))
+        # A pending status (2) on the check is accepted, and nothing is sent.
+        self.qelsim("fault", "30/a4/00", "1", "cc", "2")
+        self.assertEqual(self.kovadi("kinletsd", "initialize"),
+                         (0, "Initialization of the Kinlet SD Card is now in progress.\n", ""))
+        self.assertNotIn("sd initialise", self.journal())
+
     def test_index_outside_the_card_sends_nothing(self):
         self.qelsim("log", "clear")
         self.kovadi("kinletpartition", "delete", "-i", "17")
