@@ -17,3 +17,9 @@ uint32_t KinletCallStatus(Slot QelIpmi::*slot, Args... args) {
   if (g_pQelIpmi == nullptr || g_pQelIpmi->*slot == nullptr) return 11;
   return (g_pQelIpmi->*slot)(g_pQelIpmi, args...);
 }
+
+// The presence step of the size getters: true to go on to the size. Else the
+// answer is complete in `result`: 11 when the question failed, or 0 with the
+// value "0" and the word for a refusal, or 0 with the word 0x10000 (card not
+// present) and the buffer as it was.
+bool KinletCardPresentStep(char* buffer, uint16_t length, uint32_t* status, int* result);

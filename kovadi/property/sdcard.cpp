@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kWordNoCard = 0x10000;
 constexpr uint32_t kEnableInitialize = 2;
 constexpr uint8_t kOpInProgress = 26, kOpUnknownError = 99;
 // Longest values with their terminators: "%d MB" of a 32-bit value, "Card not Initialized".
@@ -51,23 +50,28 @@ int BadBuffer(uint32_t* status) {
 
 }  // namespace
 
+bool KinletCardPresentStep(char* b, uint16_t n, uint32_t* status, int* result) {
+  constexpr uint32_t kWordNoCard = 0x10000;
+  uint32_t present = 0;
+  KinletStatus word = 0;
+  *result = SYSCORE_SUCCESS;
+  if (!KinletCall(&QelIpmi::getQelKinletSDPresent, &present, &word)) {
+    *result = SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
+    return false;
+  }
+  if (word == 0 && present != 0) return true;
+  if (word != 0) std::snprintf(b, n, "0");
+  *status = word != 0 ? word : kWordNoCard;
+  QEL_TRACE_ASSERT();
+  return false;
+}
+
 int KinletSDGetSize(char* b, uint16_t n, uint32_t* status) {
   if (!Usable(b, n, kSizeText) || status == nullptr) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
   b[0] = '\0';
-  uint32_t present = 0;
+  int result = 0;
+  if (!KinletCardPresentStep(b, n, status, &result)) return result;
   KinletStatus word = 0;
-  if (!KinletCall(&QelIpmi::getQelKinletSDPresent, &present, &word)) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
-  if (word != 0) {
-    *status = word;
-    std::snprintf(b, n, "0");
-    QEL_TRACE_ASSERT();
-    return SYSCORE_SUCCESS;
-  }
-  if (present == 0) {
-    *status = kWordNoCard;
-    QEL_TRACE_ASSERT();
-    return SYSCORE_SUCCESS;
-  }
   uint32_t size = 0;
   if (!KinletCall(&QelIpmi::getQelKinletSDSize, &size, &word)) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
   *status = word;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kWordNoCard = 0x10000;
 constexpr uint8_t kOpInProgress = 26, kOpUnknownError = 99, kNoOperation = 8;
 // Longest values with their terminators: "%d MB" or "%d " of a 32-bit value.
 constexpr uint16_t kNumberText = 15, kLabelText = 7, kFlagText = 2;
@@ -102,20 +101,9 @@ int KinletPartitionGetIndex(uint8_t index, char* b, uint16_t n, uint32_t* status
 
 int KinletPartitionGetSize(uint8_t index, char* b, uint16_t n, uint32_t* status) {
   if (!Accept(index, b, n, kNumberText, status)) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
-  uint32_t present = 0;
+  int result = 0;
+  if (!KinletCardPresentStep(b, n, status, &result)) return result;
   KinletStatus word = 0;
-  if (!KinletCall(&QelIpmi::getQelKinletSDPresent, &present, &word)) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
-  if (word != 0) {
-    *status = word;
-    std::snprintf(b, n, "0");
-    QEL_TRACE_ASSERT();
-    return SYSCORE_SUCCESS;
-  }
-  if (present == 0) {
-    *status = kWordNoCard;
-    QEL_TRACE_ASSERT();
-    return SYSCORE_SUCCESS;
-  }
   uint32_t size = 0;
   if (!KinletCall(&QelIpmi::getKinletPartitionSize, index, &size, &word))
     return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
