@@ -5,9 +5,11 @@
 //   write (0x03): IANA(3) reservation(2) token index offset(2) count(2) object
 // The object is total length (2), header byte, mask (2), then the data.
 #include <algorithm>
+#include <string>
 
 #include "sim_objects.h"
 #include "sim_registry.h"
+#include "sim_state.h"
 #include "sim_tokens.h"
 
 namespace {
@@ -60,6 +62,17 @@ void Read(const SimRequest& rq, SimAnswer& an) {
   an.data.insert(an.data.end(), object.begin() + long(offset), object.begin() + long(offset + n));
 }
 
+// The switches a test follows in the journal; secrets never go there.
+void JournalWrite(uint8_t token, uint16_t mask, const std::vector<uint8_t>& record) {
+  constexpr uint8_t kConsoleDisable = 30, kShare = 39;
+  if (token == kConsoleDisable && record.size() >= 2)
+    Journal("console-disable mask " + std::to_string(mask) +
+            " local " + std::to_string(record[0]) + " post " + std::to_string(record[1]));
+  if (token == kShare && !record.empty())
+    Journal("share mask " + std::to_string(mask) + " enabled " +
+            std::to_string(record[0]));
+}
+
 void Write(const SimRequest& rq, SimAnswer& an) {
   if (rq.data.size() < kWriteHead) {
     an.completionCode = kCcRequestLengthInvalid;
@@ -90,6 +103,7 @@ void Write(const SimRequest& rq, SimAnswer& an) {
     return;
   }
   TokenSave(*schema, index, record);
+  JournalWrite(token, mask, record);
 }
 
 constexpr SimHandlerRow kRows[] = {

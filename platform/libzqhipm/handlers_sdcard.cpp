@@ -4,8 +4,12 @@
 //   store "sd.part.N"  label (6), attributes, size (4, LE), format byte
 //   store "sd.boot"    index, label (6)
 //   store "sd.op.N"    the last operation of partition N (0: the card):
-//                      status, progress, value (4), code
+//                      status, progress, value (4), code, start (8, LE,
+//                      seconds), duration in seconds; it runs (status 26)
+//                      until the duration has passed on the clock
+// A partition without an operation answers SD status 8.
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +21,10 @@ namespace {
 
 using namespace qelsim;
 
-constexpr uint8_t kSdOk = 0, kSdAbsent = 1, kSdNoPartition = 8;
+constexpr uint8_t kSdOk = 0, kSdAbsent = 1, kSdNoPartition = 8, kSdPending = 26;
+// Seconds the long operations take on the simulated card.
+constexpr uint8_t kInitialiseSeconds = 30, kCreateSeconds = 10;
+constexpr size_t kOpSize = 16;
 constexpr uint8_t kCcRefused = 0x80;
 // Initialised, enabled, present, good health; 2048 MB with 1536 free.
 constexpr uint8_t kDefaultCard[9] = {0x94, 0x00, 0x08, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00};
@@ -41,10 +48,15 @@ uint16_t Existing() {
   return mask;
 }
 
-void Done(unsigned index, uint8_t code) {
-  const uint8_t op[7] = {0, 100, 0, 0, 0, 0, code};
+// Records an operation that started now and takes `seconds`.
+void Started(unsigned index, uint8_t code, uint8_t seconds) {
+  std::vector<uint8_t> op = {0, 100, 0, 0, 0, 0, code};
+  const uint64_t now = uint64_t(std::time(nullptr));
+  for (int b = 0; b < 8; ++b) op.push_back(uint8_t(now >> (8 * b)));
+  op.push_back(seconds);
   StorePut(OpKey(index), op);
 }
+void Done(unsigned index, uint8_t code) { Started(index, code, 0); }
 
 void Answer(SimAnswer& an, uint8_t sd, std::initializer_list<uint8_t> data = {}) {
   an.data = {sd};
@@ -78,7 +90,7 @@ void Enable(const SimRequest& rq, SimAnswer& an) {
     StoreErase("sd.boot");
     std::memcpy(&card[5], &card[1], 4);
     Journal("sd initialise");
-    Done(0, 0x01);
+    Started(0, 0x01, kInitialiseSeconds);
   }
   StorePut("sd.card", card);
   Answer(an, kSdOk);
@@ -107,6 +119,15 @@ void Attributes(const SimRequest& rq, SimAnswer& an) {
   an.data.back() = uint8_t(part[11] << 5);
 }
 
+const char* MaskOperationName(uint8_t code) {
+  switch (code) {
+    case 0x12: return "attach";
+    case 0x13: return "detach";
+    case 0x22: return "access";
+    default: return "delete";
+  }
+}
+
 // Applies `change` to each partition of the request's mask (bytes 1-2).
 template <typename Change>
 void EachOfMask(const SimRequest& rq, SimAnswer& an, uint8_t code, Change change) {
@@ -125,6 +146,7 @@ void EachOfMask(const SimRequest& rq, SimAnswer& an, uint8_t code, Change change
     Partition(i, &part);
     change(i, part);
     Done(i, code);
+    Journal(std::string("sd ") + MaskOperationName(code) + " " + std::to_string(i));
   }
   Answer(an, kSdOk);
 }
@@ -233,7 +255,8 @@ void Create(const SimRequest& rq, SimAnswer& an) {
   for (int b = 0; b < 4; ++b) part.push_back(uint8_t(size >> (8 * b)));
   part.push_back(uint8_t((afd >> 3) & 7));
   StorePut(PartKey(index), part);
-  Done(index, 0x20);
+  Journal("sd create " + std::to_string(index) + " size " + std::to_string(size));
+  Started(index, 0x20, kCreateSeconds);
   Answer(an, kSdOk);
 }
 
@@ -244,7 +267,19 @@ void OperationStatus(const SimRequest& rq, SimAnswer& an) {
   }
   const uint8_t index = rq.data[1];
   std::vector<uint8_t> op;
-  if (!StoreGet(OpKey(index), &op) || op.size() != 7) op = {0, 0, 0, 0, 0, 0, 0};
+  if (!StoreGet(OpKey(index), &op) || op.size() != kOpSize) {
+    op = {uint8_t(index == 0 ? kSdOk : kSdNoPartition), 0, 0, 0, 0, 0, 0};
+  } else {
+    uint64_t start = 0;
+    for (int b = 0; b < 8; ++b) start |= uint64_t(op[7 + b]) << (8 * b);
+    const uint64_t now = uint64_t(std::time(nullptr));
+    const uint64_t elapsed = now > start ? now - start : 0;
+    if (elapsed < op[15]) {
+      op[0] = kSdPending;
+      op[1] = uint8_t(elapsed * 100 / op[15]);
+    }
+    op.resize(7);
+  }
   an.data = op;
   an.data.push_back(index);
 }

@@ -22,6 +22,18 @@ constexpr SecretCommand kSecretCommands[] = {
     {0x06, 0x56, kSecretRequest | kSecretAnswer},
 };
 
+// Extended-configuration tokens whose objects carry secrets, by command:
+// the share's password travels in writes of token 39 and in its reads.
+struct SecretToken {
+  uint8_t command;  // 0x02 read, 0x03 write
+  uint8_t token;
+  uint8_t secret;
+};
+constexpr SecretToken kSecretTokens[] = {
+    {0x03, 39, kSecretRequest},
+    {0x02, 39, kSecretAnswer},
+};
+
 SimRoute g_route = nullptr;
 
 }  // namespace
@@ -71,6 +83,10 @@ uint8_t SimSecretOf(const SimRequest& request) {
   constexpr size_t kTokenByte = 5;
   if (request.netFn == 0x2E && request.data.size() > kTokenByte && TokenIsSecret(request.data[kTokenByte]))
     secret |= kSecretRequest | kSecretAnswer;
+  if (request.netFn == 0x2E && request.data.size() > 5) {
+    for (const SecretToken& t : kSecretTokens)
+      if (t.command == request.command && t.token == request.data[5]) secret |= t.secret;
+  }
   return secret;
 }
 

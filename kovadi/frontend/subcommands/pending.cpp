@@ -48,12 +48,6 @@ int KovadiGettracelog(KovadiContext*, int, char** argv) { return NotBuilt(argv);
 int KovadiGettracelogHelp(KovadiContext*) { return HelpNotBuilt("gettracelog"); }
 int KovadiIfconfig(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiIfconfigHelp(KovadiContext*) { return HelpNotBuilt("ifconfig"); }
-int KovadiKinletpartition(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiKinletpartitionHelp(KovadiContext*) { return HelpNotBuilt("kinletpartition"); }
-int KovadiKinletsd(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiKinletsdHelp(KovadiContext*) { return HelpNotBuilt("kinletsd"); }
-int KovadiLocalconredirdisable(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiLocalconredirdisableHelp(KovadiContext*) { return HelpNotBuilt("localconredirdisable"); }
 int KovadiNetstat(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiNetstatHelp(KovadiContext*) { return HelpNotBuilt("netstat"); }
 int KovadiPing(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
@@ -64,8 +58,6 @@ int KovadiQelreset(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiQelresetHelp(KovadiContext*) { return HelpNotBuilt("qelreset"); }
 int KovadiQelresetcfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiQelresetcfgHelp(KovadiContext*) { return HelpNotBuilt("qelresetcfg"); }
-int KovadiRemoteimage(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiRemoteimageHelp(KovadiContext*) { return HelpNotBuilt("remoteimage"); }
 int KovadiServeraction(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiServeractionHelp(KovadiContext*) { return HelpNotBuilt("serveraction"); }
 int KovadiSetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
@@ -76,7 +68,3 @@ int KovadiTestemail(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiTestemailHelp(KovadiContext*) { return HelpNotBuilt("testemail"); }
 int KovadiTesttrap(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiTesttrapHelp(KovadiContext*) { return HelpNotBuilt("testtrap"); }
-int KovadiVmdisconnect(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiVmdisconnectHelp(KovadiContext*) { return HelpNotBuilt("vmdisconnect"); }
-int KovadiVmkey(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiVmkeyHelp(KovadiContext*) { return HelpNotBuilt("vmkey"); }

@@ -27,6 +27,10 @@ QEL_CLASS_FILE(OemKovadi)
 QEL_CLASS_FILE(OemSmclp)
 QEL_CLASS_FILE(OemCertificate)
 QEL_CLASS_FILE(OemPKSSH)
+QEL_CLASS_FILE(OemVirtualMedia)
+QEL_CLASS_FILE(OemRemoteImage)
+QEL_CLASS_FILE(OemKinletSD)
+QEL_CLASS_FILE(OemKinletPartition)
 #undef QEL_CLASS_FILE
 
 // The telnet and SSH class tables of this controller kind.
@@ -37,3 +41,7 @@ extern const ClassPropertyEntry oemTelnetClassTovikPropertyTable[];
 extern const ClassPropertyEntry oemTelnetClassPumo5PropertyTable[];
 extern const ClassPropertyEntry oemSshClassTovikPropertyTable[];
 extern const ClassPropertyEntry oemSshClassPumo5PropertyTable[];
+extern const ClassPropertyEntry oemVMediaSharingClassPropertyTovikTable[];
+extern const ClassPropertyEntry oemVMediaSharingClassPropertyPumo5Table[];
+extern const ClassPropertyEntry oemKinletPartitionClassPropertyTable_Emu_RW[];
+extern const ClassPropertyEntry oemKinletPartitionClassPropertyTable_Emu_RO[];

@@ -7,10 +7,8 @@
 
 #include "frontend/dispatch.h"
 
-// One byte each: 1 while config -f applies a group, and while getconfig -f
-// writes a file (the SD-card providers stay silent then).
-extern uint8_t file_flag;
-extern uint8_t file_flag_getconfig;
+// file_flag and file_flag_getconfig: the SD-card providers stay silent while set.
+#include "objmodel/providers/kinlet_modes.h"
 
 constexpr uint16_t kCfgValueBuffer = 1026;
 constexpr uint16_t kCfgProbeBuffer = 256;

@@ -9,8 +9,6 @@
 #include "base/strutil.h"
 #include "base/trace.h"
 
-uint8_t file_flag = 0;
-uint8_t file_flag_getconfig = 0;
 
 namespace {
 
