@@ -284,6 +284,16 @@ int ftpLogin(FtpSession* session) {
       return 1;
     }
   }
+  // Binary transfers: a server's default ASCII type would rewrite line ends.
+  if (!SendAll(session->controlSocket, "TYPE I\r\n", 8)) {
+    FTP_ERROR("send(TYPE) failed");
+    return 1;
+  }
+  code = sockGetReply(session->controlSocket, nullptr, 0);
+  if (code != 200) {
+    FTP_ERROR("error -- expected %d, got %d", 200, code);
+    return 1;
+  }
   return 0;
 }
 

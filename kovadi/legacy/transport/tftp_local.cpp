@@ -261,7 +261,7 @@ LibqelStatus pumoSpcmpPutFile(uint32_t, const char* localPath, const char* remot
           rc = kLibqelTftpWriteFailed;
           break;
         }
-        if (++resends > kTftpResendLimit * int(kQueueSlots)) {
+        if (++resends > kTftpResendLimit) {
           LEGACY_TRACE_ERROR(kTraceUnknown, "TFTP write block error, too many resends\n");
           rc = kLibqelTftpWriteFailed;
           break;
@@ -278,6 +278,7 @@ LibqelStatus pumoSpcmpPutFile(uint32_t, const char* localPath, const char* remot
         break;
       }
       if (p.number >= next && p.number <= highest) {
+        resends = 0;  // resends count only while nothing moves on
         if (slot.length < kTftpBlockSize) break;
         next = next + 1;
         if (again) {

@@ -41,18 +41,20 @@ class Transfer:
     def answer(self, packet):
         if len(packet) < 4:
             return error(4, "short packet")
+        if self.fault == "error-packet":
+            return error(2, "Access violation")
         op, number = struct.unpack("<HH", packet[:4])
         body = packet[4:]
         if op == RRQ:
-            name = body.split(b"\0", 1)[0].decode("latin-1")
+            name = packet[2:].split(b"\0", 1)[0].decode("latin-1")
             self.log(event="tftp-read", name=name, request=packet.hex())
-            if self.fault == "error-packet" or not os.path.exists(self.path(name)):
+            if not os.path.exists(self.path(name)):
                 return error(1, "File not found")
             with open(self.path(name), "rb") as f:
                 self.reading = f.read()
             return data(1, self.reading[:BLOCK])
         if op == WRQ:
-            name = body.split(b"\0", 1)[0].decode("latin-1")
+            name = packet[2:].split(b"\0", 1)[0].decode("latin-1")
             self.log(event="tftp-write", name=name, request=packet.hex())
             self.writing = [name, bytearray(), 1]
             return ack(0)
