@@ -162,7 +162,7 @@ LibqelStatus OneExchange(const Exchange& x, char* headers, size_t headerSize, ch
 // at; a problem is reported, and ends the connection under verify-peer.
 void ReportCertificate() {
   if (const char* why = sslSocket.CertificateProblem())
-    std::fprintf(stderr, "Security Alert: Certificate is invalid - %s\n", why);
+    std::printf("Security Alert: Certificate is invalid - %s\n", why);
 }
 
 }  // namespace

@@ -177,6 +177,10 @@ class HttpsTransfer : public Transfer {
     ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
     ASSERT_EQ(libqelInit(), 0u);
   }
+  void TearDown() override {
+    if (HasFailure() && peer_) std::cerr << peer_->Journal().substr(0, 4000);
+    Transfer::TearDown();
+  }
   std::unique_ptr<Peer> peer_;
 };
 
@@ -300,4 +304,27 @@ TEST_F(FtpTransfer, ServerAddressBaseIsChecked) {
   }
 }
 
+}  // namespace
+
+namespace {
+// Commands and object reads in the Hvr envelope, on the same logged-in session.
+TEST_F(HttpsTransfer, CommandsAndObjects) {
+  Start();
+  char out[64];
+  uint32_t status = 7;
+  ASSERT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, sizeof out, &status), 0u);
+  EXPECT_EQ(status, 0u);
+  EXPECT_STREQ(out, "5");
+  char text[4096];
+  ASSERT_EQ(libqelObjectName(3, "getniccfg", text, sizeof text, &status), 0u);
+  EXPECT_EQ(status, 0u);
+  EXPECT_STREQ(text, "NIC Enabled = 1\nIP Address = 192.168.0.120\n");
+  // The value is written between double quotes, the command escaped.
+  ASSERT_EQ(libqelObjectIdSet(3, 4, 1, 2, "a<b&c", &status), 0u);
+  EXPECT_EQ(peer_->Lines("<CMDINPUT>setoid -G4 -O1 -i2 &quot;a&lt;b&amp;c&quot;</CMDINPUT>").size(), 1u);
+  // An object the controller does not have: its status comes back as the result.
+  EXPECT_EQ(libqelObjectIdGet(3, 9, 9, 0, out, sizeof out, &status), 0xFEu);
+  // Output too long for the caller's buffer.
+  EXPECT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, 1, &status), kLibqelBufferTooSmall);
+}
 }  // namespace

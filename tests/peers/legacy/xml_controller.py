@@ -124,7 +124,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if not m:
                 return self.answer("<RC>0x1</RC>")
             line = unescape(m.group(1))
-            status, text = self.command(line)
+            status, text = self.run_command(line)
             out = text.rstrip(b"\0").decode("latin-1")
             return self.answer("<RC>0x%x</RC><CMDOUTPUT>%s</CMDOUTPUT>" % (status, escape(out)))
         if path == "/cgi/tftp_process":
@@ -138,7 +138,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(reply + bytes([cs]))
         return self.answer("", 404)
 
-    def command(self, line):
+    def run_command(self, line):
         st = self.server.state
         m = re.fullmatch(r"getoid -G(\d+) -O(\d+)(?: -i(\d+))?", line)
         if m:
@@ -169,7 +169,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             raise
 
     def handle_error(self, request, client_address):
-        pass
+        import traceback
+        self.state.controller.log(event="peer-error", what=traceback.format_exc())
 
 
 def banner(host, journal):
