@@ -176,9 +176,7 @@ LibqelStatus xmlTcpPutFile(uint32_t, const char* localPath, const char* remoteNa
       length = savedLength;
     } else {
       uint8_t data[kTftpBlockSize];
-      ssize_t n;
-      do n = read(fd, data, sizeof data);
-      while (n < 0 && errno == EINTR);
+      const long n = TftpReadBlock(fd, data);
       if (n < 0) {
         LEGACY_TRACE_ERROR(kTraceXmlXport, "Read local file failure\n");
         return kLibqelLocalReadFailed;

@@ -241,9 +241,7 @@ LibqelStatus pumoSpcmpPutFile(uint32_t, const char* localPath, const char* remot
       Slot& slot = queue[next % kQueueSlots];
       const bool again = next <= highest;
       if (!again) {
-        ssize_t n;
-        do n = read(fd, slot.data, kTftpBlockSize);
-        while (n < 0 && errno == EINTR);
+        const long n = TftpReadBlock(fd, slot.data);
         if (n < 0) {
           LEGACY_TRACE_ERROR(kTraceUnknown, "Read local file failure\n");
           rc = kLibqelLocalReadFailed;

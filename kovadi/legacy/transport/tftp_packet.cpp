@@ -1,5 +1,8 @@
 #include "legacy/transport/tftp_packet.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "common/byteorder.h"
@@ -38,4 +41,16 @@ bool TftpParse(const uint8_t* packet, size_t length, TftpPacket* out) {
   out->data = packet + 4;
   out->dataLength = length - 4;
   return true;
+}
+
+long TftpReadBlock(int fd, uint8_t* out) {
+  size_t got = 0;
+  while (got < kTftpBlockSize) {
+    const ssize_t n = read(fd, out + got, kTftpBlockSize - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  return long(got);
 }

@@ -29,5 +29,9 @@ struct TftpPacket {
 // False for fewer than 4 bytes.
 bool TftpParse(const uint8_t* packet, size_t length, TftpPacket* out);
 
+// Reads the next block of a local file: up to 2048 bytes, short only at its
+// end; -1 on a read error.
+long TftpReadBlock(int fd, uint8_t* out);
+
 // Resends of one block before a write gives up.
 constexpr int kTftpResendLimit = 6;

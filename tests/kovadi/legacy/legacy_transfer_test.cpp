@@ -60,6 +60,20 @@ unsigned Mode(const std::string& path) {
 
 int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
 
+// Opens a remote session of the kind on the host.
+void OpenSession(uint32_t kind, const char* host, const char* password, int32_t port = -1) {
+  LibqelSessionInfo info{};
+  info.firstWord = 3;
+  info.sessionKind = kind;
+  info.authenticationKind = 3;
+  std::strcpy(info.host, host);
+  std::strcpy(info.user, "root");
+  std::strcpy(info.password, password);
+  info.port = port;
+  ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+  ASSERT_EQ(libqelInit(), 0u);
+}
+
 const size_t kSizes[] = {0, 10, 2047, 2048, 4096, 5000, 300 * 1024};
 
 // A temporary folder for the files on both sides.
@@ -166,16 +180,7 @@ class HttpsTransfer : public Transfer {
         "xml_controller.py", std::vector<std::string>{"--host", "127.0.1.7", "--port", "8443", "--cert",
                                                       dir_ + "/c.pem", "--key", dir_ + "/k.pem", "--files",
                                                       dir_ + "/remote", "--password", "pa%ss", "--fault", fault});
-    LibqelSessionInfo info{};
-    info.firstWord = 3;
-    info.sessionKind = kLibqelSessionXmlHttps;
-    info.authenticationKind = 3;
-    std::strcpy(info.host, "127.0.1.7");
-    std::strcpy(info.user, "root");
-    std::strcpy(info.password, "pa%ss");
-    info.port = 8443;
-    ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
-    ASSERT_EQ(libqelInit(), 0u);
+    OpenSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", 8443);
   }
   void TearDown() override {
     if (HasFailure() && peer_) std::cerr << peer_->Journal().substr(0, 4000);
@@ -228,15 +233,7 @@ class FtpTransfer : public Transfer {
     std::vector<std::string> args = {"--host", "127.0.2.2", "--root", dir_ + "/remote"};
     args.insert(args.end(), ftpArgs.begin(), ftpArgs.end());
     ftp_ = std::make_unique<Peer>("ftp_server.py", args, kDebianPython);
-    LibqelSessionInfo info{};
-    info.firstWord = 3;
-    info.sessionKind = kLibqelSessionSpcmpTcp;
-    info.authenticationKind = 3;
-    std::strcpy(info.host, "127.0.1.5");
-    std::strcpy(info.user, "root");
-    std::strcpy(info.password, "calvin");
-    ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
-    ASSERT_EQ(libqelInit(), 0u);
+    OpenSession(kLibqelSessionSpcmpTcp, "127.0.1.5", "calvin");
   }
   // What the FTP server holds under the name, fetched with Python's ftplib.
   std::string ReadBack(const std::string& name) {

@@ -119,12 +119,7 @@ def main():
     server.bind(args.path)
     server.listen(16)
     service = Service(args)
-    if args.ready_file:
-        with open(args.ready_file + ".tmp", "w") as f:
-            f.write("ready\n")
-        os.rename(args.ready_file + ".tmp", args.ready_file)
-    sys.stdout.write("ready\n")
-    sys.stdout.flush()
+    spcmp_wire.announce_ready(args.ready_file)
     while True:
         conn, _ = server.accept()
         threading.Thread(target=service.serve, args=(conn,), daemon=True).start()

@@ -7,7 +7,9 @@ A reply carries type + 1, the total length, the request's sequence, the
 controller status, three zero bytes, the text and a checksum.
 """
 import json
+import os
 import re
+import sys
 import threading
 
 TYPE_OBJECT = 3
@@ -46,6 +48,16 @@ COMMANDS["p3debug gethelp"] = "".join("%s\r\n" % n for n, _, _ in HELP)
 COMMANDS["p3debug gethelp -v"] = "".join("%s   %s\n" % (n, d) for n, d, _ in HELP)
 COMMANDS["p3debug gethelp -v -y"] = "".join("%s   %s\n%s\n" % (n, d, u) for n, d, u in HELP)
 COMMANDS["getqelstat "] = "frames: 7\n"
+
+
+def announce_ready(ready_file=None):
+    """Says "ready" on standard output, and in the file when one is named."""
+    if ready_file:
+        with open(ready_file + ".tmp", "w") as f:
+            f.write("ready\n")
+        os.rename(ready_file + ".tmp", ready_file)
+    sys.stdout.write("ready\n")
+    sys.stdout.flush()
 
 
 def read_exact(conn, n):

@@ -22,33 +22,15 @@ import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import spcmp_wire  # noqa: E402
+from newer_controller import escape, unescape  # noqa: E402
 import tftp_wire  # noqa: E402
 
 ENVELOPE = re.compile(
     r"<\?xml version='1.0'\?><\?HvrXML version='1.0'\?><HvrSEQ><REQ CMD=\"xml2cli2\"><CMDINPUT>(.*)"
     r"</CMDINPUT><MAXOUTPUTLEN>0x0fff</MAXOUTPUTLEN><PREPEND_RC>N</PREPEND_RC></REQ></HvrSEQ>\0", re.S)
-ENTITIES = [("&lt;", "<"), ("&gt;", ">"), ("&quot;", '"'), ("&apos;", "'"), ("&amp;", "&")]
 SID = "c0ffee42"
-
-
-def unescape(text):
-    out, i = [], 0
-    while i < len(text):
-        for ent, ch in ENTITIES:
-            if text.startswith(ent, i):
-                out.append(ch)
-                i += len(ent)
-                break
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
-
-
-def escape(text):
-    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-            .replace('"', "&quot;").replace("'", "&apos;"))
 
 
 class State:
@@ -214,12 +196,7 @@ def main():
     context.load_cert_chain(args.cert, args.key)
     server = Server((args.host, args.port), state, context)
     banner(args.host, state.controller.log)
-    if args.ready_file:
-        with open(args.ready_file + ".tmp", "w") as f:
-            f.write("ready\n")
-        os.rename(args.ready_file + ".tmp", args.ready_file)
-    sys.stdout.write("ready\n")
-    sys.stdout.flush()
+    spcmp_wire.announce_ready(args.ready_file)
     server.serve_forever()
 
 
