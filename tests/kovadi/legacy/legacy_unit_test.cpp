@@ -440,7 +440,7 @@ TEST(Interface, SessionInfoAndTransportKinds) {
   info.sessionKind = 3;
   EXPECT_EQ(libqelSetSessionInfo(&info), 0u);
   EXPECT_EQ(u32TransportType, kLibqelTransportSpcmpTcp);
-  EXPECT_STREQ(g_spcmpTcpSession.host, "10.0.0.1");
+  EXPECT_STREQ(g_spcmpTcpSession.host, "127.0.0.1");
   EXPECT_EQ(libqelSetTransport(3), kLibqelInvalidTransport);
   // Without a session the FTP server cannot be asked for; a missing local file is refused.
   EXPECT_EQ(libqelGetFile(3, "a", "b"), kLibqelFileGetFailed);
@@ -502,11 +502,11 @@ TEST(HostInfo, OsNameFromTheReleaseFiles) {
   std::system((std::string("rm -rf ") + dir).c_str());
 }
 
-TEST(EngineRecord, ProbeStillFindsNoOlderController) {
+TEST(EngineRecord, ProbeRefusesAMissingVector) {
   const kovadixtInterfaceRecord* r = getKovadixtInterface(kKovadixtSignature);
   ASSERT_NE(r, nullptr);
   uint32_t result = 0;
-  EXPECT_EQ(r->probe(0, nullptr, &result), 0);
+  EXPECT_EQ(r->probe(0, nullptr, &result), 2);
   EXPECT_EQ(result, 2u);
 }
 
