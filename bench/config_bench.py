@@ -6,6 +6,9 @@ own code is visible next to it.
 
   bench/config_bench.py [--runs N] [--bin DIR]
 
+Without --bin it measures the optimised build (build-release/, built when
+needed) and prints which build it measured.
+
 Runs as root (local kovadi requires it) in a private mount namespace with a
 /run of its own, so the single-instance pid file of other runs does not
 interfere. For each command: the median wall time of N runs, the sleep time
@@ -22,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import build_info  # bench/, beside this script
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 SLEEP = re.compile(r"(?:clock_)?nanosleep\(.*?\{tv_sec=(\d+), tv_nsec=(\d+)\}")
@@ -61,11 +66,13 @@ def wall_ms(command, env, runs):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=10)
-    parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"))
+    parser.add_argument("--bin", help="the programs' folder (default: the optimised build's)")
     args = parser.parse_args()
     if os.geteuid() != 0:
         sys.exit("config_bench: local kovadi runs need root")
     private_namespace()
+    if args.bin is None:
+        args.bin = build_info.optimised_bin("kovadi", "qelsim", "zqhipm")
     kovadi = os.path.join(args.bin, "kovadi")
     tmp = tempfile.mkdtemp()
     try:
@@ -79,6 +86,7 @@ def main():
             ("getconfig -f", [kovadi, "getconfig", "-f", os.path.join(tmp, "all.cfg")]),
             ("getconfig -f one group", [kovadi, "getconfig", "-f", os.path.join(tmp, "serial.cfg"), "-g", "cfgSerial"]),
         ]
+        print("build measured: " + build_info.describe(kovadi))
         print("%-24s %4s %10s %10s %10s" % ("command", "exit", "wall ms", "sleep ms", "own ms"))
         for name, command in commands:
             wall, rc = wall_ms(command, env, args.runs)

@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
-"""Sequential read throughput of sorpen against nbd-server.
+"""Read throughput of sorpen against nbd-server, with socat as the loopback limit.
 
-One run serves the same image (a sparse file with data, 1 GiB by default):
-  - from sorpen to the Python controller peer, over plain TCP and over TLS,
-    once with the peer checking every byte it reads (SHA-256 of the data) and
-    once with the peer only discarding what arrives;
-  - from nbd-server to nbdcopy, one request at a time.
-The peer asks for the same 64 KiB per request that nbdcopy does, and lets
-sorpen answer in responses of at most --max-blocks blocks.
+One image (1 GiB of data by default, no holes, in the page cache) is read
+whole in each case, plain and over TLS:
+  - from sorpen by zvmp_bench_reader, a native controller (the request size
+    and the number of requests in flight are the case's; responses of at
+    most --max-blocks blocks);
+  - from nbd-server by nbdcopy with the same request size and requests in
+    flight (a whole-image request is beyond NBD's limit: nbdcopy then asks
+    for its largest, 32 MiB);
+  - once per round, from socat to socat, plain and TLS: the loopback limit.
+Each case runs once first with the reader checking every byte (SHA-256 of
+the image), then five interleaved rounds; the table shows medians: MB/s,
+CPU seconds per GiB on the serving and the reading side, and the ratios.
 
-  bench/sorpen_read_bench.py [--size-mib N] [--sorpen PATH]
+  bench/sorpen_read_bench.py [--size-mib N] [--rounds N] [--build DIR] [--no-build] [--smoke]
 
-Without --sorpen it builds an optimised sorpen (no sanitizers) in
-build-bench/. Everything listens on 127.0.0.1 and is stopped by its pid.
+--build names the build tree to measure (default build-release/, configured as
+an optimised build without sanitizers and built when needed). --smoke reads
+a small image once per case from sorpen only, checking the bytes.
+Everything listens on 127.0.0.1 and is stopped by its pid.
 """
 
 import argparse
@@ -20,7 +27,7 @@ import hashlib
 import os
 import shutil
 import socket
-import struct
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -30,130 +37,62 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "peers"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "sorpen", "app"))
 
-from zvmp import packets as p  # noqa: E402
-from zvmp import media, session_setup, server, templogin  # noqa: E402
+from zvmp import templogin  # noqa: E402
 from sorpen_e2e import make_certificates  # noqa: E402
+import build_info  # noqa: E402  (bench/, beside this script)
 
 BLOCK = 512
-REQUEST_BLOCKS = 128  # 64 KiB, nbdcopy's --request-size
-HEADER = struct.Struct(">4sIHH")
-READ_RESPONSE = struct.Struct(">II")
+GIB = 1 << 30
+NBD_MOST_REQUEST = 32 << 20
+# (label, request bytes or None for one request of the whole image, requests in flight)
+CASES = [
+    ("64 KiB x1", 64 << 10, 1),
+    ("1 MiB x1", 1 << 20, 1),
+    ("1 MiB x16", 1 << 20, 16),
+    ("32 MiB x1", 32 << 20, 1),
+    ("whole x1", None, 1),
+]
+MODES = ("plain", "TLS")
 
 
-def build_sorpen():
-    tree = os.path.join(ROOT, "build-bench")
+def ensure_build(tree, build):
+    if not build:
+        return os.path.join(tree, "bin", "sorpen"), os.path.join(tree, "bin", "zvmp_bench_reader")
     if not os.path.exists(os.path.join(tree, "CMakeCache.txt")):
         subprocess.run(["cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                         "-DQEL_SANITIZE=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", tree, "-j", "6", "--target", "sorpen"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(tree, "bin", "sorpen")
+    subprocess.run(["cmake", "--build", tree, "-j", "6", "--target", "sorpen", "zvmp_bench_reader"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(tree, "bin", "sorpen"), os.path.join(tree, "bin", "zvmp_bench_reader")
 
 
 def make_image(path, size):
-    """A sparse file: the first MiB empty (no partition table to read), then
-    a MiB of data every 8 MiB, the rest holes."""
+    """Data everywhere (no holes an NBD client could skip); its digest."""
+    chunk = os.urandom(8 << 20)
+    digest = hashlib.sha256()
     with open(path, "wb") as f:
-        f.truncate(size)
-        chunk = os.urandom(1 << 20)
-        for offset in range(1 << 20, size, 8 << 20):
-            f.seek(offset)
-            f.write(chunk[:min(len(chunk), size - offset)])
-    with open(path, "rb") as f:  # into the page cache, and its digest
-        digest = hashlib.sha256()
-        while True:
-            b = f.read(8 << 20)
-            if not b:
-                break
-            digest.update(b)
+        for offset in range(0, size, len(chunk)):
+            part = chunk[:min(len(chunk), size - offset)]
+            f.write(part)
+            digest.update(part)
+    with open(path, "rb") as f:  # into the page cache
+        while f.read(8 << 20):
+            pass
     return digest.hexdigest()
 
 
-class FastReader:
-    """Reads ReadResponses into one reused buffer; verify keeps a digest of
-    the data, otherwise the bytes are only discarded."""
-
-    def __init__(self, conn, verify):
-        self.conn = conn
-        self.verify = verify
-        self.digest = hashlib.sha256()
-        self.buffer = bytearray(1 << 20)
-        self.view = memoryview(self.buffer)
-        self.start = 0
-        self.end = 0
-
-    def _fill(self, need):
-        """At least need bytes buffered from self.start."""
-        if self.start + need > len(self.buffer):
-            left = self.end - self.start
-            self.view[:left] = self.view[self.start:self.end]
-            self.start, self.end = 0, left
-        while self.end - self.start < need:
-            n = self.conn.recv_into(self.view[self.end:])
-            if n == 0:
-                raise EOFError("connection closed")
-            self.end += n
-
-    def read(self, disk, start, count, max_blocks):
-        self.conn.sendall(p.read_request(disk, start, count, max_blocks))
-        while True:
-            self._fill(HEADER.size)
-            magic, total, ptype, _ = HEADER.unpack_from(self.buffer, self.start)
-            if magic != b"ZVMP":
-                raise RuntimeError("bad magic")
-            self._fill(total)
-            body = self.start + HEADER.size
-            if ptype == p.READ_RESPONSE:
-                if self.verify:
-                    self.digest.update(self.view[body + READ_RESPONSE.size:self.start + total])
-            elif ptype == p.CLIENT_STATUS:
-                status = struct.unpack_from(">I", self.buffer, body)[0]
-                self.start += total
-                if status != 0:
-                    raise RuntimeError("read at %d: status %d" % (start, status))
-                return
-            self.start += total  # heartbeats and anything else pass by
-
-
-def sorpen_run(sorpen, work, image, size, caps, verify, max_blocks):
-    web = templogin.TempLoginServer(work + "/server.pem", work + "/server.key", b"")
-    zvmp = server.listen()
-    web.answer_body = templogin.body(vport=zvmp.getsockname()[1]).encode()
-    env = dict(os.environ, SSL_CERT_FILE=work + "/ca.pem")
-    proc = subprocess.Popen([sorpen, "-r", "127.0.0.1:%d" % web.port, "-u", "bench", "-p", "bench", "-f", image],
-                            cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT)
-    try:
-        ctl, _ = session_setup.accept_session(zvmp, caps, work + "/server.pem", work + "/server.key")
-        ctl.login(0)
-        ctl.offer([media.KIND_FLOPPY])
-        disk, request, _ = ctl.take_map()
-        blocks = size // BLOCK
-        if request["capacity"] != blocks:
-            raise RuntimeError("mapped %d blocks, image has %d" % (request["capacity"], blocks))
-        reader = FastReader(ctl.conn, verify)
-        began = time.monotonic()
-        peer_cpu = time.process_time()
-        sorpen_cpu = process_cpu(proc.pid)
-        for start in range(0, blocks, REQUEST_BLOCKS):
-            reader.read(disk, start, min(REQUEST_BLOCKS, blocks - start), max_blocks)
-        seconds = time.monotonic() - began
-        cpu = (process_cpu(proc.pid) - sorpen_cpu, time.process_time() - peer_cpu)
-        ctl.send(p.vdisk_release(disk))
-        proc.communicate(timeout=60)
-        return seconds, cpu, reader.digest.hexdigest() if verify else None
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.communicate()
-        web.stop()
-        zvmp.close()
-
-
 def process_cpu(pid):
-    """User and system CPU seconds of a process so far."""
+    """User and system CPU seconds of a running process so far."""
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_cpu(proc):
+    """Waits for a child; its exit code and CPU seconds."""
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return proc.returncode, usage.ru_utime + usage.ru_stime
 
 
 def free_port():
@@ -164,71 +103,198 @@ def free_port():
     return port
 
 
-def listening(port):
-    with open("/proc/net/tcp") as f:
-        for line in f.readlines()[1:]:
-            fields = line.split()
-            if fields[1].endswith(":%04X" % port) and fields[3] == "0A":
-                return True
-    return False
+def wait_listening(port, proc, what):
+    deadline = time.monotonic() + 20
+    while True:
+        with open("/proc/net/tcp") as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                if fields[1].endswith(":%04X" % port) and fields[3] == "0A":
+                    return
+        if time.monotonic() > deadline or proc.poll() is not None:
+            raise RuntimeError("%s did not start" % what)
+        time.sleep(0.02)
 
 
-def nbd_run(work, image):
+class Result:
+    def __init__(self, seconds, size, server_cpu, reader_cpu):
+        self.mbps = size / seconds / 1e6
+        self.server = server_cpu * GIB / size
+        self.reader = reader_cpu * GIB / size
+
+
+def sorpen_run(tools, work, image, size, mode, request, depth, max_blocks, verify):
+    sorpen, reader_path = tools
+    blocks = size // BLOCK
+    args = [reader_path, "--blocks", str(blocks), "--depth", str(depth), "--max-blocks", str(max_blocks)]
+    args += ["--whole"] if request is None else ["--request-blocks", str(request // BLOCK)]
+    if mode == "TLS":
+        args += ["--tls", work + "/server.pem", work + "/server.key"]
+    if verify:
+        args.append("--verify")
+    reader = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    web = templogin.TempLoginServer(work + "/server.pem", work + "/server.key", b"")
+    proc = None
+    try:
+        port = int(reader.stdout.readline().strip().split("=")[1])
+        web.answer_body = templogin.body(vport=port).encode()
+        env = dict(os.environ, SSL_CERT_FILE=work + "/ca.pem")
+        proc = subprocess.Popen([sorpen, "-r", "127.0.0.1:%d" % web.port, "-u", "bench", "-p", "bench", "-f", image],
+                                cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        if reader.stdout.readline().strip() != "mapped":
+            raise RuntimeError("sorpen did not map the image")
+        before = process_cpu(proc.pid)
+        reader.stdin.write("go\n")
+        reader.stdin.flush()
+        line = reader.stdout.readline().split()
+        after = process_cpu(proc.pid)
+        if len(line) != 4 or int(line[1]) != size:
+            raise RuntimeError("sorpen %s read failed" % mode)
+        reader.wait(timeout=60)
+        proc.wait(timeout=60)
+        if reader.returncode != 0:
+            raise RuntimeError("the reader failed")
+        return Result(float(line[0]), size, after - before, float(line[2])), line[3]
+    finally:
+        for p in (proc, reader):
+            if p is not None and p.poll() is None:
+                p.kill()
+                p.wait()
+        web.stop()
+
+
+def nbd_run(work, image, size, mode, request, depth):
     port = free_port()
     config = os.path.join(work, "nbd.conf")
+    tls = ""
+    if mode == "TLS":
+        tls = "certfile = %s/server.pem\nkeyfile = %s/server.key\ncacertfile = %s/ca.pem\nforce_tls = true\n" % (
+            work, work, work)
     with open(config, "w") as f:
-        f.write("[generic]\nlistenaddr = 127.0.0.1\nport = %d\n[bench]\nexportname = %s\nreadonly = true\n"
-                % (port, image))
+        f.write("[generic]\nlistenaddr = 127.0.0.1\nport = %d\n%s[bench]\nexportname = %s\nreadonly = true\n"
+                % (port, tls, image))
     nbd = subprocess.Popen(["nbd-server", "-C", config, "-d"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        # Without forking nbd-server serves one client: wait for its listening
-        # socket without connecting to it.
-        deadline = time.monotonic() + 20
-        while not listening(port):
-            if time.monotonic() > deadline or nbd.poll() is not None:
-                raise RuntimeError("nbd-server did not start")
-            time.sleep(0.05)
+        wait_listening(port, nbd, "nbd-server")
+        uri = "nbd://127.0.0.1:%d/bench" % port
+        if mode == "TLS":
+            uri = "nbds://127.0.0.1:%d/bench?tls-certificates=%s" % (port, work + "/nbdtls")
+        req = NBD_MOST_REQUEST if request is None else request
+        before = process_cpu(nbd.pid)
         began = time.monotonic()
-        subprocess.run(["nbdcopy", "--connections=1", "--requests=1", "--request-size=65536",
-                        "nbd://127.0.0.1:%d/bench" % port, "null:"], check=True)
-        return time.monotonic() - began
+        copy = subprocess.Popen(["nbdcopy", "--connections=1", "--threads=1", "--no-extents",
+                                 "--requests=%d" % depth, "--request-size=%d" % req, uri, "null:"])
+        rc, reader_cpu = wait_cpu(copy)
+        seconds = time.monotonic() - began
+        after = process_cpu(nbd.pid)
+        if rc != 0:
+            raise RuntimeError("nbdcopy failed (%s)" % mode)
+        return Result(seconds, size, after - before, reader_cpu)
     finally:
         nbd.terminate()
         nbd.wait()
 
 
+def socat_run(work, image, size, mode):
+    port = free_port()
+    buffer = ["-b", str(1 << 20)]
+    if mode == "TLS":
+        listen = "OPENSSL-LISTEN:%d,bind=127.0.0.1,reuseaddr,cert=%s/server.pem,key=%s/server.key,verify=0" % (
+            port, work, work)
+        connect = "OPENSSL:127.0.0.1:%d,verify=0" % port
+    else:
+        listen = "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr" % port
+        connect = "TCP:127.0.0.1:%d" % port
+    server = subprocess.Popen(["socat", "-u"] + buffer + ["OPEN:%s,rdonly" % image, listen],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_listening(port, server, "socat")
+        began = time.monotonic()
+        client = subprocess.Popen(["socat", "-u"] + buffer + [connect, "OPEN:/dev/null,wronly"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        rc, reader_cpu = wait_cpu(client)
+        seconds = time.monotonic() - began
+        src, server_cpu = wait_cpu(server)
+        if rc != 0 or src != 0:
+            raise RuntimeError("socat failed (%s)" % mode)
+        return Result(seconds, size, server_cpu, reader_cpu)
+    finally:
+        if server.returncode is None and server.poll() is None:
+            server.kill()
+            server.wait()
+
+
+def median(results, field):
+    return statistics.median(getattr(r, field) for r in results)
+
+
+def print_table(runs, rounds, size):
+    print("\nmedian of %d rounds, %d MiB image; CPU in seconds per GiB read (serving side / reading side)"
+          % (rounds, size >> 20))
+    head = "%-16s %9s %9s %6s | %8s %8s %6s | %8s %8s"
+    print(head % ("case", "sorpen", "nbd", "ratio", "sorpen", "nbd-srv", "ratio", "reader", "nbdcopy"))
+    print(head % ("", "MB/s", "MB/s", "", "CPU/GiB", "CPU/GiB", "", "CPU/GiB", "CPU/GiB"))
+    for mode in MODES:
+        for label, _, _ in CASES:
+            s, n = runs[("sorpen", mode, label)], runs[("nbd", mode, label)]
+            ms, mn = median(s, "mbps"), median(n, "mbps")
+            cs, cn = median(s, "server"), median(n, "server")
+            print("%-16s %9.0f %9.0f %6.2f | %8.2f %8.2f %6.2f | %8.2f %8.2f"
+                  % ("%s %s" % (mode, label), ms, mn, ms / mn, cs, cn, cs / cn, median(s, "reader"),
+                     median(n, "reader")))
+    print("\nloopback limit (socat to socat, 1 MiB buffers):")
+    for mode in MODES:
+        r = runs[("socat", mode, "")]
+        whole = median(runs[("sorpen", mode, "whole x1")], "mbps")
+        print("  %-5s %7.0f MB/s, CPU/GiB %.2f serving, %.2f reading; sorpen whole image at %.2f of it"
+              % (mode, median(r, "mbps"), median(r, "server"), median(r, "reader"), whole / median(r, "mbps")))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--size-mib", type=int, default=1024)
-    ap.add_argument("--sorpen", help="the sorpen program (default: an optimised build in build-bench/)")
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--build", default=build_info.RELEASE)
     ap.add_argument("--max-blocks", type=int, default=63,
                     help="most blocks per ReadResponse (63 keeps a response under 32 KiB)")
+    ap.add_argument("--no-build", action="store_true", help="use the programs in the build tree as they are")
+    ap.add_argument("--smoke", action="store_true", help="sorpen only, each case once, bytes checked")
     args = ap.parse_args()
-    sorpen = os.path.abspath(args.sorpen) if args.sorpen else build_sorpen()
+    tree = os.path.abspath(args.build)
+    tools = ensure_build(tree, not args.no_build)
+    print("measured build: %s" % build_info.describe(tools[0]), flush=True)
     size = args.size_mib << 20
     work = tempfile.mkdtemp(prefix="sorpen-bench-")
     try:
         make_certificates(work)
+        os.mkdir(work + "/nbdtls")
+        # nbd-server with a CA insists on a client certificate.
+        for source, name in (("ca.pem", "ca-cert.pem"), ("server.pem", "client-cert.pem"),
+                             ("server.key", "client-key.pem")):
+            shutil.copy(os.path.join(work, source), os.path.join(work, "nbdtls", name))
         image = os.path.join(work, "disk.img")
         digest = make_image(image, size)
-        rows = []
-        for label, caps in (("plain", 1), ("TLS", 4)):
-            for verify in (True, False):
-                seconds, cpu, got = sorpen_run(sorpen, work, image, size, caps, verify, args.max_blocks)
-                if verify and got != digest:
-                    raise RuntimeError("sorpen %s served different bytes" % label)
-                rows.append(("sorpen %s, peer %s" % (label, "checks SHA-256" if verify else "discards"), seconds,
-                             cpu))
-        nbd_seconds = nbd_run(work, image)
-        rows.append(("nbd-server -> nbdcopy, 1 request", nbd_seconds, None))
-        mb = size / 1e6
-        print("%d MiB image, %d-block requests, at most %d blocks per response"
-              % (args.size_mib, REQUEST_BLOCKS, args.max_blocks))
-        print("%-36s %8s %8s %7s %11s %9s" % ("reader", "MB/s", "seconds", "to nbd", "sorpen CPU", "peer CPU"))
-        for label, seconds, cpu in rows:
-            used = "%11.2f %9.2f" % cpu if cpu else ""
-            print("%-36s %8.1f %8.2f %7.2f %s" % (label, mb / seconds, seconds, nbd_seconds / seconds, used))
-        print("CPU in seconds over the read; a side near the read's seconds is the limit.")
+        for mode in MODES:
+            for label, request, depth in CASES:
+                result, got = sorpen_run(tools, work, image, size, mode, request, depth, args.max_blocks, True)
+                if got != digest:
+                    raise RuntimeError("sorpen %s %s served different bytes" % (mode, label))
+                if args.smoke:
+                    print("%-5s %-10s %8.0f MB/s  SHA-256 matches" % (mode, label, result.mbps), flush=True)
+        if args.smoke:
+            return
+        print("every case read the image byte for byte (SHA-256)", flush=True)
+        runs = {}
+        for n in range(args.rounds):
+            for mode in MODES:
+                for label, request, depth in CASES:
+                    runs.setdefault(("sorpen", mode, label), []).append(
+                        sorpen_run(tools, work, image, size, mode, request, depth, args.max_blocks, False)[0])
+                    runs.setdefault(("nbd", mode, label), []).append(nbd_run(work, image, size, mode, request, depth))
+                runs.setdefault(("socat", mode, ""), []).append(socat_run(work, image, size, mode))
+            print("round %d of %d done" % (n + 1, args.rounds), flush=True)
+        print_table(runs, args.rounds, size)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,8 +1,13 @@
 # Shared build helpers.
 
-# Warnings as errors for our own code.
+# Warnings as errors for our own code (the gcc build decides; the clang
+# fuzz build only shows them).
 function(qel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(QEL_FUZZ)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
 endfunction()
 
 # Environment every test runs with: sanitizer settings that let libfaketime be
@@ -14,6 +19,16 @@ set(QEL_TEST_ENV
   "QEL_LIB=${CMAKE_BINARY_DIR}/lib"
   "QEL_SRC=${CMAKE_SOURCE_DIR}"
   "PYTHONDONTWRITEBYTECODE=1")
+# Under ThreadSanitizer every report also lands in a file of tsan-reports/,
+# so a report from a program whose exit a test expects to be non-zero is
+# still seen (scripts/test fails when the folder is not empty). The programs
+# end with _exit while their worker threads still stand (by design: a thread
+# may be inside the TLS library), so unjoined threads are not reported; and
+# tests that send SIGSEGV on purpose get the program's own handling.
+if(QEL_SANITIZE STREQUAL "thread")
+  list(APPEND QEL_TEST_ENV
+    "TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_thread_leaks=0:handle_segv=0:log_path=${CMAKE_BINARY_DIR}/tsan-reports/tsan")
+endif()
 
 # qel_gtest(NAME sources... LIBS libs... [LABELS labels...] [LAUNCHER command...])
 # A GoogleTest program whose tests CTest discovers when they run. LAUNCHER

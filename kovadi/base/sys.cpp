@@ -10,6 +10,7 @@
 
 namespace {
 SysSleepHook g_sleepHook = nullptr;
+SysTickHook g_tickHook = nullptr;
 constexpr int kSleepResumptions = 10;
 }  // namespace
 
@@ -21,7 +22,10 @@ int FileExists(const char* path) {
   return 1;
 }
 
+void SysSetTickHook(SysTickHook hook) { g_tickHook = hook; }
+
 uint32_t SysGetTickMs() {
+  if (g_tickHook != nullptr) return g_tickHook();
   struct tms unused;
   const uint64_t ticks = uint64_t(times(&unused));
   long perSecond = sysconf(_SC_CLK_TCK);

@@ -17,3 +17,6 @@ int SysIsRoot();
 // Test seam: replaces the one sleep of kovadi (nullptr restores nanosleep).
 using SysSleepHook = void (*)(uint32_t ms);
 void SysSetSleepHook(SysSleepHook hook);
+// Test seam: replaces the tick source (nullptr restores the clock-tick count).
+using SysTickHook = uint32_t (*)();
+void SysSetTickHook(SysTickHook hook);

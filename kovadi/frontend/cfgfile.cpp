@@ -30,11 +30,37 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-enum class Dialect { Generic, ConfigDashF };
+// Generic: the common reader. ConfigDashF: config -f of the local path.
+// Controller: files the controller writes, whose index and two password
+// lines stand behind "#".
+enum class Dialect { Generic, ConfigDashF, Controller };
+
+// Commented lines the controller's files carry that are read all the same.
+constexpr const char* kControllerCommentedObjects[] = {"Index", "cfgUserAdminPassword", "cfgLdapBindPassword"};
+constexpr size_t kControllerMaxValue = 255;
+static_assert(kControllerMaxValue <= kCfgMaxValue);
+
+bool ReadsCommentedLine(const char* line) {
+  for (const char* word : kControllerCommentedObjects)
+    if (std::strstr(line, word) != nullptr) return true;
+  return false;
+}
+
+// A ';' starts a remark at the line start or after a blank, so values that
+// hold one (passwords, community strings) are kept whole.
+void CutAtRemark(char* text) {
+  for (char* p = text; (p = std::strchr(p, ';')) != nullptr; ++p) {
+    if (p == text || p[-1] == ' ' || p[-1] == '\t') {
+      if (p != text) QEL_TRACE_DEBUG("Remark cut from line: %s\n", p);
+      *p = '\0';
+      return;
+    }
+  }
+}
 
 // Strips the leading blanks (and for config -f the '#' marks) of a text.
 void StripLead(char* text, Dialect dialect) {
-  if (dialect == Dialect::Generic)
+  if (dialect != Dialect::ConfigDashF)
     CfgTrimLeft(text);
   else
     KovadiConfigStripLead(text);
@@ -84,11 +110,16 @@ int ReadTree(const char* path, CfgFile** out, int* errorLine, Dialect dialect) {
       // The line end goes back, so that the cuts below see it as before.
       if (newline && got == qel::LineStatus::kLine) std::memcpy(line + length, "\n", 2);
       StripLead(line, dialect);
+      if (dialect == Dialect::Controller && line[0] == '#' && ReadsCommentedLine(line))
+        KovadiConfigStripLead(line);
       if (line[0] == '#' || line[0] == ';') continue;
       if (got == qel::LineStatus::kTooLong) return fail(kCfgReadBadLine, lineNumber);
       CutAt(line, "\r\n");
       CutAt(line, "\n");
-      CutAt(line, ";");
+      if (dialect == Dialect::Controller)
+        CutAtRemark(line);
+      else
+        CutAt(line, ";");
       CfgStripChar(line, '\t');
 
       char* close = line[0] == '[' ? std::strchr(line + 1, ']') : nullptr;
@@ -110,12 +141,13 @@ int ReadTree(const char* path, CfgFile** out, int* errorLine, Dialect dialect) {
       char* value = eq + 1;
       Trim(name, dialect);
       Trim(value, dialect);
-      if (std::strlen(name) > kCfgMaxName || std::strlen(value) > kCfgMaxValue) {
+      const size_t maxValue = dialect == Dialect::Controller ? kControllerMaxValue : kCfgMaxValue;
+      if (std::strlen(name) > kCfgMaxName || std::strlen(value) > maxValue) {
         QEL_TRACE_ERROR("Name or value too long in line %d\n", lineNumber);
         return fail(kCfgReadBadLine, lineNumber);
       }
       if (current == nullptr) continue;
-      if (dialect == Dialect::ConfigDashF && std::strcmp(value, kCfgWriteOnlyPlaceholder) == 0) continue;
+      if (dialect != Dialect::Generic && std::strcmp(value, kCfgWriteOnlyPlaceholder) == 0) continue;
       auto object = std::make_unique<CfgObject>();
       object->name = name;
       object->value = value;
@@ -149,6 +181,10 @@ int CfgFileRead(const char* path, CfgFile** out, int* errorLine) {
 
 int KovadiConfigReadFile(const char* path, CfgFile** out, int* errorLine) {
   return ReadTree(path, out, errorLine, Dialect::ConfigDashF);
+}
+
+int RemoteConfigFileRead(const char* path, CfgFile** out, int* errorLine) {
+  return ReadTree(path, out, errorLine, Dialect::Controller);
 }
 
 int CfgFileWrite(const CfgFile* file, const char* path) {

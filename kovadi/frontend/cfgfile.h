@@ -73,6 +73,11 @@ int CfgFileRead(const char* path, CfgFile** out, int* errorLine = nullptr);
 // The reader of config -f: also reads lines the getconfig writer marked "# ",
 // and drops write-only placeholders.
 int KovadiConfigReadFile(const char* path, CfgFile** out, int* errorLine = nullptr);
+// The reader of config -f on a controller: also reads the commented index
+// and password lines of the controller's own files, takes ';' as a remark
+// only at a line start or after a blank, drops write-only placeholders and
+// refuses values beyond 255 characters (5).
+int RemoteConfigFileRead(const char* path, CfgFile** out, int* errorLine = nullptr);
 // Writes the tree to a new file that replaces `path` only when complete (mode 0600).
 int CfgFileWrite(const CfgFile* file, const char* path);
 int CfgFileFree(CfgFile* file);

@@ -10,6 +10,7 @@
 #include "legacy/kovadixt.h"
 #include "remote/remote_prompt.h"
 #include "remote/remote_services.h"
+#include "remote/subcommands/remote_subcommand.h"
 
 const char* remoteEndpoint = nullptr;
 
@@ -32,8 +33,6 @@ struct Options {
   uint16_t port = 443;
   ~Options() { std::memset(password, 0, sizeof password); }
 };
-
-void PrintLineEraser() { KovadiPrintPartial("\r%77s\r", ""); }
 
 void PrintRule(char c) { KovadiPrint("%s", std::string(79, c).c_str()); }
 
@@ -141,7 +140,7 @@ int Connect(XmlHttpSession* session, const Options& o) {
     KovadiPrint("Continuing execution. Use -S option for kovadi to stop execution on certificate-related errors.");
     xmlHttpIgnoreCertErrors(0, 1);
     int rc = xmlHttpConnect(session, o.host, o.port, kConnectTimeoutMs);
-    PrintLineEraser();
+    RemotePrintLineEraser();
     if (rc == XMLHTTP_OK) return 0;
   }
   SysSleepMs(kRetryPauseMs);
@@ -175,7 +174,7 @@ int Login(XmlHttpSession* session, const Options& o) {
   }
   if (std::strpbrk(o.user, "\\/@")) KovadiPrintPartial("User authentication in progress.  Please wait...");
   int rc = xmlHttpLogin(session, o.user, o.password);
-  PrintLineEraser();
+  RemotePrintLineEraser();
   switch (rc) {
     case XMLHTTP_OK: return 0;
     case XMLHTTP_LOGIN_REFUSED: KovadiPrintError("Login failed."); break;

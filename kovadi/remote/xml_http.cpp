@@ -1,5 +1,6 @@
 #include "remote/xml_http.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,12 +32,30 @@ constexpr char kExecFormat[] =
 
 // A code as a 32-bit strtoul reads it on every build: beyond 32 bits it
 // saturates, so a long code cannot wrap to 0 (success) on a 64-bit build.
-uint32_t HexValue(const char* text) {
+// False when the text is not a hexadecimal number at all ("zz", "", "0x").
+bool ParseCode(const char* text, uint32_t* out) {
+  *out = 0xFFFFFFFFu;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '-') ++p;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) p += 2;
+  if (!std::isxdigit(static_cast<unsigned char>(*p))) return false;
+  char* end = nullptr;
   errno = 0;
-  const unsigned long long value = std::strtoull(text, nullptr, 16);
+  const unsigned long long value = std::strtoull(text, &end, 16);
+  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') ++end;
+  if (*end != '\0') return false;
   const bool negated = value > ~0ull - 0xFFFFFFFFull;  // "-n" with n of 32 bits
-  if (errno == ERANGE || (value > 0xFFFFFFFFull && !negated)) return 0xFFFFFFFFu;
-  return uint32_t(value);
+  if (errno == ERANGE || (value > 0xFFFFFFFFull && !negated)) return true;
+  *out = uint32_t(value);
+  return true;
+}
+
+// A code element's value; a text that is no number reads as failure, never 0.
+uint32_t HexValue(const char* text) {
+  uint32_t value;
+  ParseCode(text, &value);
+  return value;
 }
 
 // The value of an element, or false when it is missing or too long.
@@ -72,7 +91,14 @@ size_t ReadResponseHeaders(SslSocket* s, char* headers, size_t capacity, int* st
       return 0;
     }
     std::string digits(field + std::strlen("Content-Length:"), end);
-    *contentLength = size_t(std::strtoul(digits.c_str(), nullptr, 10));
+    const size_t first = digits.find_first_not_of(' ');
+    const size_t last = digits.find_last_not_of(' ');
+    if (first == std::string::npos ||
+        digits.find_first_not_of("0123456789", first) <= last || last - first > 9) {
+      QEL_TRACE_ERROR("Content-Length is not a length: %s\n", digits.c_str());
+      return 0;
+    }
+    *contentLength = size_t(std::strtoul(digits.c_str() + first, nullptr, 10));
   }
   return headerLength;
 }
@@ -399,11 +425,20 @@ int xmlHttpExec(XmlHttpSession* session, const char* command, char* output, size
 
   char value[64];
   if (!Element(answer.data(), "RC", value, sizeof value)) return XMLHTTP_OK;
-  *returnCode = HexValue(value);
+  if (!ParseCode(value, returnCode)) {
+    QEL_TRACE_ERROR("Return code is not a number: %s\n", value);
+    return XMLHTTP_FAILURE;
+  }
   if (*returnCode == 0x14000C) return XMLHTTP_OK;
   int pending = int(*returnCode);
   if (!Element(answer.data(), "CMDRC", value, sizeof value)) return pending;
-  if (uint32_t cmdrc = HexValue(value); cmdrc != 0) {
+  uint32_t cmdrc;
+  if (!ParseCode(value, &cmdrc)) {
+    QEL_TRACE_ERROR("Command return code is not a number: %s\n", value);
+    *returnCode = 0xFFFFFFFFu;
+    return XMLHTTP_FAILURE;
+  }
+  if (cmdrc != 0) {
     *returnCode = cmdrc;
     pending = int(cmdrc);
   }
@@ -415,7 +450,7 @@ int xmlHttpExec(XmlHttpSession* session, const char* command, char* output, size
   return XMLHTTP_OK;
 }
 
-int xmlHttpPutFile(XmlHttpSession* session, const char* path, const char* slot) {
+int xmlHttpPutFile(XmlHttpSession* session, const char* path, const char* slot, uint64_t maxBytes) {
   if (!session || !path || !slot) {
     QEL_TRACE_ERROR("** ASSERT FAILED\n");
     return XMLHTTP_FAILURE;
@@ -430,12 +465,19 @@ int xmlHttpPutFile(XmlHttpSession* session, const char* path, const char* slot) 
   // One piece is read ahead, so the chunk that ends the file is known when it is sent.
   std::vector<uint8_t> current(kPutFileChunkData), next(kPutFileChunkData);
   size_t curLen = std::fread(current.data(), 1, current.size(), file.get());
-  if (curLen == 0) return XMLHTTP_FAILURE;
+  if (curLen == 0 || std::ferror(file.get())) return XMLHTTP_FAILURE;
+  uint64_t total = curLen;
   std::vector<uint8_t> chunk(kPutFileChunkHeaderSize + kPutFileChunkData);
   std::vector<char> answer(1024);
   int result = XMLHTTP_FAILURE;
   for (bool first = true; curLen > 0; first = false) {
     size_t nextLen = std::fread(next.data(), 1, next.size(), file.get());
+    if (std::ferror(file.get())) return XMLHTTP_FAILURE;
+    total += nextLen;
+    if (total > maxBytes) {
+      QEL_TRACE_ERROR("File grew beyond %llu bytes while it was sent\n", (unsigned long long)maxBytes);
+      return XMLHTTP_BAD_ARGUMENT;
+    }
     bool last = nextLen == 0;
     std::fill(chunk.begin(), chunk.end(), 0);
     std::snprintf(reinterpret_cast<char*>(chunk.data()), 32, "%s", slot);

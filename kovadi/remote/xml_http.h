@@ -57,7 +57,9 @@ int xmlHttpDiscover(XmlHttpSession* session, DiscoverInfo* info);
 int xmlHttpLogin(XmlHttpSession* session, const char* user, const char* password);
 int xmlHttpLogout(XmlHttpSession* session);
 int xmlHttpExec(XmlHttpSession* session, const char* command, char* output, size_t capacity, uint32_t* returnCode);
-int xmlHttpPutFile(XmlHttpSession* session, const char* path, const char* slot);
+// Uploads a file into a slot; a file that grows beyond maxBytes while it is
+// read is refused (2) before the piece that passes the limit is sent.
+int xmlHttpPutFile(XmlHttpSession* session, const char* path, const char* slot, uint64_t maxBytes = UINT64_MAX);
 
 int xmlHttpExtractTag(const char* text, char* dest, size_t capacity, const char* openTag, const char* closeTag);
 void xmlHttpConvertSpecialCharacters(const char* text, char* dest, size_t capacity);

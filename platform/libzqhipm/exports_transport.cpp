@@ -28,7 +28,12 @@ uint8_t* GetParameter(const char* function, uint8_t netFn, uint8_t command, uint
 uint32_t SetParameter(const char* function, uint8_t netFn, uint8_t command, uint8_t lun, uint8_t channel,
                       uint8_t parameter, const uint8_t* data, uint8_t length, uint32_t timeout) {
   SimRequest rq = Request(netFn, command, {channel, parameter});
+  // GCC 12 false positive on std::vector's inlined insert (GCC bug 107852).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
   if (data != nullptr) rq.data.insert(rq.data.end(), data, data + length);
+#pragma GCC diagnostic pop
   return TypedSet(function,
                   Args({{"lun", lun}, {"ch", channel}, {"param", parameter}, {"len", length}, {"timeout", timeout}}),
                   rq);
@@ -132,7 +137,12 @@ ZQHIPM_API uint8_t* ZQHIPMGetPEFConfiguration(uint8_t parameter, uint8_t set, ui
 ZQHIPM_API uint32_t ZQHIPMSetPEFConfiguration(uint8_t parameter, const uint8_t* data, uint8_t length,
                                               uint32_t timeout) {
   SimRequest rq = Request(kSensor, 0x12, {parameter});
+  // GCC 12 false positive on std::vector's inlined insert (GCC bug 107852).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
   if (data != nullptr) rq.data.insert(rq.data.end(), data, data + length);
+#pragma GCC diagnostic pop
   return TypedSet("ZQHIPMSetPEFConfiguration", Args({{"param", parameter}, {"len", length}, {"timeout", timeout}}),
                   rq);
 }

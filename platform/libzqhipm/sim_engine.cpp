@@ -28,7 +28,13 @@ std::set<void*>& Live() {
 }
 
 std::string Bytes(std::span<const uint8_t> bytes, bool secret) {
-  if (secret) return "<" + std::to_string(bytes.size()) + " bytes hidden>";
+  if (secret) {
+    // Appended piece by piece: GCC 12 at -O3 misreads "literal" + std::string as an overlapping copy.
+    std::string text = "<";
+    text += std::to_string(bytes.size());
+    text += " bytes hidden>";
+    return text;
+  }
   return HexBytes(bytes);
 }
 
@@ -37,7 +43,9 @@ void Log(const char* function, const std::string& args, const SimRequest* reques
   uint8_t secret = request ? SimSecretOf(*request) : 0;
   char head[32];
   std::string line = function;
-  line += "\t" + args + "\t";
+  line += '\t';
+  line += args;
+  line += '\t';
   if (request != nullptr) {
     std::snprintf(head, sizeof head, "req=%02x/%02x", request->netFn, request->command);
     line += head;
@@ -45,7 +53,10 @@ void Log(const char* function, const std::string& args, const SimRequest* reques
       std::snprintf(head, sizeof head, "@%02x", request->responder);
       line += head;
     }
-    if (!request->data.empty()) line += " " + Bytes(request->data, secret & kSecretRequest);
+    if (!request->data.empty()) {
+      line += ' ';
+      line += Bytes(request->data, secret & kSecretRequest);
+    }
   } else {
     line += "req=-";
   }
@@ -57,12 +68,21 @@ void Log(const char* function, const std::string& args, const SimRequest* reques
   } else {
     std::snprintf(head, sizeof head, "ans=%02x", out.answer.completionCode);
     line += head;
-    if (!out.answer.data.empty()) line += " " + Bytes(out.answer.data, secret & kSecretAnswer);
+    if (!out.answer.data.empty()) {
+      line += ' ';
+      line += Bytes(out.answer.data, secret & kSecretAnswer);
+    }
   }
   std::snprintf(head, sizeof head, "\tstatus=0x%x", SimTypedStatus(out));
   line += head;
-  if (fault) line += "\tfault=" + fault->text;
-  if (!note.empty()) line += "\tbackend=" + note;
+  if (fault) {
+    line += "\tfault=";
+    line += fault->text;
+  }
+  if (!note.empty()) {
+    line += "\tbackend=";
+    line += note;
+  }
   line += "\n";
   AppendText(StatePath(kLogFile), line);
 }

@@ -61,7 +61,8 @@ IniFile IniFile::Parse(const std::string& text) {
     size_t nl = text.find('\n', pos);
     std::string raw = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
     pos = nl == std::string::npos ? text.size() : nl + 1;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    // Every carriage return that ends the line goes, so a rewrite reads back the same.
+    while (!raw.empty() && raw.back() == '\r') raw.pop_back();
     Line line;
     line.raw = raw;
     std::string t = Trim(raw);

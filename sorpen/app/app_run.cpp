@@ -22,8 +22,13 @@ void SorpenAPP::run() {
     Connect();
     int unmappedPeriods = 0;
     while (!isStopRequested()) {
-      std::printf(".");
-      std::fflush(stdout);
+      {
+        std::lock_guard<std::mutex> lock(outputMutex_);
+        if (!terminating_) {
+          std::printf(".");
+          std::fflush(stdout);
+        }
+      }
       for (int i = 0; i < kSecondsPerDot; ++i) {
         if (session_.isEnded()) {
           stop();
@@ -89,9 +94,12 @@ void SorpenAPP::Connect() {
 }
 
 void SorpenAPP::terminate() {
-  terminating_ = true;
-  std::printf("\nTerminating");
-  std::fflush(stdout);
+  {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    terminating_ = true;
+    std::printf("\nTerminating");
+    std::fflush(stdout);
+  }
   {
     std::lock_guard<std::mutex> lock(credentialsMutex_);
     if (credentialsSocket_ != nullptr) credentialsSocket_->shutdownBoth();
@@ -100,8 +108,12 @@ void SorpenAPP::terminate() {
 }
 
 void SorpenAPP::endThreads(int32_t status) {
-  std::printf("Terminating\n");
-  terminating_ = true;
+  {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    terminating_ = true;
+    std::printf("Terminating\n");
+    std::fflush(stdout);
+  }
   // Claimed before the stop, so the waiting loop's exit cannot overtake it.
   ClaimExit();
   session_.stopSession();

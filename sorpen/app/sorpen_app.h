@@ -106,6 +106,8 @@ class SorpenAPP : public AThread {
   std::unique_ptr<LocalDevice> cdDevice_;
   // The temporary-login connection while it is open, so a stop can wake it.
   std::mutex credentialsMutex_;
+  // The waiting loop's dots and the final texts, so no dot follows them.
+  std::mutex outputMutex_;
   ASocket* credentialsSocket_ = nullptr;
 };
 

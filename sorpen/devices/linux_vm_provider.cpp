@@ -117,6 +117,16 @@ ssize_t LinuxVMProvider::readDrive(LocalDevice& device, int handle, int64_t bloc
   return io_.read(handle, buffer, bytes);
 }
 
+ssize_t LinuxVMProvider::readDriveInto(LocalDevice& device, int handle, int64_t blockOffset, const iovec* buffers,
+                                       int count) {
+  int64_t offset = 0;
+  if (count <= 0 || !byteOffset(blockOffset, device.getBlockSize(), offset)) return -1;
+  for (;;) {
+    const ssize_t n = io_.preadv(handle, buffers, count, offset);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
 ssize_t LinuxVMProvider::readSectors(int handle, int32_t blockSize, int64_t blockCount, int64_t blockOffset,
                                      uint8_t* buffer) {
   int64_t offset = 0;

@@ -19,6 +19,8 @@ class LinuxVMProvider : public VMProvider {
   ssize_t read(int handle, size_t count, uint8_t* buffer) override;
   ssize_t readDrive(LocalDevice& device, int handle, int64_t blockOffset, int64_t blockCount,
                     uint8_t* buffer) override;
+  ssize_t readDriveInto(LocalDevice& device, int handle, int64_t blockOffset, const iovec* buffers,
+                        int count) override;
   ssize_t readSectors(int handle, int32_t blockSize, int64_t blockCount, int64_t blockOffset,
                       uint8_t* buffer) override;
   int lockDoor(const std::string& path) override;

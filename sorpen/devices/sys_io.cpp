@@ -11,6 +11,9 @@ int SysIo::open(const char* path, int flags) { return ::open(path, flags); }
 int SysIo::close(int fd) { return ::close(fd); }
 ssize_t SysIo::read(int fd, void* buf, size_t count) { return ::read(fd, buf, count); }
 ssize_t SysIo::write(int fd, const void* buf, size_t count) { return ::write(fd, buf, count); }
+ssize_t SysIo::preadv(int fd, const iovec* buffers, int count, int64_t offset) {
+  return ::preadv(fd, buffers, count, off_t(offset));
+}
 int64_t SysIo::seek(int fd, int64_t offset) { return ::lseek64(fd, offset, SEEK_SET); }
 int SysIo::flock(int fd, int operation) { return ::flock(fd, operation); }
 int SysIo::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }

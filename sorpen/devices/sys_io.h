@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,8 @@ class SysIo {
   virtual int close(int fd);
   virtual ssize_t read(int fd, void* buf, size_t count);
   virtual ssize_t write(int fd, const void* buf, size_t count);
+  // One read at a byte offset into several buffers; the position is not used.
+  virtual ssize_t preadv(int fd, const iovec* buffers, int count, int64_t offset);
   // Sets the position to a byte offset from the start; the new position or -1.
   virtual int64_t seek(int fd, int64_t offset);
   virtual int flock(int fd, int operation);

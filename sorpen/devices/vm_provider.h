@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@ class VMProvider {
   // One read of blockCount blocks at blockOffset; bytes read, 0 at the end, -1 on error.
   virtual ssize_t readDrive(LocalDevice& device, int handle, int64_t blockOffset, int64_t blockCount,
                             uint8_t* buffer) = 0;
+  // As readDrive, into the buffers in turn (whole blocks each); at most
+  // IOV_MAX buffers.
+  virtual ssize_t readDriveInto(LocalDevice& device, int handle, int64_t blockOffset, const iovec* buffers,
+                                int count) = 0;
   // Exactly blockSize x blockCount bytes at blockOffset, or -1.
   virtual ssize_t readSectors(int handle, int32_t blockSize, int64_t blockCount, int64_t blockOffset,
                               uint8_t* buffer) = 0;

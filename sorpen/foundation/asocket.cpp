@@ -6,11 +6,14 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <openssl/err.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -131,6 +134,8 @@ void ASocket::connect(const std::string& host, uint16_t port) {
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setBlocking(fd, true);
+  applyTimeouts(fd);
   {
     std::lock_guard<std::mutex> lock(opsMutex_);
     handle_ = fd;
@@ -161,6 +166,30 @@ int ASocket::waitReady(short events, int32_t timeoutMs) {
   }
 }
 
+void ASocket::setBlocking(int fd, bool blocking) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
+  blocking_ = blocking;
+}
+
+void ASocket::applyTimeouts(int fd) {
+  const int32_t limits[] = {readTimeoutMs_, writeTimeoutMs_};
+  const int options[] = {SO_RCVTIMEO, SO_SNDTIMEO};
+  for (size_t i = 0; i < 2; ++i) {
+    timeval limit{};
+    limit.tv_sec = limits[i] > 0 ? limits[i] / 1000 : 0;
+    limit.tv_usec = limits[i] > 0 ? (limits[i] % 1000) * 1000 : 0;
+    setsockopt(fd, SOL_SOCKET, options[i], &limit, sizeof limit);
+  }
+}
+
+void ASocket::setTimeouts(int32_t readMs, int32_t writeMs) {
+  readTimeoutMs_ = readMs;
+  writeTimeoutMs_ = writeMs;
+  const int fd = getHandle();
+  if (fd >= 0) applyTimeouts(fd);
+}
+
 ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
   Operation op(*this);
   if (!op.ok()) {
@@ -169,16 +198,46 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
   }
   for (;;) {
     if (useTls_ && ssl_ != nullptr) {
+      if (tlsInPos_ < tlsInEnd_) {
+        const size_t n = std::min(size, tlsInEnd_ - tlsInPos_);
+        std::memcpy(buffer, tlsIn_.data() + tlsInPos_, n);
+        tlsInPos_ += n;
+        return ssize_t(n);
+      }
+      // Small reads go through the input buffer.
+      constexpr size_t kInputBuffer = size_t(16) << 10;
+      const bool buffered = size < kInputBuffer;
+      if (buffered && tlsIn_.size() != kInputBuffer) tlsIn_.resize(kInputBuffer);
+      uint8_t* into = buffered ? tlsIn_.data() : buffer;
+      const size_t room = buffered ? kInputBuffer : size;
+      // Nothing buffered: wait for input first rather than ask OpenSSL for it
+      // and be told to wait.
+      if (tlsInputDrained_) {
+        tlsInputDrained_ = false;
+        if (waitReady(POLLIN, readTimeoutMs_) == 0) {
+          errno = ETIMEDOUT;
+          return -1;
+        }
+      }
       int n;
-      int error;
+      int error = SSL_ERROR_NONE;
       unsigned long reason = 0;
       {
         std::lock_guard<std::mutex> lock(tlsMutex_);
         ERR_clear_error();
-        n = SSL_read(ssl_, buffer, int(size > 0x40000000 ? 0x40000000 : size));
-        if (n > 0) return n;
-        error = SSL_get_error(ssl_, n);
-        if (error == SSL_ERROR_SSL) reason = ERR_peek_error();
+        n = SSL_read(ssl_, into, int(room > 0x40000000 ? 0x40000000 : room));
+        if (n > 0) {
+          tlsInputDrained_ = SSL_has_pending(ssl_) == 0;
+        } else {
+          error = SSL_get_error(ssl_, n);
+          if (error == SSL_ERROR_SSL) reason = ERR_peek_error();
+        }
+      }
+      if (n > 0) {
+        if (!buffered) return n;
+        tlsInPos_ = 0;
+        tlsInEnd_ = size_t(n);
+        continue;
       }
       if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
         if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, readTimeoutMs_) == 0) {
@@ -195,69 +254,126 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
       if (error != SSL_ERROR_SYSCALL) errno = EPROTO;
       return -1;
     }
+    if (shut_.load()) return 0;
     ssize_t n = recv(op.fd(), buffer, size, 0);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return shut_.load() ? 0 : -1;
-    if (waitReady(POLLIN, readTimeoutMs_) == 0) {
+    // Blocking, the socket's receive time-out has passed.
+    if (blocking_.load() || waitReady(POLLIN, readTimeoutMs_) == 0) {
       errno = ETIMEDOUT;
       return -1;
     }
   }
 }
 
-ssize_t ASocket::transferOut(const uint8_t* bytes, size_t length) {
-  Operation op(*this);
-  if (!op.ok()) {
-    errno = EBADF;
-    return -1;
-  }
+bool ASocket::tlsOut(const uint8_t* bytes, size_t length) {
+  // One call writes at most this much, so a reader is never kept from the
+  // TLS session for long.
+  constexpr size_t kMostPerCall = size_t(256) << 10;
   size_t done = 0;
   while (done < length) {
     if (shut_.load()) {
       errno = EPIPE;
-      return -1;
+      return false;
     }
-    size_t chunk = length - done > 0x40000000 ? 0x40000000 : length - done;
-    if (useTls_ && ssl_ != nullptr) {
-      int n;
-      int error;
-      {
-        std::lock_guard<std::mutex> lock(tlsMutex_);
-        ERR_clear_error();
-        n = SSL_write(ssl_, bytes + done, int(chunk));
-        error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, n);
-      }
-      if (n > 0) {
-        done += size_t(n);
-        continue;
-      }
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, writeTimeoutMs_) == 0) {
-          errno = ETIMEDOUT;
-          return -1;
-        }
-        continue;
-      }
-      if (error != SSL_ERROR_SYSCALL || errno == 0) errno = EPROTO;
-      return -1;
+    const size_t chunk = std::min(length - done, kMostPerCall);
+    int n;
+    int error;
+    {
+      std::lock_guard<std::mutex> lock(tlsMutex_);
+      ERR_clear_error();
+      n = SSL_write(ssl_, bytes + done, int(chunk));
+      error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, n);
     }
-    ssize_t n = send(op.fd(), bytes + done, chunk, MSG_NOSIGNAL);
     if (n > 0) {
       done += size_t(n);
       continue;
     }
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+      if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, writeTimeoutMs_) == 0) {
+        errno = ETIMEDOUT;
+        return false;
+      }
+      continue;
+    }
+    if (error != SSL_ERROR_SYSCALL || errno == 0) errno = EPROTO;
+    return false;
+  }
+  return true;
+}
+
+ssize_t ASocket::plainOut(int fd, const iovec* buffers, size_t count) {
+  outBuffers_.assign(buffers, buffers + count);
+  size_t next = 0;
+  size_t done = 0;
+  while (next < outBuffers_.size()) {
+    if (outBuffers_[next].iov_len == 0) {
+      ++next;
+      continue;
+    }
+    if (shut_.load()) {
+      errno = EPIPE;
+      return -1;
+    }
+    msghdr message{};
+    message.msg_iov = &outBuffers_[next];
+    message.msg_iovlen = std::min<size_t>(outBuffers_.size() - next, IOV_MAX);
+    ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (waitReady(POLLOUT, writeTimeoutMs_) == 0) {
+      // Blocking, the socket's send time-out has passed.
+      if (blocking_.load() || waitReady(POLLOUT, writeTimeoutMs_) == 0) {
         errno = ETIMEDOUT;
         return -1;
       }
       continue;
     }
-    if (n == 0) errno = EPIPE;
+    if (n <= 0) {
+      if (n == 0) errno = EPIPE;
+      return -1;
+    }
+    done += size_t(n);
+    for (size_t left = size_t(n); left > 0;) {
+      iovec& b = outBuffers_[next];
+      const size_t step = std::min(left, b.iov_len);
+      b.iov_base = static_cast<uint8_t*>(b.iov_base) + step;
+      b.iov_len -= step;
+      left -= step;
+      if (b.iov_len == 0) ++next;
+    }
+  }
+  return ssize_t(done);
+}
+
+ssize_t ASocket::transferOut(const iovec* buffers, size_t count) {
+  Operation op(*this);
+  if (!op.ok()) {
+    errno = EBADF;
     return -1;
   }
+  if (!useTls_ || ssl_ == nullptr) return plainOut(op.fd(), buffers, count);
+  // Buffers below one TLS record are gathered; larger ones go out in place.
+  constexpr size_t kGatherBelow = size_t(16) << 10;
+  constexpr size_t kGatherMost = size_t(64) << 10;
+  size_t done = 0;
+  tlsGather_.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const auto* bytes = static_cast<const uint8_t*>(buffers[i].iov_base);
+    const size_t length = buffers[i].iov_len;
+    const bool small = length < kGatherBelow;
+    if (!tlsGather_.empty() && (!small || tlsGather_.size() + length > kGatherMost)) {
+      if (!tlsOut(tlsGather_.data(), tlsGather_.size())) return -1;
+      tlsGather_.clear();
+    }
+    if (small) {
+      tlsGather_.insert(tlsGather_.end(), bytes, bytes + length);
+    } else if (!tlsOut(bytes, length)) {
+      return -1;
+    }
+    done += length;
+  }
+  if (!tlsGather_.empty() && !tlsOut(tlsGather_.data(), tlsGather_.size())) return -1;
   return ssize_t(done);
 }
 
@@ -274,7 +390,13 @@ void ASocket::failRead(int error) {
 
 void ASocket::write(const uint8_t* bytes, size_t length) {
   if (state_.load() != STATE_CONNECTED || length == 0) return;
-  if (transferOut(bytes, length) < 0) failWrite(errno);
+  const iovec buffer{const_cast<uint8_t*>(bytes), length};
+  if (transferOut(&buffer, 1) < 0) failWrite(errno);
+}
+
+void ASocket::writeVec(const iovec* buffers, size_t count) {
+  if (state_.load() != STATE_CONNECTED || count == 0) return;
+  if (transferOut(buffers, count) < 0) failWrite(errno);
 }
 
 void ASocket::writeByte(uint32_t value) {

@@ -1,11 +1,13 @@
 // ASocket: a TCP client connection with big-endian stream operations that
 // can be switched to TLS once connected.
 //
-// One thread may read while another writes. The descriptor is non-blocking:
-// each OpenSSL call runs under a lock and every wait for readiness happens
-// outside it, so a reader waiting for data never keeps the writer out.
-// shutdownBoth() wakes a blocked reader or writer at once; close() waits for
-// operations still running on other threads before it releases the handle.
+// One thread may read while another writes. Plain, the descriptor blocks and
+// the deadlines are the socket's own receive and send time-outs. Under TLS it
+// is non-blocking: each OpenSSL call runs under a lock and every wait for
+// readiness happens outside it, so a reader waiting for data never keeps the
+// writer out. shutdownBoth() wakes a blocked reader or writer at once; close()
+// waits for operations still running on other threads before it releases
+// the handle.
 #pragma once
 
 #include <openssl/ssl.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/component_log.h"
 #include "foundation/streams.h"
@@ -49,6 +52,9 @@ class ASocket : public AOutputStream, public AInputStream {
   void close() override;
   void writeByte(uint32_t value) override;
   void writeShort(uint32_t value) override;
+  // Plain: sendmsg over all buffers. TLS: small buffers are gathered so that
+  // each SSL_write gets a large one; large buffers are written in place.
+  void writeVec(const iovec* buffers, size_t count) override;
 
   int32_t read(uint8_t* buffer, size_t offset, size_t size) override;
   int32_t readInt(uint32_t& value) override;
@@ -75,10 +81,7 @@ class ASocket : public AOutputStream, public AInputStream {
   void shutdownBoth();
 
   // 0 waits without limit (TCP keep-alive still notices a vanished peer).
-  void setTimeouts(int32_t readMs, int32_t writeMs) {
-    readTimeoutMs_ = readMs;
-    writeTimeoutMs_ = writeMs;
-  }
+  void setTimeouts(int32_t readMs, int32_t writeMs);
   int32_t getState() const { return state_.load(); }
   int getHandle() const;
   const std::string& getHost() const { return host_; }
@@ -93,7 +96,13 @@ class ASocket : public AOutputStream, public AInputStream {
   int waitReady(short events, int32_t timeoutMs);
   // >0 bytes, 0 end of stream, -1 error with errno set.
   ssize_t transferIn(uint8_t* buffer, size_t size);
-  ssize_t transferOut(const uint8_t* bytes, size_t length);
+  ssize_t transferOut(const iovec* buffers, size_t count);
+  ssize_t plainOut(int fd, const iovec* buffers, size_t count);
+  // Writes all bytes through TLS; false with errno set.
+  bool tlsOut(const uint8_t* bytes, size_t length);
+  // Blocking for plain use, non-blocking under TLS.
+  void setBlocking(int fd, bool blocking);
+  void applyTimeouts(int fd);
   void failWrite(int error);
   void failRead(int error);
   static int verify_callback(int verdict, X509_STORE_CTX* store);
@@ -113,6 +122,16 @@ class ASocket : public AOutputStream, public AInputStream {
   int32_t readTimeoutMs_ = kDefaultIoTimeoutMs;
   int32_t writeTimeoutMs_ = kDefaultIoTimeoutMs;
   std::atomic<bool> shut_{false};
+  std::atomic<bool> blocking_{false};
+  // The last SSL_read left nothing buffered: wait for input before the next.
+  bool tlsInputDrained_ = false;
+  // Decrypted input not yet taken: one SSL_read serves several small reads,
+  // so the reader takes the TLS lock once per burst of packets.
+  std::vector<uint8_t> tlsIn_;
+  size_t tlsInPos_ = 0;
+  size_t tlsInEnd_ = 0;
+  std::vector<iovec> outBuffers_;
+  std::vector<uint8_t> tlsGather_;
   std::mutex tlsMutex_;
   std::mutex opsMutex_;
   std::condition_variable opsDone_;

@@ -91,6 +91,8 @@ void ASocket::createContext(bool verify) {
   SSL_CTX_set_options(context_, SSL_OP_ALL);
   SSL_CTX_clear_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
   SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // Whatever has arrived is taken in one read, not one read per record part.
+  SSL_CTX_set_read_ahead(context_, 1);
   // The trust locations are loaded in both cases, so a handshake made
   // without verification can still report how the certificate fares.
   if (SSL_CTX_set_default_verify_paths(context_) != 1) ERR_clear_error();
@@ -109,6 +111,10 @@ int ASocket::startTLS(bool verify) {
     throw TextError("SSL Connection error");
   }
   SSL_set_app_data(ssl_, this);
+  // OpenSSL's calls must return instead of blocking: their waits happen
+  // outside the lock.
+  if (getHandle() >= 0) setBlocking(getHandle(), false);
+  tlsInputDrained_ = false;
   if (!quiet_) std::printf("SSL Initialized\n");
   tlsActive_ = false;
   verifyError_ = 0;  // recorded per handshake

@@ -2,6 +2,8 @@
 // texts and blocks.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +20,10 @@ class AOutputStream {
   virtual ~AOutputStream() = default;
   virtual void writeByte(uint32_t value) = 0;
   virtual void writeShort(uint32_t value) = 0;
+  // The buffers' bytes in order, as one write where the stream allows.
+  virtual void writeVec(const iovec* buffers, size_t count) {
+    for (size_t i = 0; i < count; ++i) write(static_cast<const uint8_t*>(buffers[i].iov_base), buffers[i].iov_len);
+  }
 };
 
 class AInputStream {

@@ -54,6 +54,29 @@ ReadResponse::ReadResponse(uint16_t vdiskId, uint32_t startBlock, uint32_t block
     : ZVMPDiskPacket(ZVMP_READ_RESPONSE, vdiskId), startBlock_(startBlock), blockCount_(blockCount),
       data_(data.begin(), data.end()) {}
 
+namespace {
+
+void PutHeader(uint8_t* at, uint32_t totalLength, uint16_t type, uint16_t vdiskId) {
+  std::copy(ZVMPPacket::kMagic.begin(), ZVMPPacket::kMagic.end(), at);
+  qel::PutBe32(at + 4, totalLength);
+  qel::PutBe16(at + 8, type);
+  qel::PutBe16(at + 10, vdiskId);
+}
+
+}  // namespace
+
+void ReadResponse::putPrefix(uint8_t* at, uint16_t vdiskId, uint32_t startBlock, uint32_t blockCount,
+                             size_t dataLength) {
+  PutHeader(at, uint32_t(kPrefixLength + dataLength), ZVMP_READ_RESPONSE, vdiskId);
+  qel::PutBe32(at + 12, startBlock);
+  qel::PutBe32(at + 16, blockCount);
+}
+
+void ClientStatusMessage::put(uint8_t* at, uint16_t vdiskId, uint32_t status) {
+  PutHeader(at, uint32_t(kLength), ZVMP_CLIENT_STATUS, vdiskId);
+  qel::PutBe32(at + 12, status);
+}
+
 std::vector<uint8_t> ReadResponse::getPayload() const {
   std::vector<uint8_t> payload(8 + data_.size());
   qel::PutBe32(&payload[0], startBlock_);

@@ -113,6 +113,11 @@ class VDiskRelease : public ZVMPDiskPacket {
 
 class ReadResponse : public ZVMPDiskPacket {
  public:
+  // Header and start/count fields in front of the data.
+  static constexpr size_t kPrefixLength = kHeaderLength + 8;
+  // Writes those 20 bytes at `at` for blockCount blocks of dataLength bytes,
+  // the same bytes an object of this class is sent with.
+  static void putPrefix(uint8_t* at, uint16_t vdiskId, uint32_t startBlock, uint32_t blockCount, size_t dataLength);
   ReadResponse(uint16_t vdiskId, uint32_t startBlock, uint32_t blockCount, std::span<const uint8_t> data);
   const char* getName() const override { return ZVMPMessageName(ZVMP_READ_RESPONSE); }
   uint32_t getLength() const override { return uint32_t(kHeaderLength + 8 + data_.size()); }
@@ -131,8 +136,11 @@ class ClientStatusMessage : public ZVMPDiskPacket {
  public:
   // Status values this client sends.
   enum : uint32_t { STATUS_SUCCESS = 0, STATUS_NOTHING_WRITTEN = 1, STATUS_READ_FAILED = 2, STATUS_REFUSED = 7 };
+  static constexpr size_t kLength = kHeaderLength + 4;
+  // Writes the whole 16-byte message at `at`.
+  static void put(uint8_t* at, uint16_t vdiskId, uint32_t status);
   ClientStatusMessage(uint16_t vdiskId, uint32_t status) : ZVMPDiskPacket(ZVMP_CLIENT_STATUS, vdiskId), status_(status) {
-    length_ = uint32_t(kHeaderLength + 4);
+    length_ = uint32_t(kLength);
   }
   const char* getName() const override { return ZVMPMessageName(ZVMP_CLIENT_STATUS); }
   std::vector<uint8_t> getPayload() const override;

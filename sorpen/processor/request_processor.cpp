@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "packets/client_messages.h"
 #include "packets/controller_messages.h"
+#include "processor/medium_range.h"
 #include "processor/request_tables.h"
 #include "session/zvmp_session.h"
 
@@ -20,19 +21,7 @@ namespace {
 
 constexpr uint32_t STATUS_SERVED = ClientStatusMessage::STATUS_SUCCESS;
 constexpr uint32_t STATUS_WRITE_FAILED = ClientStatusMessage::STATUS_NOTHING_WRITTEN;
-constexpr uint32_t STATUS_READ_FAILED = ClientStatusMessage::STATUS_READ_FAILED;
 constexpr uint32_t STATUS_REFUSED = ClientStatusMessage::STATUS_REFUSED;
-
-// The largest read held in memory at once; longer requests are served in
-// pieces of this size, which changes nothing on the wire.
-constexpr int64_t kMaxReadBytes = 1 << 20;
-
-// Whether blocks [start, start + count) of the exposed medium exist, both in
-// the exposed part and, after the partition's offset, on the whole medium.
-bool inMedium(LocalDevice& local, uint32_t startBlock, uint32_t blockCount) {
-  const int64_t end = int64_t(startBlock) + int64_t(blockCount);
-  return end <= local.getCapacity() && local.getStartOffset() + end <= local.getMediumCapacity();
-}
 
 void say(bool quiet, const char* text) {
   if (quiet) return;
@@ -46,10 +35,7 @@ RequestProcessor::RequestProcessor(ZVMPSession* session) : session_(session), qu
 
 RequestProcessor::~RequestProcessor() { freeBuffer(); }
 
-void RequestProcessor::freeBuffer() {
-  buffer_.reset();
-  bufferSize_ = 0;
-}
+void RequestProcessor::freeBuffer() { pool_.release(); }
 
 void RequestProcessor::sendClientStatus(int32_t diskId, uint32_t status) {
   session_->sendRequest(std::make_unique<ClientStatusMessage>(uint16_t(diskId), status));
@@ -129,50 +115,6 @@ void RequestProcessor::processRead(int32_t diskId, uint32_t startBlock, uint32_t
     sendClientStatus(diskId, STATUS_REFUSED);
   }
   fflush(stdout);
-}
-
-void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t startBlock, uint32_t blockCount,
-                                 uint32_t maxBlocks) {
-  LinuxVMProvider& provider = *session_->getDeviceManager().getProvider();
-  const int32_t blockSize = local.getBlockSize();
-  if (blockCount == 0) {
-    sendClientStatus(diskId, STATUS_SERVED);
-    return;
-  }
-  // A read outside the medium, or one that allows no block per answer,
-  // fails without touching the medium.
-  if (blockSize <= 0 || maxBlocks == 0 || !inMedium(local, startBlock, blockCount)) {
-    sendClientStatus(diskId, STATUS_READ_FAILED);
-    return;
-  }
-  RemoteDevice* remote = local.getPeer();
-  int64_t blockOffset = int64_t(startBlock) + local.getStartOffset();
-  int64_t blocksLeft = blockCount;
-  const int64_t mostBlocks = std::max<int64_t>(1, kMaxReadBytes / blockSize);
-  while (blocksLeft > 0) {
-    // A stop, or a lost connection, does not wait for the rest of a read
-    // that may span the medium.
-    if (session_->isStopping() || !session_->isConnected()) return;
-    const int64_t blocks = std::min(blocksLeft, mostBlocks);
-    const size_t bytes = size_t(blocks) * size_t(blockSize);
-    if (bufferSize_ < bytes) {
-      freeBuffer();
-      buffer_ = std::make_unique<uint8_t[]>(bytes);
-      bufferSize_ = bytes;
-    }
-    if (local.getHandle() <= 0) local.setHandle(provider.openDrive(local.getPath(), local.isWritable(), false));
-    const ssize_t got = provider.readDrive(local, local.getHandle(), blockOffset, blocks, buffer_.get());
-    // Only whole blocks are sent; a read that yields none has failed.
-    const int64_t whole = got > 0 ? int64_t(got) / blockSize : 0;
-    if (whole <= 0) {
-      sendClientStatus(diskId, STATUS_READ_FAILED);
-      return;
-    }
-    session_->sendResponseData(remote, &local, blockOffset, maxBlocks, buffer_.get(), size_t(whole) * size_t(blockSize));
-    blockOffset += whole;
-    blocksLeft -= whole;
-  }
-  sendClientStatus(diskId, STATUS_SERVED);
 }
 
 void RequestProcessor::processWrite(int32_t diskId, uint32_t startBlock, uint32_t blockCount,

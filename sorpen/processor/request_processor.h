@@ -9,6 +9,10 @@
 #include <span>
 #include <vector>
 
+#include <sys/uio.h>
+
+#include "session/response_pool.h"
+
 namespace sorpen {
 
 class LocalDevice;
@@ -33,6 +37,8 @@ class RequestProcessor {
   void sendClientStatus(int32_t diskId, uint32_t status);
   // Releases the read buffer; a second call does nothing.
   void freeBuffer();
+  // The read buffer: response chunks the send thread gives back once written.
+  ResponsePool& responsePool() { return pool_; }
 
   void processLoginResponse(int32_t status);
   void processDiskInfo(const std::vector<DiskEntry>& entries);
@@ -41,14 +47,16 @@ class RequestProcessor {
   void processRelease(int32_t diskId);
   void processDeviceStatus(int32_t diskId, uint32_t status);
 
-
  private:
   void serveRead(int32_t diskId, LocalDevice& local, uint32_t startBlock, uint32_t blockCount, uint32_t maxBlocks);
+  // Lays out ReadResponses of at most mostBlocks blocks for up to blocksLeft
+  // blocks in about room bytes of the chunk; places_ gets their data places.
+  void planChunk(ResponseChunk& chunk, int64_t blocksLeft, int64_t mostBlocks, size_t blockSize, size_t room);
 
   ZVMPSession* session_;
   bool quiet_;
-  std::unique_ptr<uint8_t[]> buffer_;
-  size_t bufferSize_ = 0;
+  ResponsePool pool_;
+  std::vector<iovec> places_;
 };
 
 }  // namespace sorpen

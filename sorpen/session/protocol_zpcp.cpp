@@ -67,25 +67,34 @@ void ProtocolZPCP::sendSessionRequest(uint32_t requestedType, const uint8_t* key
   socket_->write(request, sizeof request);
 }
 
-std::unique_ptr<ASocket> ProtocolZPCP::receiveSessionSetup() {
+ProtocolZPCP::SessionSetup ProtocolZPCP::readSessionSetup(AInputStream& in) {
   // A failed read leaves the fields zero, so it shows as a bad signature or type.
   uint8_t magic[4] = {};
-  socket_->readFully(magic, 0, sizeof magic);
+  in.readFully(magic, 0, sizeof magic);
   if (std::memcmp(magic, kMagic.data(), kMagic.size()) != 0) throw TextError("Protocol error, bad packet signature.");
   uint32_t total = 0;
   int16_t type = 0;
-  socket_->readInt(total);
-  socket_->readShort(type);
+  in.readInt(total);
+  in.readShort(type);
   if (uint16_t(type) != kSessionSetupType) throw TextError("Protocol error, expecting packet of with type id 0x8100.");
   if (total < 21 || total > kMaxSetupLength) throw TextError("Protocol error, bad packet length.");
   std::vector<uint8_t> rest(total - 10);
-  if (socket_->readFully(rest.data(), 0, rest.size()) < 0) throw TextError("Protocol error, short packet.");
+  if (in.readFully(rest.data(), 0, rest.size()) < 0) throw TextError("Protocol error, short packet.");
   // rest[0..3] are not interpreted; offsets below are those of the message less 10.
-  const uint32_t capabilities = qel::GetBe32(&rest[4]);
-  const uint16_t port = qel::GetBe16(&rest[8]);
+  SessionSetup setup;
+  setup.capabilities = qel::GetBe32(&rest[4]);
+  setup.port = qel::GetBe16(&rest[8]);
   const uint8_t keyLength = rest[10];
   if (size_t(21) + keyLength > total) throw TextError("Protocol error, bad key length.");
-  if (keyLength != 0) key_.assign(rest.begin() + 11, rest.begin() + 11 + keyLength);
+  setup.key.assign(rest.begin() + 11, rest.begin() + 11 + keyLength);
+  return setup;
+}
+
+std::unique_ptr<ASocket> ProtocolZPCP::receiveSessionSetup() {
+  SessionSetup setup = readSessionSetup(*socket_);
+  const uint32_t capabilities = setup.capabilities;
+  const uint16_t port = setup.port;
+  if (!setup.key.empty()) key_ = std::move(setup.key);
 
   if (capabilities == 0) return nullptr;
   // TLS is preferred whenever the controller offers it.

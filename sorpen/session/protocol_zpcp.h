@@ -42,6 +42,15 @@ class ProtocolZPCP {
   // With -S a controller certificate that fails verification ends the
   // connection attempt with "SSL Connection error".
   void setStopOnCertError(bool stop) { stopOnCertError_ = stop; }
+  // What a SessionSetup reply offers.
+  struct SessionSetup {
+    uint32_t capabilities = 0;
+    uint16_t port = 0;
+    std::vector<uint8_t> key;
+  };
+  // Reads one SessionSetup reply; raises the protocol error texts.
+  static SessionSetup readSessionSetup(AInputStream& in);
+
   // Runs the whole exchange (only the low byte of the requested type is sent).
   std::unique_ptr<ASocket> getSocket(uint32_t requestedType);
 

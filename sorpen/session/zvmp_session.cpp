@@ -42,6 +42,8 @@ ZVMPSession::~ZVMPSession() {
 void ZVMPSession::stopThreads() {
   heartBeatThread_.stopThread();
   receiveThread_.stopThread();
+  // A read waiting for a free chunk ends.
+  requestProcessor_.responsePool().stop();
   sendThread_.stopThread();
   // Queued packets (a release's acknowledgement, the last status) go out first.
   if (!sendThread_.isCurrentThread()) sendThread_.waitDrained(kDrainTimeoutMs);
@@ -71,6 +73,7 @@ void ZVMPSession::connect(const std::string& host, uint16_t port) {
   connection_ = std::move(socket);
   sessionKey_.assign(zpcp.getKey(), zpcp.getKey() + zpcp.getKeyLength());
   ended_ = false;
+  requestProcessor_.responsePool().restart();
 
   AThread* threads[] = {&receiveThread_, &sendThread_, &heartBeatThread_};
   for (AThread* thread : threads) {
@@ -151,24 +154,13 @@ void ZVMPSession::sendMapRequest(LocalDevice* local, RemoteDevice* remote) {
   fflush(stdout);
 }
 
-void ZVMPSession::sendResponseData(RemoteDevice* remote, LocalDevice* local, int64_t firstBlock, uint32_t maxBlocks,
-                                   const uint8_t* data, size_t bytes) {
-  if (destroying_) return;
-  const int32_t blockSize = local->getBlockSize();
-  // No block per answer allowed, or no whole block: nothing can be sent.
-  if (blockSize <= 0 || maxBlocks == 0) return;
-  size_t blocksLeft = bytes / size_t(blockSize);
-  int64_t block = firstBlock;
-  size_t offset = 0;
-  while (blocksLeft > 0) {
-    const size_t count = std::min<size_t>(blocksLeft, maxBlocks);
-    const size_t length = count * size_t(blockSize);
-    sendRequest(std::make_unique<ReadResponse>(uint16_t(remote->getId()), uint32_t(block), uint32_t(count),
-                                               std::span<const uint8_t>(data + offset, length)));
-    block += int64_t(count);
-    offset += length;
-    blocksLeft -= count;
+void ZVMPSession::sendResponseChunk(ResponseChunk* chunk) {
+  if (chunk == nullptr) return;
+  if (destroying_) {
+    chunk->pool()->give(chunk);
+    return;
   }
+  sendThread_.send(chunk);
 }
 
 void ZVMPSession::stopSession() {

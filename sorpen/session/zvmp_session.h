@@ -47,10 +47,11 @@ class ZVMPSession {
   // their images, VDiskRequest for CD/DVD drives and ISO images.
   void sendMapRequest2(LocalDevice* local, RemoteDevice* remote);
   void sendMapRequest(LocalDevice* local, RemoteDevice* remote);
-  // Cuts bytes (whole blocks of the local device) into ReadResponse packets
-  // of at most maxBlocks blocks, the first starting at firstBlock.
-  void sendResponseData(RemoteDevice* remote, LocalDevice* local, int64_t firstBlock, uint32_t maxBlocks,
-                        const uint8_t* data, size_t bytes);
+  // Hands a chunk of ReadResponses (from the request processor's read
+  // buffer) to the send thread, which gives it back once written.
+  void sendResponseChunk(ResponseChunk* chunk);
+  // True while the send thread has nothing to write.
+  bool isSendIdle() { return sendThread_.isIdle(); }
   void sendHeartbeat();
   // Hands the packet to the send thread, which owns it from then on.
   void sendRequest(std::unique_ptr<ZVMPPacket> packet);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "foundation/error.h"
 #include "foundation/sleep.h"
@@ -26,8 +27,15 @@ void SendThread::send(std::unique_ptr<ZVMPPacket> packet) {
   MonitorLock lock = monitor_.lock();
   while (queuedBytes_ > kMaxQueuedBytes && running_ && !isStopRequested()) monitor_.wait(lock);
   if (queuedBytes_ > kMaxQueuedBytes && isStopRequested()) return;
-  queue_.push_back({std::move(packet), bytes});
+  queue_.push_back({std::move(packet), nullptr, bytes});
   queuedBytes_ += bytes;
+  monitor_.notifyAll();
+}
+
+void SendThread::send(ResponseChunk* chunk) {
+  if (chunk == nullptr) return;
+  MonitorLock lock = monitor_.lock();
+  queue_.push_back({nullptr, chunk, 0});
   monitor_.notifyAll();
 }
 
@@ -35,6 +43,11 @@ void SendThread::stopThread() {
   MonitorLock lock = monitor_.lock();
   stop();
   monitor_.notifyAll();
+}
+
+bool SendThread::isIdle() {
+  MonitorLock lock = monitor_.lock();
+  return queue_.empty() && !writing_;
 }
 
 bool SendThread::waitDrained(uint32_t ms) {
@@ -57,29 +70,71 @@ int SendThread::start() {
   return result;
 }
 
+bool SendThread::writeBatch() {
+  // Packets are built first, into one buffer, so the pointers into it stay valid.
+  packetBytes_.clear();
+  size_t usable = batch_.size();
+  std::string failure;
+  for (size_t i = 0; i < batch_.size(); ++i) {
+    if (!batch_[i].packet) continue;
+    try {
+      const std::vector<uint8_t> header = batch_[i].packet->getHeader();
+      if (header.size() != ZVMPPacket::kHeaderLength) {
+        batch_[i].bytes = 0;
+        continue;
+      }
+      const std::vector<uint8_t> payload = batch_[i].packet->getPayload();
+      packetBytes_.insert(packetBytes_.end(), header.begin(), header.end());
+      packetBytes_.insert(packetBytes_.end(), payload.begin(), payload.end());
+      batch_[i].bytes = header.size() + payload.size();
+    } catch (const TextError& e) {
+      failure = e.what();
+      usable = i;
+      break;
+    }
+  }
+  buffers_.clear();
+  size_t offset = 0;
+  for (size_t i = 0; i < usable; ++i) {
+    const Queued& item = batch_[i];
+    if (item.chunk != nullptr) {
+      buffers_.push_back({item.chunk->bytes(), item.chunk->length()});
+    } else if (item.bytes > 0) {
+      buffers_.push_back({packetBytes_.data() + offset, item.bytes});
+      offset += item.bytes;
+    }
+  }
+  try {
+    if (!buffers_.empty()) session_->getOutputStream().writeVec(buffers_.data(), buffers_.size());
+  } catch (const TextError& e) {
+    if (failure.empty()) failure = e.what();
+  }
+  for (Queued& item : batch_)
+    if (item.chunk != nullptr) item.chunk->pool()->give(item.chunk);
+  batch_.clear();
+  if (failure.empty()) return true;
+  // A message that cannot be built (an over-long user name) ends the session.
+  printf("Error: %s\n", failure.c_str());
+  fflush(stdout);
+  return false;
+}
+
 void SendThread::run() {
   for (;;) {
     MonitorLock lock = monitor_.lock();
     while (queue_.empty() && !isStopRequested()) monitor_.wait(lock);
     if (queue_.empty()) break;
-    std::unique_ptr<ZVMPPacket> packet = std::move(queue_.front().packet);
-    queuedBytes_ -= queue_.front().bytes;
-    queue_.pop_front();
+    batch_.swap(queue_);
+    queuedBytes_ = 0;
+    writing_ = true;
     monitor_.notifyAll();
     lock.unlock();
-    try {
-      // Header and payload in one write: the same bytes, one segment.
-      std::vector<uint8_t> bytes = packet->getHeader();
-      if (bytes.size() != ZVMPPacket::kHeaderLength) continue;
-      const std::vector<uint8_t> payload = packet->getPayload();
-      bytes.insert(bytes.end(), payload.begin(), payload.end());
-      session_->getOutputStream().write(bytes.data(), bytes.size());
-    } catch (const TextError& e) {
-      // A message that cannot be built (an over-long user name) ends the session.
-      printf("Error: %s\n", e.what());
-      fflush(stdout);
-      session_->stopSession();
+    const bool built = writeBatch();
+    {
+      MonitorLock again = monitor_.lock();
+      writing_ = false;
     }
+    if (!built) session_->stopSession();
   }
   MonitorLock lock = monitor_.lock();
   running_ = false;

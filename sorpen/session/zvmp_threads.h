@@ -6,22 +6,29 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
+
+#include <sys/uio.h>
 
 #include "foundation/athread.h"
 #include "foundation/monitor.h"
 #include "packets/zvmp_packet.h"
+#include "session/response_pool.h"
 
 namespace sorpen {
 
 class ZVMPSession;
 
-// Writes queued packets in order; the queue owns each packet until it is
-// written. Asked to stop, it still writes what is queued, then ends.
+// Writes queued packets and response chunks in order; the queue owns each
+// packet until it is written, and gives each chunk back to its pool once
+// written. Each wake-up takes everything queued and writes it at once. Asked
+// to stop, it still writes what is queued, then ends.
 //
-// The queue holds at most about kMaxQueuedBytes: a producer waits while it is
-// fuller, so a controller that asks for a whole medium and reads slowly (or
-// not at all) cannot make the client hold the medium in memory. Once a stop
-// was asked nobody waits; what would overfill the queue is dropped.
+// Packets in the queue hold at most about kMaxQueuedBytes: a producer waits
+// while it is fuller. Response chunks are bounded by their pool. So a
+// controller that asks for a whole medium and reads slowly (or not at all)
+// cannot make the client hold the medium in memory. Once a stop was asked
+// nobody waits; a packet that would overfill the queue is dropped.
 class SendThread : public AThread {
  public:
   static constexpr size_t kMaxQueuedBytes = size_t(4) << 20;
@@ -33,19 +40,32 @@ class SendThread : public AThread {
   void stopThread();
   // Queues a packet; null is ignored. Waits while the queue is full.
   void send(std::unique_ptr<ZVMPPacket> packet);
+  // Queues a filled response chunk; null is ignored.
+  void send(ResponseChunk* chunk);
+  // Nothing queued and nothing being written: the connection waits for data.
+  bool isIdle();
   // Waits at most ms for the thread to write out its queue and end.
   bool waitDrained(uint32_t ms);
 
  private:
   struct Queued {
     std::unique_ptr<ZVMPPacket> packet;
+    ResponseChunk* chunk;
     size_t bytes;
   };
-  std::deque<Queued> queue_;
+  // Writes one batch taken from the queue; false when a packet could not be
+  // built (the rest is dropped).
+  bool writeBatch();
+
+  std::vector<Queued> queue_;
+  std::vector<Queued> batch_;
+  std::vector<uint8_t> packetBytes_;
+  std::vector<iovec> buffers_;
   size_t queuedBytes_ = 0;
   ZVMPSession* session_;
   Monitor monitor_;
   bool running_ = false;
+  bool writing_ = false;
 };
 
 // Reads packets and hands them to the session's request processor.

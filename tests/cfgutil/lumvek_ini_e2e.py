@@ -86,7 +86,7 @@ class IniCopyAndSet(RootCase):
         self.assertEqual(set(read_ini(dst2)), {"one", "two", "three"})
 
     def test_copy_errors(self):
-        r = self.lumvek("command=inicopydata", "srcpfname=" + "x" * 256, "dstpfname=/tmp/y")
+        r = self.lumvek("command=inicopydata", "srcpfname=" + "x" * 256, "dstpfname=" + self.path("y"))
         self.assertRc(r, 15)
         self.assertIn("exceeds max length of (255)", r.err)
         r = self.lumvek("command=inicopydata", "srcpfname=" + self.path("none.ini"), "dstpfname=" + self.path("d.ini"))

@@ -316,8 +316,8 @@ def revisions(rig):
 def loop(rig):
     rig.image(blocks=2)
     proc = rig.start("-tloop", "-noxml")
-    deadline = time.time() + 60
-    while count(rig, "initflash") < 2 and time.time() < deadline and proc.poll() is None:
+    deadline = time.monotonic() + 60
+    while count(rig, "initflash") < 2 and time.monotonic() < deadline and proc.poll() is None:
         time.sleep(0.1)
     c.true("second attempt started", count(rig, "initflash") >= 2 and proc.poll() is None)
     os.kill(proc.pid, signal.SIGTERM)

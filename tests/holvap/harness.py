@@ -13,15 +13,13 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fwimage  # noqa: E402,F401
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from faketime_lib import native_faketime  # noqa: E402
 
 BIN = os.environ["QEL_BIN"]
 LIB = os.environ["QEL_LIB"]
 SPEEDUP = "+0 x100"
-
-
-FAKETIME_LIBS = [lib for lib in [native_faketime()] if lib]
+# The dynamic loader expands $LIB to the program's own library folder, so a
+# 32-bit program gets the 32-bit libfaketime where both are installed.
+FAKETIME_LIB = "/usr/$LIB/faketime/libfaketime.so.1"
 
 
 class Run:
@@ -131,7 +129,7 @@ class Rig:
         env = dict(os.environ)
         env["QELSIM_STATE"] = self.state
         env["PATH"] = self.stubs + ":" + env.get("PATH", "/usr/bin:/bin")
-        env["LD_PRELOAD"] = FAKETIME_LIBS[0]
+        env["LD_PRELOAD"] = FAKETIME_LIB
         env["FAKETIME"] = SPEEDUP
         env["FAKETIME_DONT_RESET"] = "1"
         return env

@@ -24,6 +24,7 @@ done
 for f in "$root/$libdir"/*; do
   case $(basename "$f") in
     libnevrim.so) ;;
+    libargtable2.so.0) ;;  # the i386 build's own argtable2 runtime
     *) fail "default install holds $(basename "$f")" ;;
   esac
 done

@@ -19,16 +19,13 @@ sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", os.path.join(os.path.d
                                 "tests", "peers"))
 from morbay import hostile_floppy, iusb_server, vornweb  # noqa: E402
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from faketime_lib import native_faketime  # noqa: E402
 
 MORBAY = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "morbay")
 # The program's sleeps (the 3-second start, the menu's one-second polls) run
 # fast under libfaketime, preloaded directly so that no option of morbay's
-# reaches the faketime wrapper.
-
-
-FAKETIME_LIB = native_faketime("libfaketimeMT.so.1")
+# reaches the faketime wrapper. The dynamic loader expands $LIB to the
+# program's own library folder (32-bit or 64-bit).
+FAKETIME_LIB = "/usr/$LIB/faketime/libfaketimeMT.so.1"
 BANNER = "Virtual Media Command Line Interface Version 2.9"
 
 TUR, START_STOP, READ_CAPACITY, READ10, WRITE10, READ_TOC, MODE_SENSE = 0x00, 0x1B, 0x25, 0x28, 0x2A, 0x43, 0x5A
@@ -88,8 +85,8 @@ class Morbay:
             return self.out.decode(errors="replace")
 
     def wait_for(self, text, timeout=30):
-        end = time.time() + timeout
-        while time.time() < end:
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
             if text in self.stdout:
                 return True
             if self.proc.poll() is not None:

@@ -116,8 +116,12 @@ void Chain(uint8_t config[kConfigSpaceSize], int position) {
   std::memset(config, 0, kConfigSpaceSize);
   config[0x34] = 0x40;
   for (int i = 0; i < position - 1; ++i) {
+    // GCC 12 at -O3 warns for loop copies it peels past the six steps the callers ask for.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     config[0x40 + 0x10 * i] = 0x09;
     config[0x41 + 0x10 * i] = uint8_t(i + 1 == position - 1 ? 0xF0 : 0x50 + 0x10 * i);
+#pragma GCC diagnostic pop
   }
   const uint8_t at = position == 1 ? 0x40 : 0xF0;
   if (position == 1) config[0x34] = at;

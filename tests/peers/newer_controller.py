@@ -10,6 +10,21 @@ Modes: normal; silent (accept TCP and never speak); no-content-length (every
 answer lacks Content-Length); stall-body (headers, then nothing); close-body
 (headers, half the body, then close); trickle-headers (one header byte
 every 0.2 s, never ending the block).
+
+Script keys beyond the fixed answers:
+  exec: {command: {rc, cmdrc, output, fault}}; fault "short" claims more
+        bytes than it sends and closes, "reset" sends half and resets.
+  files: {command: path}: the answer's output is that file's text.
+  config: {"version": "1.50", "groups": [[group, [[object, value], ...]], ...],
+           "refuse": {"verify": [group, ...], "apply": [group, ...]}}:
+        answers getconfig -h, getconfig -f config -g G and config -f [-c]
+        -g G sections, which are applied to the kept groups; an object
+        named "# name" is read-only and shown commented.
+  logs: {subcommand: {"records": N, "format": "... %d ..."}}: answers the
+        count query "-i" and ranged reads "-c N -s S".
+  putfile_verdict, putfile_fault: {"after": N, "kind": "reset"|"short"}
+        on the N-th putfile.
+With --upload-dir, each slot's reassembled upload is saved there by its slot name.
 """
 import argparse
 import http.server
@@ -63,6 +78,11 @@ class State:
         self.login_answers = list(script.get("login", []))
         self.state_answers = list(script.get("ssn_stat", []))
         self.uploads = {}
+        self.upload_dir = None
+        self.putfiles = 0
+        config = script.get("config", {})
+        self.groups = [[g, [list(o) for o in objs]] for g, objs in config.get("groups", [])]
+        self.refuse = config.get("refuse", {})
 
     def record(self, entry):
         with self.lock:
@@ -75,10 +95,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, status, body=b"", headers=(), length=None):
+    def answer(self, status, body=b"", headers=(), length=None, fault=None):
         st = self.server.state
         if isinstance(body, str):
             body = body.encode()
+        if fault in ("short", "reset"):
+            self.fault_answer(body, fault)
+            return
         if st.mode == "trickle-headers":
             self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Pad: ")
             self.wfile.flush()
@@ -104,6 +127,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.wfile.write(body)
         self.wfile.flush()
+
+    def fault_answer(self, body, kind):
+        """A 200 answer that breaks off: "short" claims more than it sends and
+        closes; "reset" sends half the body and resets the connection."""
+        self.send_response_only(200)
+        self.send_header("Content-Length", str(len(body) + (64 if kind == "short" else 0)))
+        self.end_headers()
+        self.wfile.write(body if kind == "short" else body[: len(body) // 2])
+        self.wfile.flush()
+        self.close_connection = True
+        if kind == "reset":
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            socket.socket.close(self.connection)
 
     def read_body(self):
         n = int(self.headers.get("Content-Length", "0"))
@@ -148,7 +184,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             text = body.rstrip(b"\0").decode("latin-1")
             command = unescape(element(text, "CMDINPUT") or "")
             table = script.get("exec", {})
-            entry = table.get(command, table.get("*"))
+            entry = table.get(command)
+            if entry is None:
+                entry = self.dynamic_exec(command)
+            if entry is None:
+                entry = table.get("*")
             if entry is None:
                 entry = {"rc": "0x0", "cmdrc": "0x2", "output": "unknown command: " + command}
             parts = []
@@ -158,17 +198,115 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 parts.append("<CMDRC>%s</CMDRC>" % entry["cmdrc"])
             if "output" in entry:
                 parts.append("<CMDOUTPUT>%s</CMDOUTPUT>" % escape(entry["output"]))
-            self.answer(200, "".join(parts))
+            self.answer(200, "".join(parts), fault=entry.get("fault"))
         elif self.path == "/cgi-bin/putfile":
-            slot = body[:32].split(b"\0")[0].decode()
-            length, mark = struct.unpack_from("<IB", body, 32)
-            st.uploads.setdefault(slot, []).append((mark, body[40:40 + length]))
-            self.answer(200, struct.pack("<I", script.get("putfile_verdict", 0)))
+            self.putfile(body)
         elif self.path == "/cgi-bin/logout":
             self.answer(200, "<RC>0x0</RC>")
             self.close_connection = True
         else:
             self.answer(404, "")
+
+
+    def putfile(self, body):
+        st = self.server.state
+        script = st.script
+        with st.lock:
+            st.putfiles += 1
+            count = st.putfiles
+        fault = script.get("putfile_fault", {})
+        if fault.get("after") == count:
+            self.answer(200, struct.pack("<I", 0), fault=fault.get("kind", "reset"))
+            return
+        verdict = script.get("putfile_verdict", 0)
+        if len(body) < 40:
+            self.answer(200, struct.pack("<I", 5))
+            return
+        slot = body[:32].split(b"\0")[0].decode("latin-1")
+        length, mark = struct.unpack_from("<IB", body, 32)
+        data = body[40:]
+        pieces = st.uploads.setdefault(slot, [])
+        # Marks: 0 a whole file; 1 first, 2 middle, 3 last of several.
+        expected_first = not pieces or pieces[-1][0] in (0, 3)
+        good = (length == len(data) and body[37:40] == b"\0\0\0" and
+                ((mark in (0, 1)) == expected_first) and mark <= 3)
+        if not good:
+            verdict = 5
+        if verdict == 0:
+            if mark in (0, 1):
+                pieces.clear()
+            pieces.append((mark, data))
+            if mark in (0, 3) and st.upload_dir:
+                path = os.path.join(st.upload_dir, slot)
+                with open(path + ".part", "wb") as f:
+                    f.write(b"".join(d for _, d in pieces))
+                os.replace(path + ".part", path)
+        self.answer(200, struct.pack("<I", verdict))
+
+    def dynamic_exec(self, command):
+        st = self.server.state
+        script = st.script
+        if command in script.get("files", {}):
+            with open(script["files"][command], "rb") as f:
+                return {"rc": "0x0", "cmdrc": "0x0", "output": f.read().decode("latin-1")}
+        words = command.split("\n", 1)[0].split()
+        if len(words) >= 2 and words[1] in script.get("logs", {}):
+            return self.log_exec(script["logs"][words[1]], words[2:])
+        if "config" in script:
+            return self.config_exec(command, words)
+        return None
+
+    @staticmethod
+    def log_exec(log, args):
+        records = log["records"]
+        if args[:1] == ["-i"]:
+            return {"rc": "0x0", "cmdrc": "0x0", "output": "Total Records: %d\r\n" % records}
+        opts = dict(zip(args[::2], args[1::2]))
+        try:
+            count, start = int(opts["-c"]), int(opts["-s"])
+        except (KeyError, ValueError):
+            return {"rc": "0x0", "cmdrc": "0x2", "output": "ERROR: bad range"}
+        last = min(records, start + count - 1)
+        lines = "".join((log["format"] % n) + "\n" for n in range(start, last + 1))
+        return {"rc": "0x0", "cmdrc": "0x0", "output": lines}
+
+    def config_exec(self, command, words):
+        st = self.server.state
+        ok = {"rc": "0x0", "cmdrc": "0x0", "output": ""}
+        if words == ["kovadi", "getconfig", "-g", "idqelinfo"]:
+            version = st.script["config"].get("version", "1.50")
+            return dict(ok, output="# idQelProductInfo=QEL\r\nidQelVersionInfo=%s\r\n" % version)
+        if words == ["kovadi", "getconfig", "-h"]:
+            names = "".join(g + "\r\n" for g, _ in st.groups)
+            return dict(ok, output="Available Configuration Groups:\r\n" + names)
+        if words[:5] == ["kovadi", "getconfig", "-f", "config", "-g"] and len(words) == 6:
+            for g, objs in st.groups:
+                if g == words[5]:
+                    text = "[%s]\n" % g + "".join(
+                        ("# %s=%s\n" % (o[2:], v)) if o.startswith("# ") else "%s=%s\n" % (o, v)
+                        for o, v in objs)
+                    return dict(ok, output=text)
+            return dict(ok, output="ERROR: no group %s" % words[5])
+        if words[:3] == ["kovadi", "config", "-f"]:
+            verify = "-c" in words
+            group = words[-1]
+            lines = command.split("\n")[1:]
+            if group in st.refuse.get("verify" if verify else "apply", []):
+                return {"rc": "0x0", "cmdrc": "0x5", "output": "ERROR: group %s refused" % group}
+            if not verify:
+                objs = [line.split("=", 1) for line in lines if "=" in line]
+                with st.lock:
+                    for entry in st.groups:
+                        if entry[0] == group:
+                            names = {o[0] for o in entry[1]}
+                            given = {n: v for n, v in objs if "# " + n not in names}
+                            entry[1] = [[o, given.pop(o, v)] for o, v in entry[1]]
+                            entry[1] += [[n, v] for n, v in given.items()]
+                            break
+                    else:
+                        st.groups.append([group, objs])
+            return ok
+        return None
 
 
 class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -227,6 +365,7 @@ def main():
     ap.add_argument("--mode", default="normal")
     ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--upload-dir")
     a = ap.parse_args()
     if a.mode == "silent":
         serve_silent(a.port_file)
@@ -234,7 +373,9 @@ def main():
     script = json.load(open(a.script)) if a.script else {}
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(a.cert, a.key)
-    server = TlsServer((a.host, a.port), State(script, a.journal, a.mode), ctx)
+    state = State(script, a.journal, a.mode)
+    state.upload_dir = a.upload_dir
+    server = TlsServer((a.host, a.port), state, ctx)
     write_port(a.port_file, server.server_address[1])
     server.serve_forever()
 

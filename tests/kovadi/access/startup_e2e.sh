@@ -7,6 +7,8 @@ trap 'rm -rf "$tmp"' EXIT
 export QELSIM_STATE="$tmp/state"
 mkdir -p "$tmp/bin" "$tmp/lib" "$QELSIM_STATE"
 cp "$QEL_BIN/qelipmi_tool" "$tmp/bin/"
+# Libraries the build carries beside its own (the 32-bit build's argtable2) go along.
+for f in "$QEL_LIB"/libargtable2.so*; do [ -e "$f" ] && cp -P "$f" "$tmp/lib/"; done
 tool="$tmp/bin/qelipmi_tool"
 sim="$QEL_BIN/qelsim"
 fail() { echo "FAIL: $*"; exit 1; }
@@ -24,12 +26,12 @@ out=$("$tool" init)
 "$sim" log clear
 "$sim" fault ZQHIPMGetSensorReading 4 timeout
 start=$(date +%s%N)
-out=$(faketime -f '+0 x50' "$tool" init)
+out=$("$QEL_SRC/tests/tools/faketime" -f '+0 x50' "$tool" init)
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$out" = $'init=0 null=151,250,256,266,267 type=0 specific=0\nuninit=0 empty=yes' ] || fail "time-outs: $out"
 [ "$("$sim" log | grep -c $'^ZQHIPMGetSensorReading\t.*ans=timeout')" = 4 ] || fail "time-outs: $("$sim" log)"
 [ "$elapsed_ms" -lt 3500 ] || fail "four sleeps were not sped up: ${elapsed_ms} ms"
-out=$(faketime -f '+0 x50' "$tool" -d init)
+out=$("$QEL_SRC/tests/tools/faketime" -f '+0 x50' "$tool" -d init)
 [ "$(grep -c 'IPMI Timeout occured' <<<"$out")" = 0 ] || fail "fault script not spent"
 
 # Variant without ZQHIPMCommandRetry: refused after 53 lookups.

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include "base/sys.h"
 
 namespace {
 
@@ -57,21 +60,39 @@ TEST_F(TraceTest, TextIsWrittenVerbatim) {
   EXPECT_NE(out.find("]: ** ASSERT FAILED\n"), std::string::npos) << out;
 }
 
+uint32_t g_tick = 0;
+uint32_t FixedTick() { return g_tick; }
+
+// The limit counts the tick prefix, which is as wide as the tick needs
+// ("%08u ": nine bytes up to eight digits, eleven for a ten-digit tick).
 TEST_F(TraceTest, OverlongLineIsDroppedWhole) {
+  struct Row {
+    uint32_t tick;
+    const char* prefix;
+  };
+  static constexpr Row kRows[] = {
+      {0u, "00000000 "}, {99999999u, "99999999 "}, {100000000u, "100000000 "}, {4294967295u, "4294967295 "}};
+  SysSetTickHook(FixedTick);
+  for (const Row& row : kRows) {
+    g_tick = row.tick;
+    const size_t prefix = std::strlen(row.prefix);
+    const std::string big(70000, 'x');
+    const std::string fits(65535 - prefix, 'y');  // with the prefix: exactly the limit
+    const std::string over(65535 - prefix + 1, 'z');
+    TraceSetMask(kTraceAll);
+    TracePrint(kTraceDebug, "%s", big.c_str());
+    TracePrint(kTraceDebug, "%s", over.c_str());
+    TracePrint(kTraceDebug, "%s", fits.c_str());
+    TracePrint(kTraceDebug, "next\n");
+    const std::string out = Output();
+    EXPECT_EQ(out, row.prefix + fits + row.prefix + "next\n") << row.tick;
+    testing::internal::CaptureStdout();
+  }
+  SysSetTickHook(nullptr);
   TraceSetMask(kTraceAll);
-  const std::string big(70000, 'x');
-  const std::string fits(65535 - 9, 'y');  // with the 9-byte tick prefix: exactly the limit
-  const std::string over(65535 - 8, 'z');
-  TracePrint(kTraceDebug, "%s", big.c_str());
-  TracePrint(kTraceDebug, "%s", over.c_str());
-  TracePrint(kTraceDebug, "%s", fits.c_str());
-  TracePrint(kTraceDebug, "next\n");
+  TracePrint(kTraceDebug, "real tick\n");
   const std::string out = Output();
-  EXPECT_EQ(out.find("xx"), std::string::npos);
-  EXPECT_EQ(out.find("zz"), std::string::npos);
-  EXPECT_NE(out.find(fits), std::string::npos);
-  EXPECT_NE(out.find(" next\n"), std::string::npos);
-  EXPECT_EQ(out.size(), 65535u + 14u);
+  EXPECT_TRUE(std::regex_match(out, std::regex("[0-9]{8,} real tick\n"))) << out;
 }
 
 TEST_F(TraceTest, FileDestinationAppendsAndRefusesLinks) {

@@ -78,6 +78,50 @@ INSTANTIATE_TEST_SUITE_P(
                  "[g]\n# ro=1\nw=******** (Write-Only)\n;skip=1\n#  [h]\nx=2\n", true,
                  {{"g", 1, {{"ro", "1"}}}, {"h", 5, {{"x", "2"}}}}}));
 
+// The reader of a controller's own files.
+TEST(RemoteConfigFileRead, ReadsCommentedIndexAndPasswordsAndKeepsSemicolonValues) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::vector<Group> groups;
+  };
+  const Case cases[] = {
+      {"index and password lines behind '#' are read; other comments are not",
+       "[cfgUserAdmin]\n## cfgUserAdminIndex=2\n# cfgUserAdminPassword=pw\n# cfgUserAdminPrivilege=0x1ff\n"
+       "#cfgLdapBindPassword=l\n",
+       {{"cfgUserAdmin", 1, {{"cfgUserAdminIndex", "2"}, {"cfgUserAdminPassword", "pw"}, {"cfgLdapBindPassword", "l"}}}}},
+      {"a remark after a blank is cut; a ';' inside a value is kept",
+       "[g]\na=1 ; remark\nb=pa;ss\nc=x\t;y\n;d=1\n",
+       {{"g", 1, {{"a", "1"}, {"b", "pa;ss"}, {"c", "x"}}}}},
+      {"write-only placeholders and objects before a group are dropped",
+       "a=0\n [ g ] \nw=******** (Write-Only)\nv=1\n", {{"g", 2, {{"v", "1"}}}}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("a.cfg");
+    WriteText(path, c.text);
+    CfgFile* raw = nullptr;
+    ASSERT_EQ(RemoteConfigFileRead(path.c_str(), &raw), 0) << c.label;
+    CfgFilePtr file(raw);
+    EXPECT_EQ(Flatten(file.get()), c.groups) << c.label;
+  }
+}
+
+TEST(RemoteConfigFileRead, ValueBeyond255IsAnErrorWithItsLine) {
+  TempDir dir;
+  const std::string path = dir.File("a.cfg");
+  WriteText(path, "[g]\na=1\nb=" + std::string(256, 'v') + "\n");
+  CfgFile* raw = nullptr;
+  int line = 0;
+  EXPECT_EQ(RemoteConfigFileRead(path.c_str(), &raw, &line), kCfgReadBadLine);
+  EXPECT_EQ(raw, nullptr);
+  EXPECT_EQ(line, 3);
+  WriteText(path, "[g]\nb=" + std::string(255, 'v') + "\n");
+  ASSERT_EQ(RemoteConfigFileRead(path.c_str(), &raw, &line), 0);
+  CfgFileFree(raw);
+  EXPECT_EQ(RemoteConfigFileRead(dir.File("absent").c_str(), &raw), kCfgReadCannotOpen);
+}
+
 TEST(CfgFileRead, OpenFailuresAndBadArguments) {
   CfgFile* file = reinterpret_cast<CfgFile*>(1);
   EXPECT_EQ(CfgFileRead("/nonexistent/a.cfg", &file), 1);
@@ -221,7 +265,9 @@ TEST(CfgModel, AccessOperationsAndMagicChecks) {
   CfgFile wrong;
   wrong.magic = 0;
   EXPECT_EQ(CfgFileFree(&wrong), kCfgBadRecord);
-  EXPECT_EQ(CfgFileWrite(&wrong, "/tmp/x"), kCfgBadRecord);
+  TempDir dir;
+  EXPECT_EQ(CfgFileWrite(&wrong, dir.File("x").c_str()), kCfgBadRecord);
+  EXPECT_TRUE(dir.Entries().empty());
   EXPECT_EQ(CfgFileAddGroup(&wrong, "g"), nullptr);
   EXPECT_EQ(CfgFileFree(nullptr), kCfgNullArgument);
   EXPECT_EQ(CfgFileFree(file.release()), 0);

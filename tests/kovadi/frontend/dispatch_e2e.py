@@ -171,9 +171,9 @@ class Dispatch(unittest.TestCase):
         proc = subprocess.Popen([KOVADI, "-d", "help"], env=self.env, stdout=w, stderr=subprocess.DEVNULL)
         os.close(w)
         # Wait until the pipe stops filling: kovadi is then blocked in a write.
-        end = time.time() + 20
+        end = time.monotonic() + 20
         last = -1
-        while time.time() < end:
+        while time.monotonic() < end:
             time.sleep(0.2)
             now = self.queued(r)
             if now == last and now > 0:

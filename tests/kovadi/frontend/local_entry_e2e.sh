@@ -8,6 +8,8 @@ trap 'rm -rf "$tmp"' EXIT
 # A copy of the program with no host IPMI library beside it: no controller.
 mkdir -p "$tmp/bin" "$tmp/lib"
 cp "$QEL_BIN/kovadi" "$tmp/bin/kovadi"
+# Libraries the build carries beside its own (the 32-bit build's argtable2) go along.
+for f in "$QEL_LIB"/libargtable2.so*; do [ -e "$f" ] && cp -P "$f" "$tmp/lib/"; done
 lonely="$tmp/bin/kovadi"
 
 nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)

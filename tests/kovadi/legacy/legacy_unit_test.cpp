@@ -1,9 +1,11 @@
 // OS services, frames, MD5 and the transport library's table, codes and
 // host information, without a peer.
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -155,8 +157,13 @@ TEST(Frame, RequestLayout) {
 }
 
 std::vector<uint8_t> Reply(uint8_t type, uint8_t seq, uint8_t status, const std::string& text) {
-  std::vector<uint8_t> f = {uint8_t(type << 4), 0, 0, seq, status, 0, 0, 0};
-  f.insert(f.end(), text.begin(), text.end());
+  // Sized once: GCC 12 at -O2 warns falsely about inserting into a fresh
+  // eight-byte vector.
+  std::vector<uint8_t> f(8 + text.size(), 0);
+  f[0] = uint8_t(type << 4);
+  f[3] = seq;
+  f[4] = status;
+  std::copy(text.begin(), text.end(), f.begin() + 8);
   f[1] = uint8_t(f.size() + 1);
   uint8_t sum = 0;
   for (uint8_t b : f) sum = uint8_t(sum + b);
@@ -474,11 +481,10 @@ TEST(HostInfo, TimeNameAndType) {
   uint32_t type = 0;
   EXPECT_EQ(libqelGetOsType(nullptr), 512u);
   ASSERT_EQ(libqelGetOsType(&type), 0u);
-#if defined(__x86_64__)
-  EXPECT_EQ(type, 3u);
-#else
-  EXPECT_EQ(type, 2u);
-#endif
+  // The host's kernel decides, not the program's word size.
+  utsname names{};
+  ASSERT_EQ(uname(&names), 0);
+  EXPECT_EQ(type, std::strcmp(names.machine, "x86_64") == 0 ? 3u : 2u);
 }
 
 TEST(HostInfo, OsNameFromTheReleaseFiles) {

@@ -9,6 +9,13 @@
 
 namespace {
 
+// "P<i>", appended in place: GCC 12 at -O3 misreads "P" + std::string as an overlapping copy.
+std::string PropertyName(unsigned i) {
+  std::string name = "P";
+  name += std::to_string(i);
+  return name;
+}
+
 TEST(InstanceBuffer, TwoCharacterPropertyFitsFiftySixBytes) {
   alignas(4) unsigned char raw[56];
   InstanceBuffer* fits = InstanceInit(raw, 56);
@@ -27,7 +34,7 @@ TEST(InstanceBuffer, EntriesSurviveGrowthAndPathResets) {
   InstanceBuffer* instance = InstanceInit(raw.data(), uint32_t(raw.size()));
   ASSERT_EQ(InstanceSetPath(instance, "OEM_VORN_User.UserID=3"), 0u);
   for (int i = 0; i < 8; ++i) {
-    const std::string name = "P" + std::to_string(i), value = std::string(size_t(i + 1), char('a' + i));
+    const std::string name = PropertyName(unsigned(i)), value = std::string(size_t(i + 1), char('a' + i));
     ASSERT_EQ(InstanceAddProperty(instance, name.c_str(), value.c_str()), 0u) << i;
   }
   ASSERT_EQ(InstanceAddProperty(instance, "P0", "second"), 0u);
@@ -37,7 +44,7 @@ TEST(InstanceBuffer, EntriesSurviveGrowthAndPathResets) {
     const char* name = nullptr;
     const char* value = nullptr;
     ASSERT_EQ(InstanceGetEntry(instance, i, &name, &value), 0u);
-    EXPECT_EQ(std::string(name), "P" + std::to_string(i));
+    EXPECT_EQ(std::string(name), PropertyName(i));
     EXPECT_EQ(std::string(value), std::string(i + 1, char('a' + i)));
   }
   EXPECT_STREQ(InstanceGetPropertyValue(instance, "P0"), "a");  // the first of two

@@ -8,6 +8,8 @@ trap 'rm -rf "$tmp"' EXIT
 export QELSIM_STATE="$tmp/state"
 mkdir -p "$tmp/bin" "$tmp/lib" "$QELSIM_STATE"
 cp "$QEL_BIN/kovadi_map_probe" "$tmp/bin/"
+# Libraries the build carries beside its own (the 32-bit build's argtable2) go along.
+for f in "$QEL_LIB"/libargtable2.so*; do [ -e "$f" ] && cp -P "$f" "$tmp/lib/"; done
 probe="$tmp/bin/kovadi_map_probe"
 sim="$QEL_BIN/qelsim"
 fail() { echo "FAIL: $*"; exit 1; }

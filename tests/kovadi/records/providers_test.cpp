@@ -8,6 +8,7 @@
 #include "objmodel/classes/class_tables.h"
 #include "objmodel/map.h"
 #include "objmodel/objmgr.h"
+#include "objmodel/providers/qel_provider.h"
 #include "property/syscore.h"
 
 namespace {
@@ -206,3 +207,24 @@ TEST(ClassTables, TelnetAndSshIdleDefaultsFollowTheKind) {
 }
 
 }  // namespace
+
+// The calendar text of the controller clock, past 2038 on every word size.
+TEST(QelCalendar, TextOfEveryClockValue) {
+  struct Row {
+    uint32_t seconds;
+    const char* text;
+  };
+  static constexpr Row kRows[] = {
+      {0u, "Thu Jan  1 00:00:00 1970"},          {951782400u, "Tue Feb 29 00:00:00 2000"},
+      {2147483647u, "Tue Jan 19 03:14:07 2038"}, {2147483648u, "Tue Jan 19 03:14:08 2038"},
+      {4107456000u, "Sun Feb 28 00:00:00 2100"}, {4107542400u, "Mon Mar  1 00:00:00 2100"},
+      {4294967295u, "Sun Feb  7 06:28:15 2106"},
+  };
+  for (const Row& row : kRows) {
+    char text[64];
+    ASSERT_TRUE(MeQelCalendarText(row.seconds, text, sizeof text)) << row.seconds;
+    EXPECT_STREQ(text, row.text) << row.seconds;
+  }
+  char small[24];
+  EXPECT_FALSE(MeQelCalendarText(0u, small, sizeof small));
+}

@@ -15,6 +15,8 @@ import unittest
 
 BIN = os.environ.get("QEL_BIN", "build/bin")
 SRC = os.environ.get("QEL_SRC", ".")
+# libfaketime preloaded for the program's own word size.
+FAKETIME = os.path.join(SRC, "tests", "tools", "faketime")
 KOVADI = os.path.join(BIN, "kovadi")
 PEER = os.path.join(SRC, "tests", "peers", "newer_controller.py")
 PASSWORD = "Secr3t-pw"
@@ -43,8 +45,8 @@ def make_certs(d):
 
 
 def wait_port(path, proc, limit=15):
-    end = time.time() + limit
-    while time.time() < end:
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
         if os.path.exists(path):
             with open(path) as f:
                 return int(f.read())
@@ -55,7 +57,7 @@ def wait_port(path, proc, limit=15):
 
 
 class Peer:
-    def __init__(self, tmp, script=None, cert="self", mode="normal"):
+    def __init__(self, tmp, script=None, cert="self", mode="normal", upload_dir=None):
         self.dir = tempfile.mkdtemp(dir=tmp)
         self.journal = os.path.join(self.dir, "journal")
         open(self.journal, "w").close()
@@ -66,7 +68,8 @@ class Peer:
         self.proc = subprocess.Popen(
             [sys.executable, PEER, "--cert", os.path.join(tmp, cert + ".pem"), "--key",
              os.path.join(tmp, cert + ".key"), "--script", script_path, "--journal", self.journal,
-             "--port-file", port_file, "--mode", mode])
+             "--port-file", port_file, "--mode", mode,
+             *(["--upload-dir", upload_dir] if upload_dir else [])])
         self.port = wait_port(port_file, self.proc)
 
     def requests(self):
@@ -84,7 +87,8 @@ def run(args, env=None, stdin=None, prefix=()):
     return p.returncode, p.stdout, p.stderr
 
 
-class RemoteTest(unittest.TestCase):
+class PeerTestCase(unittest.TestCase):
+    """Test certificates for the class, peers stopped after each test."""
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp()
@@ -108,6 +112,9 @@ class RemoteTest(unittest.TestCase):
 
     def remote(self, port, *words, extra=()):
         return run(["-r", "127.0.0.1:%d" % port, *extra, "-u", "admin", "-p", PASSWORD, *words])
+
+
+class RemoteTest(PeerTestCase):
 
     # -- options, no network --------------------------------------------------
 
@@ -273,11 +280,11 @@ class RemoteTest(unittest.TestCase):
                               "ssn_stat": ["<STATE>0x140008</STATE>", "<STATE>0x1</STATE>"],
                               "exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": "done"}}})
         env = dict(os.environ, DONT_FAKE_MONOTONIC="1")
-        start = time.time()
+        start = time.monotonic()
         rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "a", "-p", "b", "getsysinfo"],
-                           env=env, prefix=["faketime", "-f", "+0 x100"])
+                           env=env, prefix=[FAKETIME, "-f", "+0 x100"])
         self.assertEqual(rc, 0, err)
-        self.assertLess(time.time() - start, 20)
+        self.assertLess(time.monotonic() - start, 20)
         self.assertIn("..", out)
         self.assertIn("done", out)
         paths = [r["path"] for r in p.requests()]
@@ -291,6 +298,8 @@ class RemoteTest(unittest.TestCase):
             ({"status": {"/cgi-bin/discover": {"code": 404}}}, "normal",
              "Unable to connect to QEL at specified IP address."),
             ({"status": {"/cgi-bin/exec": {"code": 500}}}, "normal", "Unable to run the command on the QEL."),
+            ({"status": {"/cgi-bin/exec": {"code": 200, "content_length": "12x", "body": "<RC>0x0</RC>"}}}, "normal",
+             "Unable to run the command on the QEL."),
             ({}, "no-content-length", "Unable to connect to QEL at specified IP address."),
             ({}, "close-body", "Unable to connect to QEL at specified IP address."),
         ]
@@ -303,27 +312,27 @@ class RemoteTest(unittest.TestCase):
 
     def test_stalled_answer_ends_within_its_time_out(self):
         p = self.peer(mode="stall-body")
-        start = time.time()
+        start = time.monotonic()
         rc, out, err = self.remote(p.port, "getsysinfo")
         self.assertEqual(rc, 1)
-        self.assertLess(time.time() - start, 30)
+        self.assertLess(time.monotonic() - start, 30)
 
     def test_trickled_header_block_ends_within_its_deadline(self):
         p = self.peer(mode="trickle-headers")
-        start = time.time()
+        start = time.monotonic()
         rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "a", "-p", "b", "getsysinfo"],
-                           prefix=["faketime", "-f", "+0 x10"])
+                           prefix=[FAKETIME, "-f", "+0 x10"])
         self.assertEqual(rc, 1)
         self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
-        self.assertLess(time.time() - start, 30)
+        self.assertLess(time.monotonic() - start, 30)
 
     def test_silent_listener_ends_within_its_time_out(self):
         p = self.peer(mode="silent")
-        start = time.time()
+        start = time.monotonic()
         rc, out, err = self.remote(p.port, "getsysinfo")
         self.assertEqual(rc, 1)
         self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
-        self.assertLess(time.time() - start, 30)
+        self.assertLess(time.monotonic() - start, 30)
 
     def test_openssl_s_server_www_lacks_content_length(self):
         port_probe = Peer(self.tmp, mode="silent")  # borrow a free port number
@@ -356,8 +365,8 @@ class RemoteTest(unittest.TestCase):
 
         def read_until(marker, limit=30):
             nonlocal screen
-            end = time.time() + limit
-            while marker not in screen and time.time() < end:
+            end = time.monotonic() + limit
+            while marker not in screen and time.monotonic() < end:
                 r, _, _ = select.select([fd], [], [], 0.2)
                 if r:
                     try:

@@ -148,10 +148,8 @@ class RealBackend(unittest.TestCase):
     def test_stopped_controller_gives_the_time_out_path(self):
         env = dict(self.env, QELSIM_TIMEOUT_MS="400")
         self.sim.stop()
-        faketime = shutil.which("faketime")
-        cmd = [SVC, "get", "OEM_VORN_QEL", "QelTime"]
-        if faketime:
-            cmd = [faketime, "-f", "+0 x20", *cmd]
+        faketime = os.path.join(os.environ.get("QEL_SRC", "."), "tests", "tools", "faketime")
+        cmd = [faketime, "-f", "+0 x20", SVC, "get", "OEM_VORN_QEL", "QelTime"]
         p = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=120)
         self.assertFalse(p.stdout.startswith("0 "), p.stdout)
         attempts = [l for l in self.log().splitlines() if l.startswith("ZQHIPMGetSELTime")]

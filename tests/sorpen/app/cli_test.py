@@ -8,7 +8,7 @@ import signal
 import subprocess
 import time
 
-from sorpen_e2e import SORPEN, check, main
+from sorpen_e2e import SORPEN, check, main, refusing_port
 
 SHORT_USAGE = (
     "Usage:    -r <Tovik-IP-address>[:<credentials-port>]\n"
@@ -86,7 +86,9 @@ def test_password_prompt_and_interactive_quit(case):
     with open(img, "wb") as f:
         f.truncate(1474560)
     # No -p: the password is asked for; an unreachable controller then fails.
-    code, out = sorpen(case, "-r", "127.0.0.1:1", "-u", "a", "-f", img, stdin=b"secret\n")
+    with refusing_port() as closed:
+        unreachable = "127.0.0.1:%d" % closed.getsockname()[1]
+        code, out = sorpen(case, "-r", unreachable, "-u", "a", "-f", img, stdin=b"secret\n")
     check(out.startswith("Password: \n"), "password prompt", out)
     check(code == 1 and "Error: Unable to connect\n" in out, "exit %d" % code, out)
     # Interactive: a bad choice is asked again, 2 quits with 0; the end of input quits with 1.
@@ -103,7 +105,9 @@ def test_password_is_wiped_from_the_argument_text(case):
     with open(img, "wb") as f:
         f.truncate(1474560)
     # The interactive menu keeps the process waiting, so its cmdline can be read.
-    p = subprocess.Popen([SORPEN, "-r", "127.0.0.1:1", "-u", "a", "-p", "TopSecret7", "-i", "-f", img], cwd=case.dir,
+    closed = refusing_port()
+    unreachable = "127.0.0.1:%d" % closed.getsockname()[1]
+    p = subprocess.Popen([SORPEN, "-r", unreachable, "-u", "a", "-p", "TopSecret7", "-i", "-f", img], cwd=case.dir,
                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         seen = b""
@@ -122,6 +126,7 @@ def test_password_is_wiped_from_the_argument_text(case):
     finally:
         p.kill()
         p.communicate()
+        closed.close()
 
 
 def test_crash_signal_is_not_success_and_second_stop_signal_exits(case):
@@ -149,9 +154,11 @@ def test_password_typed_on_a_terminal_is_not_echoed(case):
     img = case.path("floppy.img")
     with open(img, "wb") as f:
         f.truncate(1474560)
+    closed = refusing_port()
+    unreachable = "127.0.0.1:%d" % closed.getsockname()[1]
     pid, fd = pty.fork()
     if pid == 0:
-        os.execv(SORPEN, [SORPEN, "-r", "127.0.0.1:1", "-u", "a", "-f", img])
+        os.execv(SORPEN, [SORPEN, "-r", unreachable, "-u", "a", "-f", img])
     seen = b""
     try:
         deadline = time.monotonic() + 20
@@ -172,6 +179,7 @@ def test_password_typed_on_a_terminal_is_not_echoed(case):
     finally:
         _, status = os.waitpid(pid, 0)
         os.close(fd)
+        closed.close()
     text = seen.decode("latin-1")
     check(typed and b"hunter2" not in seen, "password echoed or never asked", text)
     check("Error: Unable to connect" in text and os.WEXITSTATUS(status) == 1, "run after the prompt", text)

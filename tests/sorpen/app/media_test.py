@@ -12,6 +12,9 @@ import time
 from sorpen_e2e import check, main, run
 from zvmp import media
 
+# libfaketime preloaded for the program's own word size (tests/tools/faketime).
+FAKETIME = os.path.join(os.environ.get("QEL_SRC", "."), "tests", "tools", "faketime")
+
 FLOPPY_BLOCKS = 2880
 
 
@@ -136,7 +139,7 @@ def test_no_free_virtual_disk_gives_up(case):
     case.web_server()
     # Ten times faster clock: the four five-second periods take about two seconds.
     s = case.start(["-r", "127.0.0.1:%d" % case.web.port, "-u", "admin", "-p", "pw", "-f", img, "-c", iso],
-                   prefix=["faketime", "-f", "+0 x10"])
+                   prefix=[FAKETIME, "-f", "+0 x10"])
     ctl, _ = case.accept()
     ctl.login(0)
     ctl.offer([media.KIND_CD])

@@ -5,6 +5,7 @@ under a time limit."""
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -17,6 +18,14 @@ sys.path.insert(0, os.path.join(SRC, "tests", "peers"))
 from zvmp import server, session_setup, templogin  # noqa: E402
 
 SORPEN = os.path.join(BIN, "sorpen")
+
+
+def refusing_port():
+    """A loopback socket bound to a port the kernel chose and never listening:
+    connections to it are refused while the caller holds it."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.bind(("127.0.0.1", 0))
+    return s
 
 
 def run(argv, **kw):

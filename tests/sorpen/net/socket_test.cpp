@@ -15,6 +15,7 @@ namespace {
 
 using sorpen_test::LoopbackServer;
 using sorpen_test::ReadN;
+using sorpen_test::RefusingPort;
 
 TEST(ASocket, WritesBigEndianFieldsAndTextWithoutTerminator) {
   std::string received;
@@ -103,15 +104,10 @@ TEST(ASocket, ConnectTextsAndErrors) {
   { ASocket loud("127.0.0.1", again.port()); }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "       connecting to 127.0.0.1\n  Connected\n");
 
-  uint16_t closedPort;
-  {
-    LoopbackServer gone([](int) {});
-    closedPort = gone.port();
-    ASocket s("127.0.0.1", closedPort, true);
-  }
+  RefusingPort closed;
   testing::internal::CaptureStdout();
   try {
-    ASocket s("127.0.0.1", closedPort, true);
+    ASocket s("127.0.0.1", closed.port(), true);
     ADD_FAILURE() << "connected to a closed port";
   } catch (const TextError& e) {
     EXPECT_STREQ(e.what(), "Unable to connect");

@@ -1,9 +1,13 @@
 """Heartbeats under libfaketime at ten times the speed: the first about 13 s
 (1.3 s scaled) after the session starts, the next ones every 10 s (1 s)."""
 
+import os
 import shutil
 
 from session_case import main, media
+
+# libfaketime preloaded for the program's own word size (tests/tools/faketime).
+FAKETIME = os.path.join(os.environ.get("QEL_SRC", "."), "tests", "tools", "faketime")
 
 
 def scenario(case):
@@ -11,7 +15,7 @@ def scenario(case):
         print("faketime is not installed: skipped")
         return
     floppy = case.floppy()
-    client = case.driver("--floppy", floppy, prefix=["faketime", "-f", "+0 x10"], timeout=300)
+    client = case.driver("--floppy", floppy, prefix=[FAKETIME, "-f", "+0 x10"], timeout=300)
     c = case.connect()
     c.login(0)
     c.offer([media.KIND_FLOPPY])

@@ -2,6 +2,7 @@
 // bad magic, a stream that ends, and types it does not know.
 #include "session/packet_receiver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -35,12 +36,13 @@ class ScriptedStream : public AInputStream {
 };
 
 std::vector<uint8_t> packet(uint16_t type, uint16_t disk, std::vector<uint8_t> payload, int64_t total = -1) {
-  std::vector<uint8_t> bytes(12);
+  // Sized once: GCC 12 at -O2 misreads an insert behind a 12-byte vector as an overrun.
+  std::vector<uint8_t> bytes(12 + payload.size());
   std::memcpy(bytes.data(), "ZVMP", 4);
   qel::PutBe32(bytes.data() + 4, uint32_t(total >= 0 ? total : int64_t(12 + payload.size())));
   qel::PutBe16(bytes.data() + 8, type);
   qel::PutBe16(bytes.data() + 10, disk);
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  std::copy(payload.begin(), payload.end(), bytes.begin() + 12);
   return bytes;
 }
 

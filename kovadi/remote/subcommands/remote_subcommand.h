@@ -1,0 +1,51 @@
+// What the remote subcommand handlers share: running one controller command,
+// reporting a refusal, the line eraser and local files written whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "remote/remote_main.h"
+#include "remote/remote_services.h"
+
+// Output sizes of the execs.
+constexpr size_t kRemoteOutputLarge = 65536;
+constexpr size_t kRemoteOutputMedium = 32768;
+constexpr size_t kRemoteOutputSmall = 256;
+
+struct RemoteExecResult {
+  bool noMemory = false;
+  bool exchanged = false;  // a complete answer arrived
+  uint32_t code = 1;       // the controller's return code
+  std::string output;
+  bool ok() const { return exchanged && code == 0; }
+};
+
+// Runs "command" on the controller with an output buffer of `capacity` bytes.
+RemoteExecResult RemoteExec(XmlHttpSession** session, const std::string& command, size_t capacity);
+
+// The controller's output, or "Firmware failed request rc = %08x" when it is empty.
+void RemotePrintRefusal(const RemoteExecResult& result);
+// The output as one message line, when there is any.
+void RemotePrintOutput(const RemoteExecResult& result);
+
+// "Unable to run the command on the QEL." for an exchange that broke off; 1.
+int RemoteExchangeFailed();
+
+// A carriage return, 77 blanks and a carriage return: wipes a progress note.
+void RemotePrintLineEraser();
+
+// Writes `text` to `path` through a 0600 temporary file in the same
+// directory, renamed over `path` only when whole; `path` is left as it was
+// otherwise. Returns 0, 1 when the temporary file cannot be made, 2 when
+// writing or renaming failed.
+int RemoteSaveFile(const std::string& path, const std::string& text);
+constexpr int kRemoteSaveCannotCreate = 1;
+constexpr int kRemoteSaveCannotWrite = 2;
+
+// Size of a regular file, or -1 when it cannot be opened or read through.
+long long RemoteFileSize(const char* path);
+
+// Whether the text names an existing file (the Part's FileExists).
+bool RemoteFileExists(const char* path);

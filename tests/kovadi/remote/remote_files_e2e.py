@@ -1,0 +1,459 @@
+#!/usr/bin/env python3
+"""kovadi -r subcommands that move local files, end to end against the
+simulated controller: configuration files, uploads, downloads, the log pager
+and the peer's faults."""
+import os
+import pty
+import re
+import select
+import stat
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from remote_e2e import KOVADI, PeerTestCase, openssl  # noqa: E402
+
+OK = {"rc": "0x0", "cmdrc": "0x0", "output": ""}
+GROUPS = [
+    ["cfgSerial", [["cfgSerialBaudRate", "57600"], ["# cfgSerialHistorySize", "8192"],
+                   ["cfgSerialCommunity", "pub;lic"]]],
+    ["cfgUserAdmin", [["# cfgUserAdminIndex", "2"], ["cfgUserAdminUserName", "bob"],
+                      ["cfgUserAdminEnable", "1"]]],
+    ["cfgNic", [["cfgNicIpAddress", "192.0.2.7"]]],
+]
+
+
+def execs(peer):
+    return [bytes.fromhex(r["body"]).rstrip(b"\0").decode() for r in peer.requests()
+            if r["path"] == "/cgi-bin/exec"]
+
+
+def commands(peer):
+    out = []
+    for body in execs(peer):
+        m = re.search(r"<CMDINPUT>(.*)</CMDINPUT>", body, re.S)
+        out.append(m.group(1).replace("&quot;", '"').replace("&lt;", "<").replace("&gt;", ">")
+                   .replace("&apos;", "'").replace("&amp;", "&"))
+    return out
+
+
+class FilesTest(PeerTestCase):
+    def setUp(self):
+        super().setUp()
+        self.work = tempfile.mkdtemp(dir=self.tmp)
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def assert_only(self, *names):
+        self.assertEqual(sorted(os.listdir(self.work)), sorted(names))
+
+    # -- the generic exec ------------------------------------------------------
+
+    def test_forms_without_a_local_file_go_to_the_generic_exec(self):
+        cases = [
+            (["getconfig", "-g", "cfgSerial"], "cfgSerialBaudRate=57600"),
+            (["config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "19200"], "Object value modified successfully"),
+            (["fwupdate", "-g", "-u", "-a", "192.0.2.9", "-d", "/fw"], "Firmware update has been initiated"),
+            (["sshpkauth", "-v", "-i", "2", "-k", "all"], "Key=none"),
+            (["usercertupload", "-t", "1", "-i", "17", "-f", "x"], "index refused"),
+        ]
+        for words, text in cases:
+            with self.subTest(words=words):
+                line = "kovadi " + " ".join(words)
+                p = self.peer(script={"exec": {line: {"rc": "0x0", "cmdrc": "0x3", "output": text}}})
+                rc, out, err = self.remote(p.port, *words)
+                self.assertEqual(rc, 3, err)
+                self.assertIn(text, out)
+                self.assertEqual(commands(p)[-1], line)
+
+    def test_return_codes_that_are_no_numbers_fail(self):
+        cases = [{"rc": "zz", "cmdrc": "0x0", "output": "x"}, {"rc": "0x0", "cmdrc": "zz", "output": "x"},
+                 {"rc": "", "cmdrc": "0x0", "output": "x"}, {"rc": "0x0", "cmdrc": "0x", "output": "x"}]
+        for answer in cases:
+            with self.subTest(answer=answer):
+                p = self.peer(script={"exec": {"*": answer}})
+                rc, out, err = self.remote(p.port, "getconfig", "-g", "cfgSerial")
+                self.assertNotEqual(rc, 0)
+                self.assertIn("ERROR: Unable to run the command on the QEL.", err)
+
+    # -- configuration files ---------------------------------------------------
+
+    def config_peer(self, refuse=None, extra=None):
+        script = {"config": {"version": "1.50", "groups": GROUPS, "refuse": refuse or {}}}
+        script["exec"] = extra or {}
+        return self.peer(script=script)
+
+    def test_getconfig_then_config_round_trip(self):
+        p = self.config_peer()
+        rc, out, err = self.remote(p.port, "getconfig", "-f", self.path("saved.cfg"))
+        self.assertEqual(rc, 0, err)
+        self.assertIn("QEL configuration saved to file successfully", out)
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("saved.cfg")).st_mode), 0o600)
+        saved = self.read("saved.cfg")
+        self.assertEqual(saved.split(b"\r\n")[0], b"[cfgSerial]\ncfgSerialBaudRate=57600\n# cfgSerialHistorySize=8192"
+                                                  b"\ncfgSerialCommunity=pub;lic\n")
+        self.assertEqual(commands(p)[:2], ["kovadi getconfig -h", "kovadi getconfig -f config -g cfgSerial"])
+
+        rc, out, err = self.remote(p.port, "config", "-f", self.path("saved.cfg"))
+        self.assertEqual(rc, 0, err)
+        self.assertIn("QEL configuration from file completed successfully", out)
+        sent = [c for c in commands(p) if c.startswith("kovadi config -f")]
+        self.assertEqual([c.split("\n")[0] for c in sent],
+                         ["kovadi config -f -c -g cfgSerial", "kovadi config -f -c -g cfgUserAdmin",
+                          "kovadi config -f -c -g cfgNic", "kovadi config -f -g cfgSerial",
+                          "kovadi config -f -g cfgUserAdmin", "kovadi config -f -g cfgNic"])
+        self.assertEqual(sent[3], "kovadi config -f -g cfgSerial\ncfgSerialBaudRate=57600\ncfgSerialCommunity=pub;lic\n")
+        self.assertEqual(sent[4], "kovadi config -f -g cfgUserAdmin\ncfgUserAdminIndex=2\n"
+                                  "cfgUserAdminUserName=bob\ncfgUserAdminEnable=1\n")
+        # What the controller holds now reads back as the same file.
+        rc, out, err = self.remote(p.port, "getconfig", "-f", self.path("again.cfg"))
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(self.read("again.cfg"), saved)
+        self.assert_only("saved.cfg", "again.cfg")
+
+    def test_config_check_only_and_password_removal(self):
+        p = self.config_peer()
+        cfg = self.write("in.cfg", b"[cfgNic]\ncfgNicIpAddress=192.0.2.8 ; a remark\n"
+                                   b"[cfgUserAdmin]\n# cfgUserAdminIndex=3\ncfgUserAdminPassword=pw;x\n"
+                                   b"cfgUserAdminName=******** (Write-Only)\n")
+        rc, out, err = self.remote(p.port, "config", "-c", "-f", cfg)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("QEL configuration file is valid", out)
+        sent = [c for c in commands(p) if c.startswith("kovadi config")]
+        self.assertEqual(sent, ["kovadi config -f -c -g cfgNic\ncfgNicIpAddress=192.0.2.8\n",
+                                "kovadi config -f -c -g cfgUserAdmin\ncfgUserAdminIndex=3\n"
+                                "cfgUserAdminPassword=pw;x\n"])
+        rc, out, err = self.remote(p.port, "config", "-c", "-p", "-f", cfg)
+        self.assertEqual(rc, 0, err)
+        self.assertNotIn(b"Password", self.read("in.cfg"))
+
+    def test_common_reader_below_version_one_five(self):
+        p = self.peer(script={"config": {"version": "1.30", "groups": GROUPS}})
+        cfg = self.write("in.cfg", b"[cfgUserAdmin]\n# cfgUserAdminIndex=3\ncfgUserAdminUserName=al\n")
+        rc, out, err = self.remote(p.port, "config", "-c", "-f", cfg)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("kovadi config -f -c -g cfgUserAdmin\ncfgUserAdminUserName=al\n", commands(p))
+
+    def test_refused_verification_applies_nothing(self):
+        p = self.config_peer(refuse={"verify": ["cfgUserAdmin"]})
+        cfg = self.write("in.cfg", b"[cfgSerial]\ncfgSerialBaudRate=9600\n[cfgUserAdmin]\ncfgUserAdminEnable=0\n"
+                                   b"[cfgNic]\ncfgNicIpAddress=192.0.2.1\n")
+        rc, out, err = self.remote(p.port, "config", "-f", cfg)
+        self.assertEqual(rc, 1)
+        self.assertIn("ERROR: group cfgUserAdmin refused", out)
+        self.assertFalse([c for c in commands(p) if c.startswith("kovadi config -f -g")])
+
+    def test_config_file_errors(self):
+        p = self.config_peer()
+        cases = [(b"cfgSerialBaudRate=1\n", "The specified configuration file does not seem to contain valid data"),
+                 (b"[cfgSerial]\ncfgSerialBaudRate=" + b"9" * 300 + b"\n", "Unable to open file.")]
+        for data, text in cases:
+            with self.subTest(text=text):
+                rc, out, err = self.remote(p.port, "config", "-f", self.write("bad.cfg", data))
+                self.assertEqual(rc, 17)
+                self.assertIn("ERROR: " + text, err)
+        rc, out, err = self.remote(p.port, "config", "-f", self.path("absent.cfg"))
+        self.assertEqual(rc, 17)
+        self.assertFalse([c for c in commands(p) if c.startswith("kovadi config")])
+
+    def test_getconfig_skips_and_names_groups_the_controller_cannot_report(self):
+        groups = GROUPS + [["cfgGone", []]]
+        p = self.peer(script={"config": {"groups": groups},
+                              "exec": {"kovadi getconfig -f config -g cfgGone": dict(OK, output="ERROR: absent")}})
+        rc, out, err = self.remote(p.port, "getconfig", "-f", self.path("saved.cfg"))
+        self.assertEqual(rc, 0, err)
+        self.assertIn("cfgGone", err)
+        self.assertNotIn(b"absent", self.read("saved.cfg"))
+
+    def test_getconfig_faults_keep_the_earlier_file(self):
+        group = "kovadi getconfig -f config -g cfgUserAdmin"
+        broke = "ERROR: Unable to run the command on the QEL."
+        cases = [
+            ({group: dict(OK, output="[cfgUserAdmin]\nx=1\n", fault="short")}, broke),
+            ({group: dict(OK, output="[cfgUserAdmin]\n" + "x=1\n" * 500, fault="reset")}, broke),
+            ({group: {"rc": "0x0", "cmdrc": "0x5", "output": "refused"}}, "refused"),
+            ({group: {"rc": "0x0", "cmdrc": "0x100", "output": ""}}, "ERROR: Firmware failed request rc = 00000100"),
+            ({group: {"rc": "0x0", "cmdrc": "zz", "output": "x"}}, broke),
+            ({"kovadi getconfig -h": {"rc": "0x0", "cmdrc": "0x7", "output": ""}},
+             "ERROR: Firmware failed request rc = 00000007"),
+        ]
+        for extra, text in cases:
+            with self.subTest(extra=extra):
+                self.write("saved.cfg", b"OLD")
+                p = self.config_peer(extra=extra)
+                rc, out, err = self.remote(p.port, "getconfig", "-f", self.path("saved.cfg"))
+                self.assertEqual(rc, 1, err)
+                self.assertIn(text, out + err)
+                self.assertEqual(self.read("saved.cfg"), b"OLD")
+                self.assert_only("saved.cfg")
+        rc, out, err = self.remote(p.port, "getconfig", "-f", os.path.join(self.work, "no", "dir.cfg"))
+        self.assertEqual(rc, 1)
+        self.assertIn("ERROR: Unable to open file " + os.path.join(self.work, "no", "dir.cfg") + " for writing", err)
+
+    # -- uploads ---------------------------------------------------------------
+
+    def upload_peer(self, **script):
+        up = tempfile.mkdtemp(dir=self.tmp)
+        script.setdefault("exec", {})
+        script["exec"].setdefault("kovadi getconfig -g idQelInfo", dict(OK, output="Type = 10\r\n"))
+        script["exec"].setdefault("*", dict(OK, output="installed"))
+        return self.peer(script=script, upload_dir=up), up
+
+    def test_certificate_made_by_openssl_arrives_byte_equal(self):
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "web.key", "-out", "web.pem",
+                "-days", "2", "-subj", "/CN=qel.example", cwd=self.work)
+        p, up = self.upload_peer()
+        rc, out, err = self.remote(p.port, "sslcertupload", "-t", "1", "-f", self.path("web.pem"),
+                                   "-k", self.path("web.key"))
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Certificate successfully uploaded to the QEL. The QEL will now reset", out)
+        with open(os.path.join(up, "QELSSLCERT1"), "rb") as f:
+            self.assertEqual(f.read(), self.read("web.pem"))
+        with open(os.path.join(up, "QELSSLPVTKEY1"), "rb") as f:
+            self.assertEqual(f.read(), self.read("web.key"))
+        self.assertEqual(commands(p)[-1], "kovadi sslcertupload -f sslcertfile -k pvtkeyfile -t 1")
+
+    def test_uploads_by_member(self):
+        big = os.urandom(98304)
+        cases = [
+            (["bootblock", "-u", self.write("bb.d5", big)], "QELBOOTBLOCK", big, "kovadi bootblock -u"),
+            (["edid", "update", "-f", self.write("e.bin", b"E" * 49152)], "QELEDID", b"E" * 49152,
+             "kovadi edid update"),
+            (["sshpkauth", "-i", "2", "-k", "1", "-f", self.write("k.pub", b"k" * 1024)], "QELPKSSHAUTHKEY1",
+             b"k" * 1024, "kovadi sshpkauth -i 2 -k 1 -f " + self.path("k.pub")),
+            (["krbkeytabupload", "-f", self.write("kt", b"\x05\x02keytab")], "QELKRBKEYTAB1", b"\x05\x02keytab",
+             "kovadi krbkeytabupload -f krbkeytabfile"),
+            (["usercertupload", "-t", "2", "-i", "16", "-f", self.write("u.pem", b"CA")], "QELSSLCERT1", b"CA",
+             "kovadi usercertupload -f usercertfile -t 2 -i 16"),
+            (["sslkeyupload", "-t", "1", "-f", self.write("s.key", b"KEY")], "QELSSLCERT1", b"KEY",
+             "kovadi sslkeyupload -f sslcertfile -t 1"),
+        ]
+        for words, slot, data, command in cases:
+            with self.subTest(words=words[0]):
+                p, up = self.upload_peer()
+                rc, out, err = self.remote(p.port, *words)
+                self.assertEqual(rc, 0, err)
+                with open(os.path.join(up, slot), "rb") as f:
+                    self.assertEqual(f.read(), data)
+                self.assertEqual(commands(p)[-1], command)
+        marks = [bytes.fromhex(r["body"])[36] for r in p.requests() if r["path"] == "/cgi-bin/putfile"]
+        self.assertEqual(marks, [0])
+
+    def test_bootblock_marks_and_directory(self):
+        os.mkdir(self.path("imgdir"))
+        with open(self.path("imgdir/bootblock.d5"), "wb") as f:
+            f.write(b"B" * 98304)
+        p, up = self.upload_peer()
+        rc, out, err = self.remote(p.port, "bootblock", "-u", self.path("imgdir"))
+        self.assertEqual(rc, 0, err)
+        self.assertIn("installed", out)
+        marks = [bytes.fromhex(r["body"])[36] for r in p.requests() if r["path"] == "/cgi-bin/putfile"]
+        self.assertEqual(marks, [1, 3])
+
+    def test_upload_refusals_send_nothing_or_fail(self):
+        cases = [
+            (["sshpkauth", "-i", "2", "-k", "1", "-f", self.write("big.pub", b"k" * 1025)], {}, 1,
+             "SSH PK auth key file is too big.", 0),
+            (["sslcertupload", "-t", "1", "-f", self.write("huge.pem", b"c" * 65537)], {}, 1,
+             "Certificate file is too big.", 0),
+            (["sslcertupload", "-t", "1", "-f", self.path("absent.pem")], {}, 21,
+             "Specified file %s does not exist." % self.path("absent.pem"), 0),
+            (["sslcertupload", "-t", "3", "-e", "2", "-f", self.write("p12", b"x")], {}, 1,
+             "Pin not specified for PKCS12 certificate", 0),
+            (["edid", "update", "-f", self.path("absent.bin")], {}, 2,
+             "Specified file %s does not exist." % self.path("absent.bin"), 0),
+            (["sslcertupload", "-t", "1", "-f", self.write("c.pem", b"c" * 60000)], {"putfile_verdict": 1}, 1,
+             "Insufficient user privileges to perform operation.", 1),
+            (["sslcertupload", "-t", "1", "-f", self.write("c2.pem", b"c" * 60000)],
+             {"putfile_fault": {"after": 2, "kind": "reset"}}, 1, "Unable to transfer certificate to the QEL.", 2),
+            (["krbkeytabupload", "-f", self.write("kt", b"k")],
+             {"exec": {"kovadi krbkeytabupload -f krbkeytabfile": {"rc": "0x0", "cmdrc": "0x9", "output": ""}}},
+             1, "Firmware failed request rc = 00000009", 1),
+        ]
+        for words, script, code, text, putfiles in cases:
+            with self.subTest(words=words, script=script):
+                p, up = self.upload_peer(**script)
+                rc, out, err = self.remote(p.port, *words)
+                self.assertEqual(rc, code, out + err)
+                self.assertIn("ERROR: " + text, err)
+                self.assertEqual([r["path"] for r in p.requests()].count("/cgi-bin/putfile"), putfiles)
+
+    # -- downloads -------------------------------------------------------------
+
+    def test_sslcertdownload_saves_the_peers_file(self):
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "peer.key", "-out", "peer.pem",
+                "-days", "2", "-subj", "/CN=qel", cwd=self.tmp)
+        peer_file = os.path.join(self.tmp, "peer.pem")
+        p = self.peer(script={"files": {"kovadi sslcertdownload -f sslcertfile -t 1": peer_file}})
+        rc, out, err = self.remote(p.port, "sslcertdownload", "-t", "1", "-f", self.path("got.pem"))
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Certificate successfully downloaded from the QEL", out)
+        with open(peer_file, "rb") as f:
+            self.assertEqual(self.read("got.pem"), f.read())
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("got.pem")).st_mode), 0o600)
+        self.assert_only("got.pem")
+
+    def test_csr_is_saved(self):
+        csr = "-----BEGIN CERTIFICATE REQUEST-----\nMIIB\n-----END CERTIFICATE REQUEST-----\n"
+        p = self.peer(script={"exec": {"kovadi sslcsrgen -g": dict(OK, output="CSR generated"),
+                                       "kovadi sslcsrgen -f csrfile": dict(OK, output=csr)}})
+        rc, out, err = self.remote(p.port, "sslcsrgen", "-g", "-f", self.path("req.csr"))
+        self.assertEqual(rc, 0, err)
+        self.assertIn("CSR generated and downloaded from QEL successfully", out)
+        self.assertEqual(self.read("req.csr"), csr.encode())
+
+    def test_download_faults_keep_the_earlier_file(self):
+        cert = "-----BEGIN CERTIFICATE-----\n" + "A" * 4000 + "\n-----END CERTIFICATE-----\n"
+        dl = "kovadi sslcertdownload -f sslcertfile -t 1"
+        csr = "kovadi sslcsrgen -f csrfile"
+        cases = [
+            (["sslcertdownload", "-t", "1"], {dl: dict(OK, output=cert, fault="short")}),
+            (["sslcertdownload", "-t", "1"], {dl: dict(OK, output=cert, fault="reset")}),
+            (["sslcertdownload", "-t", "1"], {dl: {"rc": "0x0", "cmdrc": "0x4", "output": "no certificate"}}),
+            (["sslcertdownload", "-t", "1"], {dl: {"rc": "0x0", "cmdrc": "zz", "output": cert}}),
+            (["sslcertdownload", "-t", "1"], {dl: {"rc": "0x14000C"}}),
+            (["sslcsrgen", "-g"], {"kovadi sslcsrgen -g": OK, csr: dict(OK, output=cert, fault="reset")}),
+            (["sslcsrgen", "-g"], {"kovadi sslcsrgen -g": {"rc": "0x0", "cmdrc": "0x1", "output": "busy"}}),
+        ]
+        for words, table in cases:
+            with self.subTest(words=words, table=table):
+                self.write("keep.pem", b"OLD")
+                p = self.peer(script={"exec": table})
+                rc, out, err = self.remote(p.port, *words, "-f", self.path("keep.pem"))
+                self.assertNotEqual(rc, 0)
+                self.assertEqual(self.read("keep.pem"), b"OLD")
+                self.assert_only("keep.pem")
+        p = self.peer(script={"exec": {dl: dict(OK, output=cert)}})
+        rc, out, err = self.remote(p.port, "sslcertdownload", "-t", "1", "-f", self.path("no/such.pem"))
+        self.assertEqual(rc, 21)
+        self.assertIn("ERROR: Unable to open specified certificate file for writing", err)
+
+    # -- the log pager -----------------------------------------------------------
+
+    LOG = {"logs": {"getsel": {"records": 500, "format": "Record %d: event text"},
+                    "gettracelog": {"records": 100, "format": "trace line %d"}}}
+
+    def test_pages_without_more(self):
+        p = self.peer(script=self.LOG)
+        rc, out, err = self.remote(p.port, "getsel")
+        self.assertEqual(rc, 0, err)
+        lines = out.strip("\n").split("\n")
+        self.assertEqual(lines[-500:], ["Record %d: event text" % n for n in range(1, 501)])
+        cmds = commands(p)
+        self.assertEqual(cmds[0], "kovadi getsel -i")
+        self.assertEqual(cmds[1:], ["kovadi getsel -c 10 -s %d" % s for s in range(1, 500, 10)])
+
+    def test_ranges_flags_and_count_form(self):
+        cases = [
+            (["gettracelog", "-c", "25", "-s", "5", "-E", "-m", "server-3"],
+             ["kovadi gettracelog -i -m server-3", "kovadi gettracelog -c 10 -s 5 -E -m server-3",
+              "kovadi gettracelog -c 10 -s 15 -E -m server-3", "kovadi gettracelog -c 5 -s 25 -E -m server-3"], 0),
+            (["gettracelog", "-i"], ["kovadi gettracelog -i", "kovadi gettracelog -i"], 0),
+            (["gettracelog", "-s", "101"], ["kovadi gettracelog -i"], 1),
+            (["gettracelog", "-i", "-E"], [], 2),
+            (["gettracelog", "-c", "0"], [], 2),
+            (["gettracelog", "-m", "blade-1"], [], 2),
+        ]
+        for words, expected, code in cases:
+            with self.subTest(words=words):
+                p = self.peer(script=self.LOG)
+                rc, out, err = self.remote(p.port, *words)
+                self.assertEqual(rc, code, err)
+                self.assertEqual(commands(p), expected)
+
+    def test_page_faults_fail(self):
+        for entry in ({"rc": "0x0", "cmdrc": "0x3", "output": "log busy"}, dict(OK, output="x\n" * 10, fault="short"),
+                      {"rc": "0x0", "cmdrc": "zz", "output": "x"}):
+            with self.subTest(entry=entry):
+                p = self.peer(script=dict(self.LOG, exec={"kovadi getsel -c 10 -s 11": entry}))
+                rc, out, err = self.remote(p.port, "getsel", "-c", "30")
+                self.assertEqual(rc, 1)
+        p = self.peer(script={"exec": {"kovadi getsel -i": dict(OK, output="Total: none")}})
+        rc, out, err = self.remote(p.port, "getsel")
+        self.assertEqual(rc, 1)
+
+    def more_session(self, port, keys):
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execv(KOVADI, [KOVADI, "-r", "127.0.0.1:%d" % port, "-u", "a", "-p", "b", "getsel", "--more"])
+        screen = b""
+        end = time.time() + 60
+        sent = 0
+        while time.time() < end:
+            r, _, _ = select.select([fd], [], [], 0.2)
+            if r:
+                try:
+                    chunk = os.read(fd, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                screen += chunk
+            if screen.count(b"[more]") > sent and sent < len(keys):
+                os.write(fd, keys[sent])
+                sent += 1
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+        return os.waitstatus_to_exitcode(status), screen.decode().replace("\r\n", "\n")
+
+    def test_more_shows_every_line_once_by_screens(self):
+        p = self.peer(script=self.LOG)
+        rc, screen = self.more_session(p.port, [b" "] * 30)
+        self.assertEqual(rc, 0)
+        body = screen[screen.index("Record 1:"):]
+        screens = body.split("[more]")
+        erased = "\r" + " " * 77 + "\r"
+        # A key that arrives before echo is off shows as a blank on the screen.
+        lines = [line.lstrip(" ") for s in screens for line in s.replace(erased, "").split("\n") if line.strip()]
+        self.assertEqual(lines, ["Record %d: event text" % n for n in range(1, 501)])
+        counts = [len([line for line in s.replace(erased, "").split("\n") if line.strip()]) for s in screens]
+        self.assertEqual(counts[0], 23)
+        self.assertTrue(all(c == 24 for c in counts[1:-1]), counts)
+        self.assertEqual(sum(counts), 500)
+
+    def test_more_quits_on_q(self):
+        p = self.peer(script=self.LOG)
+        rc, screen = self.more_session(p.port, [b"q"])
+        self.assertEqual(rc, 0)
+        self.assertIn("Record 23:", screen)
+        self.assertNotIn("Record 24:", screen)
+        self.assertEqual(len(commands(p)), 4)
+
+    # -- the rest ----------------------------------------------------------------
+
+    def test_fwupdate_kms_and_ssl_reset(self):
+        p = self.peer(script={"exec": {"kovadi getconfig -g idQelInfo": OK,
+                                       "kovadi sslresetcfg": dict(OK, output="", fault="reset"),
+                                       "kovadi testkmsconnectivity -p 2": dict(OK, output="Connected")}})
+        rc, out, err = self.remote(p.port, "fwupdate", "-p", "-u", "-d", "/tmp")
+        self.assertEqual(rc, 1)
+        self.assertIn("The -p option is not currently supported for remote KOVADI", err)
+        self.assertEqual(commands(p), [])
+        rc, out, err = self.remote(p.port, "fwupdate")
+        self.assertEqual(rc, 2)
+        rc, out, err = self.remote(p.port, "testkmsconnectivity", "-p", "2")
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Connected", out)
+        rc, out, err = self.remote(p.port, "testkmsconnectivity")
+        self.assertEqual(rc, 2)
+        rc, out, err = self.remote(p.port, "sslresetcfg")
+        self.assertEqual(rc, 2, err)
+        self.assertIn("certificate was most likely regenerated", out)
+        rc, out, err = self.remote(p.port, "sslcsrgen", "-f", "x")
+        self.assertEqual(rc, 2)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,37 @@
+// The INI engine's parse and rewrite on texts that once changed on a
+// rewrite: what a file reads as, and that a rewrite of a rewrite is stable.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ini_file.h"
+
+namespace {
+
+struct Case {
+  const char* text;
+  const char* section;
+  const char* key;
+  std::optional<std::string> value;
+};
+
+const Case kCases[] = {
+    {"\r\r", "s", "k", std::nullopt},
+    {"[s]\r\nk=v\r\r\n", "s", "k", "v"},
+    {"[s]\nk=v\r\r\r", "s", "k", "v"},
+    {"[s]\r\n k = two words \r\n", "s", "k", "two words"},
+};
+
+TEST(IniFileParse, RewriteReadsBackTheSame) {
+  for (const Case& c : kCases) {
+    zqsupt::IniFile ini = zqsupt::IniFile::Parse(c.text);
+    EXPECT_EQ(ini.Value(c.section, c.key), c.value) << c.text;
+    const std::string once = ini.Serialize();
+    zqsupt::IniFile again = zqsupt::IniFile::Parse(once);
+    EXPECT_EQ(again.Serialize(), once) << c.text;
+    EXPECT_EQ(again.Value(c.section, c.key), c.value) << c.text;
+  }
+}
+
+}  // namespace
