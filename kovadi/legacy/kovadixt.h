@@ -1,4 +1,4 @@
-// Entry record of the older command engine, fetched by the remote entry.
+// Entry record of the older command engine (legacy/engine/), fetched by the remote entry.
 #pragma once
 
 #include <cstdint>

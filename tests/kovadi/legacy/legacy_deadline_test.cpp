@@ -2,7 +2,10 @@
 // the seconds pass quickly).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "legacy/sockets/csocket.h"
 #include "legacy/transport/chap.h"
@@ -66,6 +69,33 @@ TEST(Deadline, SocketReadOfASilentPeer) {
   char buffer[8];
   EXPECT_EQ(socket.Read(buffer, sizeof buffer, 3000), kCSocketTimeout);
   EXPECT_EQ(socket.ReadExact(buffer, sizeof buffer, 3000), kCSocketTimeout);
+}
+
+// A login that is not yet valid is polled until it is: one dot per poll.
+TEST(Deadline, XmlLoginWaitsForTheSession) {
+  char tmpl[] = "/tmp/legacyloginXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  ASSERT_EQ(std::system(("cd " + dir +
+                         " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 2"
+                         " -subj /CN=x >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  Peer peer("xml_controller.py", {"--host", "127.0.1.7", "--port", "8443", "--cert", dir + "/c.pem", "--key",
+                                  dir + "/k.pem", "--files", dir, "--fault", "login-wait"});
+  LibqelSessionInfo info{};
+  info.sessionKind = kLibqelSessionXmlHttps;
+  std::strcpy(info.host, "127.0.1.7");
+  std::strcpy(info.user, "root");
+  std::strcpy(info.password, "calvin");
+  info.port = 8443;
+  ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(libqelInit(), 0u);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '.'), 5) << out;  // four in the notice, one per poll
+  EXPECT_EQ(peer.Lines("/cgi/postlogin_rr").size(), 1u);
+  libqelUninit();
+  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

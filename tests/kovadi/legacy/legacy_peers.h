@@ -26,11 +26,12 @@ inline std::string Source(const std::string& rel) {
 
 class Peer {
  public:
-  Peer(const std::string& script, std::vector<std::string> args) {
+  // python names the interpreter: Debian's own for peers that need Debian modules.
+  Peer(const std::string& script, std::vector<std::string> args, const std::string& python = "python3") {
     char tmpl[] = "/tmp/legacypeerXXXXXX";
     dir_ = mkdtemp(tmpl);
     journal_ = dir_ + "/journal";
-    std::vector<std::string> all = {"python3", Source("tests/peers/legacy/" + script), "--journal", journal_,
+    std::vector<std::string> all = {python, Source("tests/peers/legacy/" + script), "--journal", journal_,
                                     "--ready-file", dir_ + "/ready"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -57,7 +58,7 @@ class Peer {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
     posix_spawn_file_actions_addclose(&actions, ready[0]);
-    EXPECT_EQ(posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawnp(&pid_, python.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(ready[1]);
     char word[6] = {};

@@ -437,20 +437,21 @@ TEST(Interface, SessionInfoAndTransportKinds) {
   info.sessionKind = 1;
   EXPECT_EQ(libqelSetSessionInfo(&info), kLibqelInvalidTransport);
   info.sessionKind = 4;
-  std::strcpy(info.host, "10.0.0.1");
+  std::strcpy(info.host, "127.0.0.1");
+  info.port = 1;  // nothing listens there
   EXPECT_EQ(libqelSetSessionInfo(&info), 0u);
   EXPECT_EQ(u32TransportType, kLibqelTransportXml);
-  EXPECT_STREQ(g_xmlTcpSession.host, "10.0.0.1");
-  // The XML transport is not built yet: it says so rather than pretending.
-  EXPECT_EQ(libqelInit(), kLibqelNotBuilt);
+  EXPECT_STREQ(g_xmlTcpSession.host, "127.0.0.1");
+  EXPECT_EQ(libqelInit(), kLibqelConnectFailed);
   EXPECT_EQ(u32InitializeCount, 0u);
   info.sessionKind = 3;
   EXPECT_EQ(libqelSetSessionInfo(&info), 0u);
   EXPECT_EQ(u32TransportType, kLibqelTransportSpcmpTcp);
-  EXPECT_STREQ(g_spcmpTcpSession.host, "10.0.0.1");
+  EXPECT_STREQ(g_spcmpTcpSession.host, "127.0.0.1");
   EXPECT_EQ(libqelSetTransport(3), kLibqelInvalidTransport);
-  EXPECT_EQ(libqelGetFile(3, "a", "b"), kLibqelNotBuilt);
-  EXPECT_EQ(libqelPutFile(3, "a", "b"), kLibqelNotBuilt);
+  // Without a session the FTP server cannot be asked for; a missing local file is refused.
+  EXPECT_EQ(libqelGetFile(3, "a", "b"), kLibqelFileGetFailed);
+  EXPECT_EQ(libqelPutFile(3, "/nonexistent/a", "b"), kLibqelFilePutFailed);
 }
 
 TEST(Interface, SignalHandler) {
@@ -507,11 +508,11 @@ TEST(HostInfo, OsNameFromTheReleaseFiles) {
   std::system((std::string("rm -rf ") + dir).c_str());
 }
 
-TEST(EngineRecord, ProbeStillFindsNoOlderController) {
+TEST(EngineRecord, ProbeRefusesAMissingVector) {
   const kovadixtInterfaceRecord* r = getKovadixtInterface(kKovadixtSignature);
   ASSERT_NE(r, nullptr);
   uint32_t result = 0;
-  EXPECT_EQ(r->probe(0, nullptr, &result), 0);
+  EXPECT_EQ(r->probe(0, nullptr, &result), 2);
   EXPECT_EQ(result, 2u);
 }
 

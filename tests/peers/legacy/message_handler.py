@@ -5,7 +5,8 @@ Listens on a Unix-domain stream socket (by default
 12-byte envelope of three 32-bit words in host byte order: signature
 0x990815A6, kind (0 close, 1 status, 2 data) and payload length. A data
 envelope carrying an SPCMP frame is answered with a data envelope carrying
-the reply frame; --fault picks a failure mode.
+the reply frame; frames of type 7 carry TFTP packets (tftp_wire); --fault
+picks a failure mode.
 """
 import argparse
 import json
@@ -17,6 +18,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import spcmp_wire  # noqa: E402
+import tftp_wire  # noqa: E402
 from spcmp_wire import read_exact  # noqa: E402
 
 SIGNATURE = 0x990815A6
@@ -33,8 +35,10 @@ class Service:
         self.args = args
         objects = json.load(open(args.objects)) if args.objects else None
         self.controller = spcmp_wire.Controller(objects, args.journal)
+        self.files = args.files or os.path.dirname(args.path)
 
     def serve(self, conn):
+        self.transfer = tftp_wire.Transfer(self.files, self.controller.log, self.args.fault)
         try:
             while self.exchange(conn):
                 pass
@@ -61,6 +65,10 @@ class Service:
         info = spcmp_wire.parse_request(payload)
         info.update(event="frame")
         self.controller.log(**info)
+        if info.get("type") == spcmp_wire.TYPE_FILE:
+            reply = self.transfer.answer(payload[4:-1])
+            conn.sendall(envelope(KIND_DATA, spcmp_wire.build_file_reply(payload[3], reply)))
+            return True
         self.reply(conn, payload)
         return True
 
@@ -100,6 +108,7 @@ def main():
     ap.add_argument("--path", default="/var/run/qelsvc/.QelMessageHandlerService")
     ap.add_argument("--fault", default="none")
     ap.add_argument("--objects")
+    ap.add_argument("--files", help="folder of the files moved by TFTP")
     ap.add_argument("--journal")
     ap.add_argument("--ready-file")
     args = ap.parse_args()
@@ -110,12 +119,7 @@ def main():
     server.bind(args.path)
     server.listen(16)
     service = Service(args)
-    if args.ready_file:
-        with open(args.ready_file + ".tmp", "w") as f:
-            f.write("ready\n")
-        os.rename(args.ready_file + ".tmp", args.ready_file)
-    sys.stdout.write("ready\n")
-    sys.stdout.flush()
+    spcmp_wire.announce_ready(args.ready_file)
     while True:
         conn, _ = server.accept()
         threading.Thread(target=service.serve, args=(conn,), daemon=True).start()

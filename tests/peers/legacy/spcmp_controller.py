@@ -161,12 +161,7 @@ def main():
 
     for s in listeners[1:]:
         threading.Thread(target=accept_loop, args=(s,), daemon=True).start()
-    if args.ready_file:
-        with open(args.ready_file + ".tmp", "w") as f:
-            f.write("ready\n")
-        os.rename(args.ready_file + ".tmp", args.ready_file)
-    sys.stdout.write("ready\n")
-    sys.stdout.flush()
+    spcmp_wire.announce_ready(args.ready_file)
     accept_loop(listeners[0])
 
 

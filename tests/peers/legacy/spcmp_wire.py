@@ -7,7 +7,9 @@ A reply carries type + 1, the total length, the request's sequence, the
 controller status, three zero bytes, the text and a checksum.
 """
 import json
+import os
 import re
+import sys
 import threading
 
 TYPE_OBJECT = 3
@@ -28,7 +30,34 @@ DEFAULT_OBJECTS = {
 COMMANDS = {
     "getniccfg": "NIC Enabled = 1\nIP Address = 192.168.0.120\n",
     "getevents": "no events\n",
+    "getsysinfo ": "QEL Information:\nFirmware Version = 3.10\n",
+    "getniccfg ": "NIC Enabled = 1\nIP Address = 192.168.0.120\n",
+    "getsysinfo -d ": "QEL Information:\n",
+    "p3debug propget FIRMWARE_REVISION": "FIRMWARE_REVISION=3.10",
 }
+
+# The controller's own command list ("p3debug gethelp"), with descriptions
+# ("-v") and with one usage line each ("-v -y").
+HELP = [
+    ("getsysinfo", "display general QEL and system information", "getsysinfo [-d] [-r] [-s] [-A]"),
+    ("getniccfg", "display the current IP configuration", "getniccfg"),
+    ("clrsel", "clear the System Event Log (SEL)", "clrsel"),
+    ("getqelstat", "display QEL internal statistics", "getqelstat [-c]"),
+]
+COMMANDS["p3debug gethelp"] = "".join("%s\r\n" % n for n, _, _ in HELP)
+COMMANDS["p3debug gethelp -v"] = "".join("%s   %s\n" % (n, d) for n, d, _ in HELP)
+COMMANDS["p3debug gethelp -v -y"] = "".join("%s   %s\n%s\n" % (n, d, u) for n, d, u in HELP)
+COMMANDS["getqelstat "] = "frames: 7\n"
+
+
+def announce_ready(ready_file=None):
+    """Says "ready" on standard output, and in the file when one is named."""
+    if ready_file:
+        with open(ready_file + ".tmp", "w") as f:
+            f.write("ready\n")
+        os.rename(ready_file + ".tmp", ready_file)
+    sys.stdout.write("ready\n")
+    sys.stdout.flush()
 
 
 def read_exact(conn, n):
@@ -72,6 +101,13 @@ def build_reply(rtype, seq, status, text=b"", length=None, good_checksum=True):
     if not good_checksum:
         cs = (cs + 1) & 0xFF
     return frame + bytes([cs])
+
+
+def build_file_reply(seq, packet):
+    """A type-7 reply frame: 0x70, length, sequence, the TFTP packet, checksum."""
+    total = 4 + len(packet) + 1
+    frame = bytes([TYPE_FILE << 4, total & 0xFF, (total >> 8) & 0xFF, seq & 0xFF]) + packet
+    return frame + bytes([checksum(frame)])
 
 
 class Controller:
@@ -126,7 +162,7 @@ class Controller:
         m = re.fullmatch(r"text (\d+)", line)
         if m:
             return STATUS_OK, b"x" * int(m.group(1)) + b"\0"
-        m = re.fullmatch(r"status (\d+)", line)
+        m = re.fullmatch(r"status (\d+) ?", line)
         if m:
             return int(m.group(1)), b"\0"
         return STATUS_UNKNOWN_COMMAND, b"UNKNOWN COMMAND\n\0"

@@ -1,0 +1,90 @@
+// The engine's output sink, its log file and the printing of results.
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+
+#include "legacy/engine/spadm.h"
+
+uint32_t g_verbo = 3;
+uint32_t g_log = 0;
+char g_logfile[160] = "kovadi.log";
+char g_hdr_str[80] = "";
+char* g_hdr = g_hdr_str;
+char msg[256] = "";
+FILE* g_fp = nullptr;
+
+namespace {
+constexpr char kRule[] = "*******************************************************\n";
+
+void LogBanner(const char* lead, const char* what) {
+  const time_t now = time(nullptr);
+  char stamp[64];
+  if (!ctime_r(&now, stamp)) std::snprintf(stamp, sizeof stamp, "?\n");
+  std::fprintf(g_fp, "%s%s* kovadi log file %s at  %s%s", lead, kRule, what, stamp, kRule);
+  std::fflush(g_fp);
+}
+}  // namespace
+
+int spadm_print(uint32_t cls, const char* text) {
+  if (!text) return 0;
+  if (cls & g_verbo) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+  }
+  if ((cls & g_log) && g_fp) {
+    std::fputs(text, g_fp);
+    std::fflush(g_fp);
+  }
+  return 0;
+}
+
+int spadm_printf(uint32_t cls, const char* format, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return spadm_print(cls, text);
+}
+
+int spadm_start_log() {
+  if (g_log == 0) return 0;
+  g_fp = std::fopen(g_logfile, "a");
+  if (!g_fp) {
+    spadm_printf(kSpadmErr, "spadm: cannot open log file \"%s\"\n", g_logfile);
+    return kSpadmRefused;
+  }
+  LogBanner("\n\n", "opened");
+  return 0;
+}
+
+void spadm_stop_log() {
+  if (!g_fp) return;
+  LogBanner("\n", "closed");
+  std::fclose(g_fp);
+  g_fp = nullptr;
+}
+
+int spadm_print_error(uint32_t code) {
+  char text[256] = "";
+  const LibqelInterfaceRecord* lib = spadm_lib();
+  if (lib && lib->libqelGetErrorString(code, text, sizeof text) == kLibqelSuccess && text[0]) {
+    char line[400];
+    std::snprintf(line, sizeof line, "%s ERROR - %s\n", g_hdr, text);
+    if (std::strlen(line) > 75) std::snprintf(line, sizeof line, "%s ERROR \n%s\n", g_hdr, text);
+    spadm_print(kSpadmErr, line);
+  } else {
+    spadm_printf(kSpadmOut, "%s Transport: ERROR: (RC=%d)\n", g_hdr, int(code));
+  }
+  return int(code);
+}
+
+int spadm_print_result(uint32_t status, const char* answer) {
+  if (status != 0) {
+    spadm_printf(kSpadmErr, "%s Firmware: ", g_hdr);
+    spadm_print(kSpadmErr, answer);
+  } else {
+    spadm_print(kSpadmOut, answer);
+  }
+  return int(status);
+}

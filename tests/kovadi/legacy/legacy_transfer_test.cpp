@@ -1,0 +1,327 @@
+// File transfers of the older transports against their peers, each test in
+// network and mount namespaces of its own: TFTP in type-7 frames through the
+// message-handler peer, TFTP over HTTPS through the XML controller peer, and
+// FTP against pyftpdlib, read back with Python's ftplib.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "legacy/transport/libqel_interface.h"
+#include "legacy_peers.h"
+
+using legacy_test::Peer;
+using legacy_test::Source;
+
+namespace {
+
+constexpr const char* kDebianPython = "/usr/bin/python3";
+
+std::string Bytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = char(rng());
+  return s;
+}
+
+void Put(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+std::string Get(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// "" when equal, else where the two differ (no dump of binary data).
+std::string Diff(const std::string& want, const std::string& got) {
+  if (want == got) return "";
+  size_t i = 0;
+  while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
+  return "sizes " + std::to_string(want.size()) + " / " + std::to_string(got.size()) + ", first difference at " +
+         std::to_string(i);
+}
+
+unsigned Mode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0;
+}
+
+int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+// Opens a remote session of the kind on the host.
+void OpenSession(uint32_t kind, const char* host, const char* password, int32_t port = -1) {
+  LibqelSessionInfo info{};
+  info.firstWord = 3;
+  info.sessionKind = kind;
+  info.authenticationKind = 3;
+  std::strcpy(info.host, host);
+  std::strcpy(info.user, "root");
+  std::strcpy(info.password, password);
+  info.port = port;
+  ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+  ASSERT_EQ(libqelInit(), 0u);
+}
+
+const size_t kSizes[] = {0, 10, 2047, 2048, 4096, 5000, 300 * 1024};
+
+// A temporary folder for the files on both sides.
+class Transfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/legacyxferXXXXXX";
+    dir_ = mkdtemp(tmpl);
+    ASSERT_EQ(mkdir((dir_ + "/remote").c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    libqelUninit();
+    Shell("rm -rf " + dir_);
+  }
+  std::string Local(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Remote(const std::string& name) const { return dir_ + "/remote/" + name; }
+
+  // Uploads, checks the peer's copy, downloads it again and checks ours.
+  void RoundTrip(size_t size, const std::function<std::string(const std::string&)>& peerCopy) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const std::string name = "file" + std::to_string(size) + ".bin";
+    const std::string data = Bytes(size, unsigned(size) + 7);
+    Put(Local(name), data);
+    ASSERT_EQ(libqelPutFile(3, Local(name).c_str(), name.c_str()), 0u);
+    EXPECT_EQ(Diff(data, peerCopy(name)), "");
+    const std::string back = Local("back-" + name);
+    Put(back, "old contents");
+    chmod(back.c_str(), 0644);
+    ASSERT_EQ(libqelGetFile(3, back.c_str(), name.c_str()), 0u);
+    EXPECT_EQ(Diff(data, Get(back)), "");
+    EXPECT_EQ(Mode(back), 0600u);
+  }
+
+  // A failed download leaves the file that was there.
+  void FailedGetKeepsFile(LibqelStatus expected, const char* remote) {
+    const std::string keep = Local("keep");
+    Put(keep, "precious");
+    EXPECT_EQ(libqelGetFile(3, keep.c_str(), remote), expected);
+    EXPECT_EQ(Get(keep), "precious");
+    EXPECT_EQ(Shell("ls " + dir_ + " | grep -q 'keep\\.'"), 256) << "temporary file left behind";
+  }
+
+  std::string dir_;
+};
+
+// --- TFTP in type-7 frames through the message-handler service --------------
+
+class LocalTransfer : public Transfer {
+ protected:
+  void SetUp() override {
+    Transfer::SetUp();
+    peer_ = std::make_unique<Peer>("message_handler.py", std::vector<std::string>{"--files", dir_ + "/remote"});
+    ASSERT_EQ(libqelSetTransport(kLibqelTransportPipe), 0u);
+    ASSERT_EQ(libqelInit(), 0u);
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << peer_->Journal().substr(0, 3000);
+    Transfer::TearDown();
+  }
+  std::unique_ptr<Peer> peer_;
+};
+
+TEST_F(LocalTransfer, FilesArriveWhole) {
+  for (size_t size : kSizes) RoundTrip(size, [&](const std::string& n) { return Get(Remote(n)); });
+  // A file of whole blocks ends with an empty block, so the peer saw its end.
+  const auto blocks = peer_->Lines("\"event\": \"tftp-block\", \"block\": 3, \"length\": 0");
+  EXPECT_EQ(blocks.size(), 1u);  // the 4096-byte file
+  // Every frame of a transfer carries one sequence number.
+  const auto frames = peer_->Lines("\"first\": 112");
+  ASSERT_FALSE(frames.empty());
+  EXPECT_NE(frames[0].find("\"seq\": 0,"), std::string::npos);
+}
+
+TEST_F(LocalTransfer, MissingRemoteFileFails) { FailedGetKeepsFile(kLibqelTftpReadFailed, "nosuch"); }
+
+TEST_F(LocalTransfer, MissingLocalFileFails) {
+  EXPECT_EQ(libqelPutFile(3, Local("absent").c_str(), "x"), kLibqelLocalOpenFailed);
+  EXPECT_EQ(libqelGetFile(3, (dir_ + "/no/such/dir/f").c_str(), "x"), kLibqelLocalOpenFailed);
+}
+
+TEST(LocalTransferFaults, AcknowledgementsFallingBehindEndTheWrite) {
+  char tmpl[] = "/tmp/legacyxferXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  Peer peer("message_handler.py", {"--files", dir, "--fault", "ack-behind"});
+  ASSERT_EQ(libqelSetTransport(kLibqelTransportPipe), 0u);
+  ASSERT_EQ(libqelInit(), 0u);
+  Put(dir + "/f", Bytes(100, 1));
+  // Block 1 acknowledged as block 0 again and again: bounded resends, then 532.
+  EXPECT_EQ(libqelPutFile(3, (dir + "/f").c_str(), "f"), kLibqelTftpWriteFailed);
+  libqelUninit();
+  Shell("rm -rf " + dir);
+}
+
+// --- TFTP over HTTPS through the XML controller --------------------------------
+
+class HttpsTransfer : public Transfer {
+ protected:
+  void Start(const std::string& fault = "none") {
+    ASSERT_EQ(Shell("cd " + dir_ +
+                    " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 2"
+                    " -subj /CN=127.0.1.7 -addext subjectAltName=IP:127.0.1.7 >/dev/null 2>&1"),
+              0);
+    peer_ = std::make_unique<Peer>(
+        "xml_controller.py", std::vector<std::string>{"--host", "127.0.1.7", "--port", "8443", "--cert",
+                                                      dir_ + "/c.pem", "--key", dir_ + "/k.pem", "--files",
+                                                      dir_ + "/remote", "--password", "pa%ss", "--fault", fault});
+    OpenSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", 8443);
+  }
+  void TearDown() override {
+    if (HasFailure() && peer_) std::cerr << peer_->Journal().substr(0, 4000);
+    Transfer::TearDown();
+  }
+  std::unique_ptr<Peer> peer_;
+};
+
+TEST_F(HttpsTransfer, FilesArriveWhole) {
+  Start();
+  for (size_t size : kSizes) RoundTrip(size, [&](const std::string& n) { return Get(Remote(n)); });
+  // The password travels with its '%' doubled, and the file packets as octet streams.
+  EXPECT_EQ(peer_->Lines("user=root&passwd=pa%%ss").size(), 1u);
+  const auto posts = peer_->Lines("/cgi/tftp_process");
+  ASSERT_FALSE(posts.empty());
+  EXPECT_NE(posts[0].find("[\"Content-Type\", \"application/octet-stream\"]"), std::string::npos);
+  // A 2048-byte file is block 1 of 2048 bytes and then block 2 without data.
+  EXPECT_EQ(peer_->Lines("\"event\": \"tftp-block\", \"block\": 2, \"length\": 0").size(), 1u);
+}
+
+TEST_F(HttpsTransfer, BadReplyChecksumIsAFailure) {
+  Start("bad-checksum");
+  FailedGetKeepsFile(kLibqelTftpReadFailed, "any");
+}
+
+TEST_F(HttpsTransfer, ErrorPacketIsAFailure) {
+  Start("error-mid-read");
+  Put(Remote("big"), Bytes(5000, 3));
+  FailedGetKeepsFile(kLibqelTftpReadFailed, "big");
+  FailedGetKeepsFile(kLibqelTftpReadFailed, "nosuch");
+}
+
+TEST_F(HttpsTransfer, AcknowledgementBehindIsResentBoundedly) {
+  Start("ack-behind");
+  Put(Local("f"), Bytes(10, 2));
+  EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), kLibqelTftpWriteFailed);
+  EXPECT_EQ(peer_->Lines("/cgi/tftp_process").size(), 1u + 1u + size_t(6));  // request, block, resends
+}
+
+// --- FTP, server named by the controller ---------------------------------------
+
+class FtpTransfer : public Transfer {
+ protected:
+  void Start(const std::string& base = "127.0.2.1", std::vector<std::string> ftpArgs = {},
+             const std::string& password = "ftppass") {
+    Put(dir_ + "/objects.json", "{\"16.2.0\": \"" + base + "\", \"16.6.0\": \"ftpuser\", \"16.7.0\": \"0\", " +
+                                    "\"16.8.0\": \"" + password + "\"}");
+    spcmp_ = std::make_unique<Peer>("spcmp_controller.py", std::vector<std::string>{
+                                                               "--host", "127.0.1.5", "--objects", dir_ + "/objects.json"});
+    std::vector<std::string> args = {"--host", "127.0.2.2", "--root", dir_ + "/remote"};
+    args.insert(args.end(), ftpArgs.begin(), ftpArgs.end());
+    ftp_ = std::make_unique<Peer>("ftp_server.py", args, kDebianPython);
+    OpenSession(kLibqelSessionSpcmpTcp, "127.0.1.5", "calvin");
+  }
+  // What the FTP server holds under the name, fetched with Python's ftplib.
+  std::string ReadBack(const std::string& name) {
+    const std::string out = Local("ftplib-" + name);
+    const std::string cmd = std::string("python3 ") + Source("tests/kovadi/legacy/ftp_check.py") +
+                            " get 127.0.2.2 ftpuser ftppass " + name + " " + out;
+    if (Shell(cmd) != 0) return "<ftplib failed>";
+    return Get(out);
+  }
+  std::unique_ptr<Peer> spcmp_;
+  std::unique_ptr<Peer> ftp_;
+};
+
+TEST_F(FtpTransfer, FilesArriveWhole) {
+  Start();
+  for (size_t size : kSizes) RoundTrip(size, [&](const std::string& n) { return ReadBack(n); });
+}
+
+TEST_F(FtpTransfer, FileStoredByFtplibIsDownloaded) {
+  Start();
+  const std::string data = Bytes(70000, 9);
+  Put(Local("src"), data);
+  ASSERT_EQ(Shell(std::string("python3 ") + Source("tests/kovadi/legacy/ftp_check.py") +
+                  " put 127.0.2.2 ftpuser ftppass " + Local("src") + " placed.bin"),
+            0);
+  ASSERT_EQ(libqelGetFile(3, Local("got").c_str(), "placed.bin"), 0u);
+  EXPECT_EQ(Diff(data, Get(Local("got"))), "");
+  EXPECT_EQ(Mode(Local("got")), 0600u);
+}
+
+TEST_F(FtpTransfer, MissingRemoteFileFails) {
+  Start();
+  FailedGetKeepsFile(kLibqelFileGetFailed, "nosuch");
+}
+
+TEST_F(FtpTransfer, WrongPasswordFails) {
+  Start("127.0.2.1", {}, "wrong");
+  Put(Local("f"), "data");
+  EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), kLibqelFilePutFailed);
+}
+
+TEST_F(FtpTransfer, PassiveReplyNamingAnotherHostIsRefused) {
+  Start("127.0.2.1", {"--mode", "no-port", "--masquerade", "10.9.9.9"});
+  Put(Local("f"), "data");
+  EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), kLibqelFilePutFailed);
+  EXPECT_EQ(Get(Remote("f")), "");
+}
+
+TEST_F(FtpTransfer, PassiveReplyNamingThePeerIsFollowed) {
+  Start("127.0.2.1", {"--mode", "no-port", "--masquerade", "127.0.2.2"});
+  Put(Local("f"), "data");
+  EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), 0u);
+  EXPECT_EQ(ReadBack("f"), "data");
+}
+
+TEST_F(FtpTransfer, ServerAddressBaseIsChecked) {
+  for (const char* base : {"127.0.2.254", "127.0.2.0", "nodots"}) {
+    SCOPED_TRACE(base);
+    libqelUninit();
+    spcmp_.reset();
+    ftp_.reset();
+    Start(base);
+    Put(Local("f"), "data");
+    EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), kLibqelFilePutFailed);
+  }
+}
+
+}  // namespace
+
+namespace {
+// Commands and object reads in the Hvr envelope, on the same logged-in session.
+TEST_F(HttpsTransfer, CommandsAndObjects) {
+  Start();
+  char out[64];
+  uint32_t status = 7;
+  ASSERT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, sizeof out, &status), 0u);
+  EXPECT_EQ(status, 0u);
+  EXPECT_STREQ(out, "5");
+  char text[4096];
+  ASSERT_EQ(libqelObjectName(3, "getniccfg", text, sizeof text, &status), 0u);
+  EXPECT_EQ(status, 0u);
+  EXPECT_STREQ(text, "NIC Enabled = 1\nIP Address = 192.168.0.120\n");
+  // The value is written between double quotes, the command escaped.
+  ASSERT_EQ(libqelObjectIdSet(3, 4, 1, 2, "a<b&c", &status), 0u);
+  EXPECT_EQ(peer_->Lines("<CMDINPUT>setoid -G4 -O1 -i2 &quot;a&lt;b&amp;c&quot;</CMDINPUT>").size(), 1u);
+  // An object the controller does not have: its status comes back as the result.
+  EXPECT_EQ(libqelObjectIdGet(3, 9, 9, 0, out, sizeof out, &status), 0xFEu);
+  // Output too long for the caller's buffer.
+  EXPECT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, 1, &status), kLibqelBufferTooSmall);
+}
+}  // namespace

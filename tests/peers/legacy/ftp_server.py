@@ -1,0 +1,48 @@
+"""A real FTP server for the older stack's tests: Debian's pyftpdlib.
+
+Serves --root to one user on --host:21. --mode no-port refuses PORT (so a
+client must use PASV) and names --masquerade in its PASV replies, to prove
+that a client does not follow a data address other than its peer's.
+Says "ready" on standard output once listening.
+"""
+import argparse
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+class NoPortHandler(FTPHandler):
+    def ftp_PORT(self, line):
+        self.respond("500 Active mode refused.")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--port", type=int, default=21)
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--user", default="ftpuser")
+    ap.add_argument("--password", default="ftppass")
+    ap.add_argument("--mode", default="normal", choices=["normal", "no-port"])
+    ap.add_argument("--masquerade", default="10.9.9.9")
+    ap.add_argument("--journal")
+    ap.add_argument("--ready-file")
+    args = ap.parse_args()
+    auth = DummyAuthorizer()
+    auth.add_user(args.user, args.password, args.root, perm="elradfmw")
+    handler = NoPortHandler if args.mode == "no-port" else FTPHandler
+    handler.authorizer = auth
+    # Over 75 characters: pyftpdlib greets with a multi-line 220 reply.
+    handler.banner = "Test FTP server of the older controller stack, greeting every client on several lines"
+    if args.mode == "no-port":
+        handler.masquerade_address = args.masquerade
+    server = FTPServer((args.host, args.port), handler)
+    sys.stdout.write("ready\n")
+    sys.stdout.flush()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
