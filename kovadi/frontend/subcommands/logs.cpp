@@ -147,43 +147,31 @@ int ParseLogOptions(KovadiContext* context, int argc, char** argv, const char* l
   if (one->count > 0) o->mask |= kOptOneLine;
   if (a->count > 0) o->mask |= kOptBare;
   const bool sel = std::strcmp(log, "SEL") == 0;
-  if (e->count > 0) {
-    if (!sel) {
-      KovadiPrintError("The -E option is not valid for the specified log.");
+  // Each option given adds its bit unless its rule refuses it, in this order.
+  const struct {
+    bool given;
+    bool refused;
+    const char* message;
+    uint32_t bit;
+  } rules[] = {
+      {e->count > 0, !sel, "The -E option is not valid for the specified log.", kOptRawToo},
+      {r->count > 0, !sel, "The -R option is not valid for the specified log.", kOptRawOnly},
+      {more->count > 0, context->interfaceMode == kInterfaceNoMore,
+       "The -m option is not supported by the interface being used.", kOptMore},
+      {c->count > 0, c->count > 0 && c->ival[0] < 1, "The number of records to display must be greater than zero.",
+       kOptCount},
+      {s->count > 0, s->count > 0 && s->ival[0] < 1, "The starting record must be greater than zero.", kOptStart},
+  };
+  for (const auto& rule : rules) {
+    if (!rule.given) continue;
+    if (rule.refused) {
+      KovadiPrintError("%s", rule.message);
       return 2;
     }
-    o->mask |= kOptRawToo;
+    o->mask |= rule.bit;
   }
-  if (r->count > 0) {
-    if (!sel) {
-      KovadiPrintError("The -R option is not valid for the specified log.");
-      return 2;
-    }
-    o->mask |= kOptRawOnly;
-  }
-  if (more->count > 0) {
-    if (context->interfaceMode == kInterfaceNoMore) {
-      KovadiPrintError("The -m option is not supported by the interface being used.");
-      return 2;
-    }
-    o->mask |= kOptMore;
-  }
-  if (c->count > 0) {
-    if (c->ival[0] < 1) {
-      KovadiPrintError("The number of records to display must be greater than zero.");
-      return 2;
-    }
-    o->count = c->ival[0];
-    o->mask |= kOptCount;
-  }
-  if (s->count > 0) {
-    if (s->ival[0] < 1) {
-      KovadiPrintError("The starting record must be greater than zero.");
-      return 2;
-    }
-    o->start = s->ival[0];
-    o->mask |= kOptStart;
-  }
+  if (c->count > 0) o->count = c->ival[0];
+  if (s->count > 0) o->start = s->ival[0];
   if ((o->mask & kOptInfo) && o->mask != kOptInfo && o->mask != (kOptInfo | kOptBare)) {
     KovadiPrintError("%s", kSyntax);
     return 2;
@@ -258,6 +246,27 @@ int KovadiGetLog(KovadiContext* context, int argc, char** argv, const char* log)
   return PrintLog(context, o, log, total);
 }
 
+constexpr int kGoOn = -1;
+
+int NoOptions() {
+  KovadiPrintError("%s", kNoOptions);
+  return 2;
+}
+
+// A method of a subcommand that takes no options: kGoOn with both statuses,
+// or the exit code of a refused call (its message printed).
+int Invoke(KovadiContext* context, int argc, const char* path, const char* method, char* input, ObjMgrStatus* status,
+           uint32_t* methodStatus) {
+  if (argc > 1) return NoOptions();
+  *methodStatus = 0;
+  *status = context->mapApiTable->ops.InvokeMethod(context->session, path, method, input, 0, nullptr, methodStatus);
+  if (*status == OBJMGR_ACCESS_DENIED) {
+    KovadiPrintError("%s", kNoPrivilege);
+    return 9;
+  }
+  return kGoOn;
+}
+
 struct ClearText {
   const char* log;
   const char* done;
@@ -267,19 +276,11 @@ struct ClearText {
 };
 
 int ClearLog(KovadiContext* context, int argc, const ClearText& t) {
-  if (argc > 1) {
-    KovadiPrintError("%s", kNoOptions);
-    return 2;
-  }
   char path[96];
   std::snprintf(path, sizeof path, "%s.%s=%s", "OEM_VORN_MessageLog", "Name", t.log);
+  ObjMgrStatus status = OBJMGR_OK;
   uint32_t methodStatus = 0;
-  const ObjMgrStatus status =
-      context->mapApiTable->ops.InvokeMethod(context->session, path, "Clear", nullptr, 0, nullptr, &methodStatus);
-  if (status == OBJMGR_ACCESS_DENIED) {
-    KovadiPrintError("%s", kNoPrivilege);
-    return 9;
-  }
+  if (const int rc = Invoke(context, argc, path, "Clear", nullptr, &status, &methodStatus); rc != kGoOn) return rc;
   if (status == OBJMGR_OK && methodStatus == 0) {
     KovadiPrint("%s", t.done);
     return 0;
@@ -300,17 +301,10 @@ int ControllerAction(KovadiContext* context, int argc, const char* method, const
     QEL_TRACE_ASSERT();
     return 2;
   }
-  if (argc > 1) {
-    KovadiPrintError("%s", kNoOptions);
-    return 2;
-  }
+  ObjMgrStatus status = OBJMGR_OK;
   uint32_t methodStatus = 0;
-  const ObjMgrStatus status = context->mapApiTable->ops.InvokeMethod(context->session, "OEM_VORN_QEL", method,
-                                                                      nullptr, 0, nullptr, &methodStatus);
-  if (status == OBJMGR_ACCESS_DENIED) {
-    KovadiPrintError("%s", kNoPrivilege);
-    return 9;
-  }
+  if (const int rc = Invoke(context, argc, "OEM_VORN_QEL", method, nullptr, &status, &methodStatus); rc != kGoOn)
+    return rc;
   if (status == OBJMGR_OK) {
     if (methodStatus == 0 || methodStatus == 5) {
       KovadiPrint("%s", done);
@@ -408,10 +402,7 @@ int KovadiCoredump(KovadiContext* context, int argc, char**) {
     QEL_TRACE_ASSERT();
     return 2;
   }
-  if (argc > 1) {
-    KovadiPrintError("%s", kNoOptions);
-    return 2;
-  }
+  if (argc > 1) return NoOptions();
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCoredumpSize]());
   if (!buffer) {
     KovadiPrintError("Unable to allocate memory needed to perform operation.");
@@ -421,13 +412,10 @@ int KovadiCoredump(KovadiContext* context, int argc, char**) {
   char input[96];
   std::snprintf(input, sizeof input, "Buffer=%" PRIuPTR ",Length=%d", reinterpret_cast<uintptr_t>(buffer.get()),
                 int(kCoredumpSize));
+  ObjMgrStatus status = OBJMGR_OK;
   uint32_t methodStatus = 0;
-  const ObjMgrStatus status = context->mapApiTable->ops.InvokeMethod(context->session, "OEM_VORN_QEL", "GetCoredump",
-                                                                      input, 0, nullptr, &methodStatus);
-  if (status == OBJMGR_ACCESS_DENIED) {
-    KovadiPrintError("%s", kNoPrivilege);
-    return 9;
-  }
+  if (const int rc = Invoke(context, argc, "OEM_VORN_QEL", "GetCoredump", input, &status, &methodStatus); rc != kGoOn)
+    return rc;
   if (status == OBJMGR_OK) {
     buffer[kCoredumpSize - 1] = '\0';
     if (methodStatus == 0 && buffer[0] != '\0') {

@@ -48,10 +48,6 @@ constexpr ClassPropertyEntry oemSELLoggingClassPropertyTable[] = {
 
 }  // namespace
 
-#define QEL_CLASS_FILE_DEF(Name, className, qualifiers, properties)                                    \
-  ObjMgrStatus Name##ClassRegister() { return ClassFileRegister(className, qualifiers, properties); } \
-  ObjMgrStatus Name##ClassUnregister() { return ClassFileUnregister(className); }
-
 QEL_CLASS_FILE_DEF(OemMessageLog, "OEM_VORN_MessageLog", oemMessageLogClassPropQualifierTable,
                    oemMessageLogClassPropertyTable)
 QEL_CLASS_FILE_DEF(OemLogRecord, "OEM_VORN_LogRecord", oemLogRecordClassPropQualifierTable,

@@ -161,20 +161,28 @@ constexpr ProviderOps kSelLoggingOps = [] {
   return ops;
 }();
 
-}  // namespace
-
-ObjMgrStatus MeMessageLogGetInstance(ProviderObject* provider, const char* path, const char*,
-                                     InstanceBuffer* instance) {
+// The checks every GetInstance of a log makes first, and the table it adds with.
+ObjMgrStatus Readying(const ProviderObject* provider, const char* path, const InstanceBuffer* instance,
+                      const ObjMgrOpsTable** ops) {
   if (provider == nullptr || instance == nullptr || provider->authContext == nullptr) {
     QEL_TRACE_ASSERT();
     return OBJMGR_BAD_PARAMETER;
   }
   if (!Readable(provider)) return OBJMGR_ACCESS_DENIED;
-  const ObjMgrOpsTable* ops = ObjMgrGetOpsTable();
-  if (ops == nullptr || ops->InstanceAddProperty == nullptr || path == nullptr) {
+  *ops = ObjMgrGetOpsTable();
+  if (*ops == nullptr || (*ops)->InstanceAddProperty == nullptr || path == nullptr) {
     QEL_TRACE_ASSERT();
     return OBJMGR_BAD_PARAMETER;
   }
+  return OBJMGR_OK;
+}
+
+}  // namespace
+
+ObjMgrStatus MeMessageLogGetInstance(ProviderObject* provider, const char* path, const char*,
+                                     InstanceBuffer* instance) {
+  const ObjMgrOpsTable* ops = nullptr;
+  if (const ObjMgrStatus status = Readying(provider, path, instance, &ops); status != OBJMGR_OK) return status;
   ParsedObjectPath record{};
   const char* name = nullptr;
   if (const ObjMgrStatus status = LogName(path, &record, &name); status != OBJMGR_OK) return status;
@@ -239,16 +247,8 @@ ObjMgrStatus MeMessageLogInvokeMethod(ProviderObject* provider, const char* path
 
 ObjMgrStatus MeLogRecordGetInstance(ProviderObject* provider, const char* path, const char*,
                                     InstanceBuffer* instance) {
-  if (provider == nullptr || instance == nullptr || provider->authContext == nullptr) {
-    QEL_TRACE_ASSERT();
-    return OBJMGR_BAD_PARAMETER;
-  }
-  if (!Readable(provider)) return OBJMGR_ACCESS_DENIED;
-  const ObjMgrOpsTable* ops = ObjMgrGetOpsTable();
-  if (ops == nullptr || ops->InstanceAddProperty == nullptr || path == nullptr) {
-    QEL_TRACE_ASSERT();
-    return OBJMGR_BAD_PARAMETER;
-  }
+  const ObjMgrOpsTable* ops = nullptr;
+  if (const ObjMgrStatus status = Readying(provider, path, instance, &ops); status != OBJMGR_OK) return status;
   ParsedObjectPath record{};
   if (const uint32_t status = ObjPathParse(&record, sizeof record, path); status != 0) return status;
   if (record.keyCount < 2 || record.keyCount > 3) {
