@@ -17,3 +17,8 @@ ObjMgrStatus ClassFileUnregister(const char* className);
 // Fills a zeroed ProviderObject (flags 0x0e) and registers it.
 ObjMgrStatus ProviderFileRegister(const char* className, const void* propertyTable, const ProviderOps& ops);
 ObjMgrStatus ProviderFileUnregister(const char* className);
+
+// The register and unregister functions of one class file.
+#define QEL_CLASS_FILE_DEF(Name, className, qualifiers, properties)                                    \
+  ObjMgrStatus Name##ClassRegister() { return ClassFileRegister(className, qualifiers, properties); } \
+  ObjMgrStatus Name##ClassUnregister() { return ClassFileUnregister(className); }

@@ -16,36 +16,20 @@ int HelpNotBuilt(const char* word) {
 
 int KovadiArp(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiArpHelp(KovadiContext*) { return HelpNotBuilt("arp"); }
-int KovadiClearasrscreen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiClearasrscreenHelp(KovadiContext*) { return HelpNotBuilt("clearasrscreen"); }
 int KovadiClosessn(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiClosessnHelp(KovadiContext*) { return HelpNotBuilt("closessn"); }
-int KovadiClrqellog(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiClrqellogHelp(KovadiContext*) { return HelpNotBuilt("clrqellog"); }
-int KovadiClrsel(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiClrselHelp(KovadiContext*) { return HelpNotBuilt("clrsel"); }
-int KovadiCoredump(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiCoredumpHelp(KovadiContext*) { return HelpNotBuilt("coredump"); }
-int KovadiCoredumpdelete(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiCoredumpdeleteHelp(KovadiContext*) { return HelpNotBuilt("coredumpdelete"); }
 int KovadiFwupdate(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiFwupdateHelp(KovadiContext*) { return HelpNotBuilt("fwupdate"); }
 int KovadiGetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetniccfgHelp(KovadiContext*) { return HelpNotBuilt("getniccfg"); }
-int KovadiGetqellog(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetqellogHelp(KovadiContext*) { return HelpNotBuilt("getqellog"); }
 int KovadiGetqeltime(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetqeltimeHelp(KovadiContext*) { return HelpNotBuilt("getqeltime"); }
-int KovadiGetsel(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetselHelp(KovadiContext*) { return HelpNotBuilt("getsel"); }
 int KovadiGetssninfo(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetssninfoHelp(KovadiContext*) { return HelpNotBuilt("getssninfo"); }
 int KovadiGetsvctag(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetsvctagHelp(KovadiContext*) { return HelpNotBuilt("getsvctag"); }
 int KovadiGetsysinfo(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetsysinfoHelp(KovadiContext*) { return HelpNotBuilt("getsysinfo"); }
-int KovadiGettracelog(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGettracelogHelp(KovadiContext*) { return HelpNotBuilt("gettracelog"); }
 int KovadiIfconfig(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiIfconfigHelp(KovadiContext*) { return HelpNotBuilt("ifconfig"); }
 int KovadiNetstat(KovadiContext*, int, char** argv) { return NotBuilt(argv); }

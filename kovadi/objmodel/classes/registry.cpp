@@ -2,6 +2,7 @@
 // file and provider file are not built yet has NULL functions and is not found.
 #include "objmodel/class_registry.h"
 #include "objmodel/classes/class_tables.h"
+#include "objmodel/classes/log_classes.h"
 #include "objmodel/classes/user_classes.h"
 
 #include <string_view>
@@ -39,8 +40,8 @@ constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_Webserver", OemWebserverClassRegister, OemWebserverClassUnregister, OemWebserverProviderRegister, OemWebserverProviderUnregister},
     {"OEM_VORN_IPMISerial", OemIpmiSerialClassRegister, OemIpmiSerialClassUnregister, OemIpmiSerialProviderRegister, OemIpmiSerialProviderUnregister},
     {"OEM_VORN_IPMILan", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_MessageLog", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_LogRecord", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_MessageLog", OemMessageLogClassRegister, OemMessageLogClassUnregister, OemMessageLogProviderRegister, OemMessageLogProviderUnregister},
+    {"OEM_VORN_LogRecord", OemLogRecordClassRegister, OemLogRecordClassUnregister, OemLogRecordProviderRegister, OemLogRecordProviderUnregister},
     {"OEM_VORN_PowerSupply", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_IPv6LanNetworking", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_IPSec", nullptr, nullptr, nullptr, nullptr},
@@ -59,7 +60,7 @@ constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_KinletSD", OemKinletSDClassRegister, OemKinletSDClassUnregister, OemKinletSDProviderRegister, OemKinletSDProviderUnregister},
     {"OEM_VORN_KinletPartition", OemKinletPartitionClassRegister, OemKinletPartitionClassUnregister, OemKinletPartitionProviderRegister, OemKinletPartitionProviderUnregister},
     {"OEM_VORN_KMS_Profile", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_SELLogging", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SELLogging", OemSelLoggingClassRegister, OemSelLoggingClassUnregister, OemSelLoggingProviderRegister, OemSelLoggingProviderUnregister},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -180,10 +180,6 @@ const ClassPropertyEntry oemTelnetClassPumo5PropertyTable[] = QEL_TELNET_TABLE("
 const ClassPropertyEntry oemSshClassTovikPropertyTable[] = QEL_SSH_TABLE("60");
 const ClassPropertyEntry oemSshClassPumo5PropertyTable[] = QEL_SSH_TABLE("1800");
 
-#define QEL_CLASS_FILE_DEF(Name, className, qualifiers, properties)                              \
-  ObjMgrStatus Name##ClassRegister() { return ClassFileRegister(className, qualifiers, properties); } \
-  ObjMgrStatus Name##ClassUnregister() { return ClassFileUnregister(className); }
-
 QEL_CLASS_FILE_DEF(OemSerial, "OEM_VORN_Serial", oemSerialClassPropQualifierTable, oemSerialClassPropertyTable)
 QEL_CLASS_FILE_DEF(OemIpmiSerial, "OEM_VORN_IPMISerial", oemIpmiSerialClassPropQualifierTable,
                    oemIpmiSerialClassPropertyTable)

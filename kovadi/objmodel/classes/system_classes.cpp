@@ -108,10 +108,6 @@ constexpr ClassPropertyEntry oemWatchdogClassPropertyTable[] = {
 
 }  // namespace
 
-#define QEL_CLASS_FILE_DEF(Name, className, qualifiers, properties)                              \
-  ObjMgrStatus Name##ClassRegister() { return ClassFileRegister(className, qualifiers, properties); } \
-  ObjMgrStatus Name##ClassUnregister() { return ClassFileUnregister(className); }
-
 QEL_CLASS_FILE_DEF(OemQel, "OEM_VORN_QEL", oemQelClassPropQualifierTable, oemQelClassPropertyTable)
 QEL_CLASS_FILE_DEF(OemSystem, "OEM_VORN_System", oemSystemClassPropQualifierTable, oemSystemClassPropertyTable)
 QEL_CLASS_FILE_DEF(OemBmc, "OEM_VORN_BMC", oemBmcClassPropQualifierTable, oemBmcClassPropertyTable)

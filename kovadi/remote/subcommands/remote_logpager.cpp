@@ -1,8 +1,5 @@
 // Remote getsel, getqellog and gettracelog: the record count, then pages of
 // ten records, optionally stopping every screenful for a key.
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <string>
 
 #include "frontend/argtable.h"
+#include "frontend/terminal.h"
 #include "remote/remote_handlers.h"
 #include "remote/subcommands/remote_subcommand.h"
 
@@ -108,27 +106,6 @@ bool ParseRecordCount(const std::string& output, long* count) {
   return true;
 }
 
-// One key with the terminal non-canonical and silent; EOF reads as 'q'.
-char ReadKey() {
-  termios saved {};
-  const bool tty = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (tty) {
-    termios raw = saved;
-    raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  }
-  char key = 'q';
-  ssize_t got;
-  do {
-    got = read(STDIN_FILENO, &key, 1);
-  } while (got < 0 && errno == EINTR);
-  if (got != 1) key = 'q';
-  if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  return key;
-}
-
 // Prints a page by screens; false when the user quit.
 bool PrintByScreens(const std::string& page, int* screenLines) {
   for (size_t at = 0, eol; (eol = page.find('\n', at)) != std::string::npos; at = eol + 1) {
@@ -136,7 +113,7 @@ bool PrintByScreens(const std::string& page, int* screenLines) {
     *screenLines += line.size() >= kWideLine ? 2 : 1;
     if (*screenLines > kScreenLines) {
       KovadiPrintPartial("[more]");
-      const char key = ReadKey();
+      const char key = KovadiReadKey();
       RemotePrintLineEraser();
       if (key == 'q' || key == 'Q') return false;
       *screenLines = 0;
