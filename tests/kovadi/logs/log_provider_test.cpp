@@ -20,7 +20,7 @@ const SyscoreAccessOps kRealAccess = {
     .kcsPtCheckMw = [](QelIpmi*, uint32_t*) -> uint32_t { return 1; },
     .kcsPtProcessCmd = [](QelIpmi*, const char*, char*, uint32_t) -> uint32_t { return 1; },
     .kcsPtTransferFile = [](QelIpmi*, const uint8_t*, uint8_t, uint32_t) -> uint32_t { return 1; },
-    .kcsPtReceiveFile = [](QelIpmi*, uint8_t*, uint8_t) -> uint32_t { return 1; },
+    .kcsPtReceiveFile = [](QelIpmi*, uint8_t*, uint8_t, uint32_t) -> uint32_t { return 1; },
     .kcsPtSetDebug = []() -> uint32_t { return 0; },
     .isOvlekPresent = is_OVLEK_present,
 };
