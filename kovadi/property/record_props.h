@@ -43,6 +43,14 @@ SyscoreStatus Write(SetSlot<Record> slot, uint16_t mask, Fill fill) {
 
 enum class Num : uint8_t { kU8, kU16, kU32, kS32 };
 
+constexpr size_t Width(Num width) { return width == Num::kU8 ? 1 : width == Num::kU16 ? 2 : 4; }
+
+// A field of `size` bytes at `offset` lies wholly inside the record.
+template <typename Record>
+constexpr bool Fits(size_t offset, size_t size) {
+  return offset <= sizeof(Record) && size <= sizeof(Record) - offset;
+}
+
 inline uint32_t Load(const uint8_t* at, Num width) {
   switch (width) {
     case Num::kU8: return at[0];
@@ -52,13 +60,11 @@ inline uint32_t Load(const uint8_t* at, Num width) {
   }
   return 0;
 }
-inline void Store(uint8_t* at, Num width, uint32_t value) {
-  switch (width) {
-    case Num::kU8: at[0] = uint8_t(value); break;
-    case Num::kU16: qel::PutLe16(at, uint16_t(value)); break;
-    case Num::kU32:
-    case Num::kS32: qel::PutLe32(at, value); break;
-  }
+// Little-endian store of a field into a record of `size` bytes; nothing
+// past the record is written.
+inline void Store(uint8_t* bytes, size_t size, size_t offset, Num width, uint32_t value) {
+  const size_t n = Width(width);
+  for (size_t i = 0; i < n && offset + i < size; ++i) bytes[offset + i] = uint8_t(value >> (8 * i));
 }
 
 // A buffer of at least `minimum` bytes, else 2.
@@ -74,6 +80,7 @@ SyscoreStatus GetNumber(GetSlot<Record> slot, char* buffer, uint16_t length, uin
                         Num width, SyscoreFit fit = SyscoreFit::BufferTooSmall) {
   SyscoreStatus status = CheckBuffer(buffer, length, minimum);
   if (status != SYSCORE_SUCCESS) return status;
+  if (!Fits<Record>(offset, Width(width))) return SYSCORE_FAIL(SYSCORE_FAILED);
   SyscoreRecord<Record> record;
   if ((status = Read(slot, &record)) != SYSCORE_SUCCESS) return status;
   const uint32_t value = Load(record->bytes + offset, width);
@@ -87,6 +94,7 @@ SyscoreStatus GetFlag(GetSlot<Record> slot, char* buffer, uint16_t length, uint1
                       bool nonZero = false) {
   SyscoreStatus status = CheckBuffer(buffer, length, minimum);
   if (status != SYSCORE_SUCCESS) return status;
+  if (!Fits<Record>(offset, 1)) return SYSCORE_FAIL(SYSCORE_FAILED);
   SyscoreRecord<Record> record;
   if ((status = Read(slot, &record)) != SYSCORE_SUCCESS) return status;
   return SyscoreFlagText(buffer, length, record->bytes[offset], nonZero);
@@ -94,11 +102,13 @@ SyscoreStatus GetFlag(GetSlot<Record> slot, char* buffer, uint16_t length, uint1
 
 // A text field: its length (1 or 2 bytes) and an area. A stored length not
 // below the buffer length gives 10; a length beyond the area is cut to it.
+// A field (number, flag or text) outside the record gives 1.
 template <typename Record>
 SyscoreStatus GetText(GetSlot<Record> slot, char* buffer, uint16_t length, uint16_t minimum, size_t offset,
                       size_t lengthBytes, size_t area, SyscoreFit fit = SyscoreFit::BufferTooSmall) {
   SyscoreStatus status = CheckBuffer(buffer, length, minimum);
   if (status != SYSCORE_SUCCESS) return status;
+  if (!Fits<Record>(offset, lengthBytes + area)) return SYSCORE_FAIL(SYSCORE_FAILED);
   SyscoreRecord<Record> record;
   if ((status = Read(slot, &record)) != SYSCORE_SUCCESS) return status;
   const uint8_t* at = record->bytes + offset;
@@ -107,16 +117,18 @@ SyscoreStatus GetText(GetSlot<Record> slot, char* buffer, uint16_t length, uint1
   return SyscoreCopyText(buffer, length, at + lengthBytes, stored, fit);
 }
 
-// Stores one number field.
+// Stores one number field. A field outside the record gives 1 and writes nothing.
 template <typename Record>
 SyscoreStatus SetNumber(SetSlot<Record> slot, uint16_t mask, size_t offset, Num width, uint32_t value) {
-  return Write(slot, mask, [&](uint8_t* bytes) { Store(bytes + offset, width, value); });
+  if (!Fits<Record>(offset, Width(width))) return SYSCORE_FAIL(SYSCORE_FAILED);
+  return Write(slot, mask, [&](uint8_t* bytes) { Store(bytes, sizeof(Record), offset, width, value); });
 }
 
 // Stores a text already checked against its limit.
 template <typename Record>
 SyscoreStatus SetText(SetSlot<Record> slot, uint16_t mask, size_t offset, size_t lengthBytes, const char* value) {
   const size_t n = std::strlen(value);
+  if (!Fits<Record>(offset, lengthBytes + n)) return SYSCORE_FAIL(SYSCORE_FAILED);
   return Write(slot, mask, [&](uint8_t* bytes) {
     if (lengthBytes == 2) {
       qel::PutLe16(bytes + offset, uint16_t(n));

@@ -7,6 +7,7 @@
 //   store "file.T.N"        file of token T at index N; "file.22.4" the CSR status
 //   store "sessions"        the session table in its wire form
 //   store "post", "fwstatus"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -157,14 +158,19 @@ struct Session {
 
 std::vector<uint8_t> SessionWire(uint8_t type, uint32_t time, std::initializer_list<uint8_t> ip, uint8_t flags,
                                  const char* user, uint16_t id) {
-  std::vector<uint8_t> w{type, uint8_t(time), uint8_t(time >> 8), uint8_t(time >> 16), uint8_t(time >> 24)};
-  w.insert(w.end(), ip);
-  w.push_back(flags);
-  w.push_back(uint8_t(std::strlen(user)));
-  w.insert(w.end(), user, user + std::strlen(user));
-  w.push_back(0);  // no address text
-  w.push_back(uint8_t(id));
-  w.push_back(uint8_t(id >> 8));
+  // type, time (LE32), address, flags, user length, user, address text length (0), id (LE16)
+  const size_t userLength = std::strlen(user);
+  std::vector<uint8_t> w(5 + ip.size() + 2 + userLength + 3, 0);
+  auto at = w.begin();
+  *at++ = type;
+  for (int shift = 0; shift < 32; shift += 8) *at++ = uint8_t(time >> shift);
+  at = std::copy(ip.begin(), ip.end(), at);
+  *at++ = flags;
+  *at++ = uint8_t(userLength);
+  at = std::copy(user, user + userLength, at);
+  *at++ = 0;  // no address text
+  *at++ = uint8_t(id);
+  *at = uint8_t(id >> 8);
   return w;
 }
 

@@ -29,8 +29,9 @@ std::string ParamKey(uint8_t parameter) {
 }
 
 std::vector<uint8_t> Text(const char* text) {
-  std::vector<uint8_t> out{0};
-  out.insert(out.end(), text, text + std::strlen(text));
+  const size_t length = std::strlen(text);
+  std::vector<uint8_t> out(1 + length, 0);
+  std::copy(text, text + length, out.begin() + 1);
   return out;
 }
 
@@ -136,17 +137,25 @@ uint8_t Checksum(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
 }
 
 // Common header, then a product area whose first field is the manufacturer.
+// The area is padded to a multiple of 8 bytes, its last byte the checksum.
 std::vector<uint8_t> DefaultFru() {
   const char* maker = "Stand-in Maker";
-  std::vector<uint8_t> image = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+  const size_t makerLength = std::strlen(maker);
+  constexpr size_t kHeader = 8;
+  const size_t fields = 3 + 1 + makerLength + 1;  // area head, type/length, text, end mark
+  const size_t areaSize = (fields + 1 + 7) / 8 * 8;
+  std::vector<uint8_t> image(kHeader + areaSize, 0);
+  image[0] = 0x01;
+  image[4] = 0x01;
   image[7] = Checksum(image, 0, 7);
-  std::vector<uint8_t> area = {0x01, 0x00, 0x19, uint8_t(0xC0 | std::strlen(maker))};
-  area.insert(area.end(), maker, maker + std::strlen(maker));
-  area.push_back(0xC1);
-  while ((area.size() + 1) % 8 != 0) area.push_back(0);
-  area[1] = uint8_t((area.size() + 1) / 8);
-  area.push_back(Checksum(area, 0, area.size()));
-  image.insert(image.end(), area.begin(), area.end());
+  const size_t area = kHeader;
+  image[area + 0] = 0x01;
+  image[area + 1] = uint8_t(areaSize / 8);
+  image[area + 2] = 0x19;
+  image[area + 3] = uint8_t(0xC0 | makerLength);
+  std::copy(maker, maker + makerLength, image.begin() + area + 4);
+  image[area + 4 + makerLength] = 0xC1;
+  image[area + areaSize - 1] = Checksum(image, area, area + areaSize - 1);
   return image;
 }
 

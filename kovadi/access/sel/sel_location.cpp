@@ -375,12 +375,17 @@ int selLocationText(const uint8_t* record, const char* sensorName, int instanceO
       text += Decimal(entityInstance);
     }
     if ((flags & kLocSensorName) != 0 && sensor[0] != '\0') {
-      if ((flags & (kLocEntityName | kLocEntityInstance)) != 0 && !text.empty()) text += std::string(" ") + sensor;
-      else text = sensor;
+      if ((flags & (kLocEntityName | kLocEntityInstance)) != 0 && !text.empty()) {
+        text += ' ';
+        text += sensor;
+      } else {
+        text = sensor;
+      }
     }
     if ((flags & kLocInstanceOffset) != 0 && instanceOffset != kNoOffset) {
       if ((flags & (kLocEntityName | kLocSensorName | kLocEntityInstance)) != 0 && !text.empty()) {
-        text += " " + Decimal(instanceOffset);
+        text += ' ';
+        text += Decimal(instanceOffset);
       } else {
         text = Decimal(instanceOffset);
       }

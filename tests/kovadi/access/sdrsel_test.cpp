@@ -1,4 +1,5 @@
 // SDR and SEL slots against the stand-in's repository and log.
+#include <algorithm>
 #include <cstring>
 
 #include "access/sel/sdr_sel.h"
@@ -10,12 +11,12 @@
 namespace {
 
 std::vector<uint8_t> SelEntries(size_t count, uint8_t sensorType = 0x07, uint8_t eventType = 0x6F) {
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes(count * 16);
   for (size_t i = 0; i < count; ++i) {
     const uint32_t t = 1299075605u + uint32_t(i);
     const uint8_t e[16] = {0, 0, 0x02, uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16), uint8_t(t >> 24), 0x20, 0x00,
                            0x04, sensorType, 0x30, eventType, 0x07, 0xFF, 0xFF};
-    bytes.insert(bytes.end(), e, e + 16);
+    std::copy(e, e + 16, bytes.begin() + ptrdiff_t(i * 16));
   }
   return bytes;
 }

@@ -1,5 +1,6 @@
 // Host identity, chassis, watchdog, OEM host commands, actions, files, log
 // caches and SD card operations against the simulated controller.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -9,8 +10,8 @@
 namespace {
 
 std::vector<uint8_t> SysText(uint8_t encoding, const std::string& text) {
-  std::vector<uint8_t> v{encoding};
-  v.insert(v.end(), text.begin(), text.end());
+  std::vector<uint8_t> v(1 + text.size(), encoding);
+  std::copy(text.begin(), text.end(), v.begin() + 1);
   return v;
 }
 
