@@ -79,7 +79,7 @@ SyscoreStatus SetNumber(size_t offset, Num width, uint16_t mask, const char* val
   const SyscoreStatus status = netprop::ParseUint32(value, &number);
   if (status != SYSCORE_SUCCESS) return status;
   uint8_t record[kRecordSize] = {};
-  recprop::Store(record + offset, width, width == Num::kU8 ? (number & 0xFF) : number);
+  recprop::Store(record, sizeof record, offset, width, width == Num::kU8 ? (number & 0xFF) : number);
   return Write(mask, record);
 }
 
