@@ -13,8 +13,8 @@ QELSIM = os.path.join(BIN, "qelsim")
 SECRET = "Bind-Secret-77"
 INVALID = "ERROR: The specified object value is not valid.\n"
 
-DN254 = "cn=" + "d" * 247 + ",dc=ex"  # 254 characters
-FILTER1024 = "(&(objectClass=person)(" + "f" * 998 + "))"
+DN254 = "cn=" + "d" * 245 + ",dc=ex"  # 254 characters
+FILTER1024 = "(&(objectClass=person)(" + "f" * 999 + "))"
 SERVER1024 = "ldap." + "s" * 1015 + ".com"
 assert (len(DN254), len(FILTER1024), len(SERVER1024)) == (254, 1024, 1024)
 
