@@ -41,19 +41,15 @@ ObjMgrStatus ServerValue(const char* value) {
 // Any failing setter of a role group gives 1.
 ObjMgrStatus FailedSetter(int) { return OBJMGR_FAILED; }
 
-constexpr IndexedProviderSpec kSsadSpec = {.key = "RoleGroupId",
-                                           .minIndex = 1,
-                                           .maxIndex = 5,
-                                           .table = oemSsadPropertyTable,
-                                           .valueSize = 256,
-                                           .listValueLimit = 255,
-                                           .pathRecordSize = kParsedObjectPathSize,
-                                           .setResult = FailedSetter};
+constexpr IndexedProviderSpec kSsadSpec = {
+    .key = "RoleGroupId", .minIndex = 1, .maxIndex = 5, .table = oemSsadPropertyTable, .setResult = FailedSetter};
+// Long DNs: a 1024-byte path record and list lookup; the value buffer holds
+// a DN of the class's longest 1024 characters with its terminator.
 constexpr IndexedProviderSpec kLdapRoleSpec = {.key = "LDAPRoleGroupId",
                                                .minIndex = 1,
                                                .maxIndex = 5,
                                                .table = oemLDAPRoleGroupPropertyTable,
-                                               .valueSize = 1024,
+                                               .valueSize = 1025,
                                                .listValueLimit = 1024,
                                                .pathRecordSize = kParsedObjectPathLongSize,
                                                .setResult = FailedSetter};
@@ -66,14 +62,13 @@ constexpr ProviderOps RoleOps(decltype(ProviderOps::PropertyValidate) validate) 
   return ops;
 }
 
+// The framework's operations without create, delete and enumeration.
 constexpr ProviderOps GenericOps(decltype(ProviderOps::PropertyValidate) validate) {
-  ProviderOps ops{};
+  ProviderOps ops = kMeBaseOps;
   ops.PropertyValidate = validate;
-  ops.GetInstance = MeGetInstance;
-  ops.ModifyInstance = MeModifyInstance;
-  ops.GetProperty = MeGetProperty;
-  ops.SetProperty = MeSetProperty;
-  ops.InvokeMethod = MeInvokeMethod;
+  ops.CreateInstance = ops.DeleteInstance = nullptr;
+  ops.EnumerateInstances = nullptr;
+  ops.EnumerateInstanceNames = nullptr;
   return ops;
 }
 
