@@ -39,13 +39,12 @@ class AreaWriter {
   char* end_;
 };
 
-}  // namespace
-
-uint32_t ObjPathParse(ParsedObjectPath* record, uint16_t length, const char* text) {
+template <typename Record>
+uint32_t Parse(Record* record, uint16_t length, const char* text) {
   if (record == nullptr || text == nullptr || length == 0) return OBJMGR_BAD_PARAMETER;
-  if (length > sizeof(ParsedObjectPath)) length = uint16_t(sizeof(ParsedObjectPath));
+  if (length > sizeof(Record)) length = uint16_t(sizeof(Record));
   std::memset(record, 0, length);
-  if (length <= kMinRecordLength || length <= offsetof(ParsedObjectPath, area)) return OBJMGR_BUFFER_TOO_SMALL;
+  if (length <= kMinRecordLength || length <= offsetof(Record, area)) return OBJMGR_BUFFER_TOO_SMALL;
 
   char* areaBegin = record->area;
   char* areaEnd = reinterpret_cast<char*>(record) + length;
@@ -110,6 +109,15 @@ uint32_t ObjPathParse(ParsedObjectPath* record, uint16_t length, const char* tex
   record->keyCount = uint16_t(count);
   record->magic = kObjPathMagic;
   return OBJMGR_OK;
+}
+
+}  // namespace
+
+uint32_t ObjPathParse(ParsedObjectPath* record, uint16_t length, const char* text) {
+  return Parse(record, length, text);
+}
+uint32_t ObjPathParseLong(ParsedObjectPathLong* record, uint16_t length, const char* text) {
+  return Parse(record, length, text);
 }
 
 uint32_t ObjPathGetKeyValue(const char* text, const char* key, char* buffer, uint16_t length) {

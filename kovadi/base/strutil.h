@@ -58,6 +58,12 @@ uint8_t StrToUint8(const char* text);
 int32_t StrToSint32(const char* text);
 
 int StrIsIPv4(const char* text);
+// Domain name: starts with a letter or digit, from ' ' to '@' only digits, '.'
+// and '-', no "..", at least one letter and one '.'. 1 or 0.
+int StrIsDomainName(const char* text);
+// E-mail address of at most 128 characters: local@domain, each part of
+// letters, digits, '.', '_', '-' with a letter or digit at both ends. 1 or 0.
+int StrIsEmailAddress(const char* text);
 int StrToIPv4Bytes(const char* text, uint8_t* out, uint32_t count);
 
 uint32_t StrGetToken(const char* text, uint16_t index, uint8_t length, char* buffer);

@@ -114,9 +114,13 @@ std::vector<uint8_t> Build(std::span<const TokenFieldRow> fields, std::initializ
 struct Defaults {
   std::vector<uint8_t> tz = Build(kTimeZone, {{0, nullptr}, {0, nullptr}});
   std::vector<uint8_t> userPriv = Build(kUserPriv, {{0, nullptr}});
-  std::vector<uint8_t> ad = Build(kAd, {});
+  // The class defaults: time-out 120 s, schema type 1, certificate validation on.
+  std::vector<uint8_t> ad = Build(kAd, {{0, nullptr}, {120, nullptr}, {0, ""}, {0, ""}, {0, ""}, {1, nullptr},
+                                        {0, nullptr}, {0, nullptr}, {0, ""}, {0, ""}, {0, ""}, {0, ""}, {0, ""},
+                                        {0, ""}, {1, nullptr}});
   std::vector<uint8_t> srv = Build(kSrv, {});
-  std::vector<uint8_t> ldap = Build(kLdap, {{0, nullptr}, {0, ""}, {636, nullptr}});
+  std::vector<uint8_t> ldap = Build(kLdap, {{0, nullptr}, {0, ""}, {636, nullptr}, {0, ""}, {0, ""}, {0, ""},
+                                            {1, nullptr}, {0, ""}, {0, ""}, {0, ""}, {1, nullptr}});
   std::vector<uint8_t> role = Build(kRole, {});
   std::vector<uint8_t> ssad = Build(kSsad, {});
   std::vector<uint8_t> smartCard = Build(kSmartCard, {});

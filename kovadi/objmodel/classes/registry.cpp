@@ -3,6 +3,7 @@
 #include "objmodel/class_registry.h"
 #include "objmodel/classes/class_tables.h"
 #include "objmodel/classes/log_classes.h"
+#include "objmodel/classes/directory_classes.h"
 #include "objmodel/classes/user_classes.h"
 
 #include <string_view>
@@ -12,10 +13,10 @@ constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_System", OemSystemClassRegister, OemSystemClassUnregister, OemSystemProviderRegister, OemSystemProviderUnregister},
     {"OEM_VORN_NIC", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_DNS", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_ActiveDirectory", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_LDAP", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_LDAP_ROLE", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_SSAD", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_ActiveDirectory", OemActiveDirectoryClassRegister, OemActiveDirectoryClassUnregister, OemActiveDirectoryProviderRegister, OemActiveDirectoryProviderUnregister},
+    {"OEM_VORN_LDAP", OemLdapClassRegister, OemLdapClassUnregister, OemLdapProviderRegister, OemLdapProviderUnregister},
+    {"OEM_VORN_LDAP_ROLE", OemLdapRoleClassRegister, OemLdapRoleClassUnregister, OemLdapRoleProviderRegister, OemLdapRoleProviderUnregister},
+    {"OEM_VORN_SSAD", OemSsadClassRegister, OemSsadClassUnregister, OemSsadProviderRegister, OemSsadProviderUnregister},
     {"OEM_VORN_Alert", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_BMC", OemBmcClassRegister, OemBmcClassUnregister, OemBmcProviderRegister, OemBmcProviderUnregister},
     {"OEM_VORN_ConsoleRedirection", OemConsredClassRegister, OemConsredClassUnregister, OemConsredProviderRegister, OemConsredProviderUnregister},

@@ -2,6 +2,7 @@
 #include "objmodel/providers/indexed_provider.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "objmodel/objmgr.h"
 
 namespace {
+
+// Value lookups longer than this go through the long-list reader.
+constexpr size_t kShortValueLookup = 255;
 
 const IndexedPropertyTableEntry* FindRow(const IndexedPropertyTableEntry* table, const char* name) {
   for (const IndexedPropertyTableEntry* row = table; row != nullptr && row->name != nullptr; ++row)
@@ -39,22 +43,41 @@ ObjMgrStatus IndexedProviderGetIndex(const IndexedProviderSpec& spec, const char
     QEL_TRACE_ASSERT();
     return OBJMGR_BAD_PARAMETER;
   }
-  ParsedObjectPath record{};
-  const uint32_t status = ObjPathParse(&record, sizeof record, path);
+  // The key's value, copied out of a record of the spec's size.
+  std::string key;
+  std::string keyName;
+  uint16_t keyCount = 0;
+  const auto parse = [&](auto& record, auto parser) {
+    const uint32_t status = parser(&record, sizeof record, path);
+    if (status == 0 && record.keyCount >= 1) {
+      keyName = record.keys[0].name;
+      key = record.keys[0].value;
+    }
+    keyCount = record.keyCount;
+    return status;
+  };
+  uint32_t status = 0;
+  if (spec.pathRecordSize >= kParsedObjectPathLongSize) {
+    auto record = std::make_unique<ParsedObjectPathLong>();
+    status = parse(*record, ObjPathParseLong);
+  } else {
+    ParsedObjectPath record{};
+    status = parse(record, [](ParsedObjectPath* r, uint16_t n, const char* t) { return ObjPathParse(r, n, t); });
+  }
   if (status != 0) {
     QEL_TRACE_DEBUG("Unable to initialize Object Path: status = %d\n", int(status));
     return status;
   }
-  if (record.keyCount != 1) {
+  if (keyCount != 1) {
     QEL_TRACE_DEBUG("Invalid number of keys specified in Object Path: %s\n", path);
     return OBJMGR_BAD_PARAMETER;
   }
-  if (std::strcmp(record.keys[0].name, spec.key) != 0) {
+  if (keyName != spec.key) {
     QEL_TRACE_DEBUG("Invalid Object Path: %s\n", path);
     return OBJMGR_BAD_PARAMETER;
   }
   uint64_t value = 0;
-  if (!LeadingNumber(record.keys[0].value, &value) || value < spec.minIndex || value > spec.maxIndex) {
+  if (!LeadingNumber(key.c_str(), &value) || value < spec.minIndex || value > spec.maxIndex) {
     QEL_TRACE_DEBUG("%s out of range: %s\n", spec.key, path);
     return OBJMGR_BAD_PARAMETER;
   }
@@ -152,7 +175,9 @@ ObjMgrStatus IndexedModifyInstance(const IndexedProviderSpec& spec, ProviderObje
   for (const IndexedPropertyTableEntry* row = spec.table; row->name != nullptr; ++row) {
     if (std::strstr(list, row->name) == nullptr) continue;
     std::fill(value.begin(), value.end(), '\0');
-    const uint32_t found = StrGetKeyValue(list, row->name, uint16_t(value.size()), value.data());
+    const uint32_t found = value.size() > kShortValueLookup
+                               ? StrGetKeyValue2(list, row->name, uint32_t(value.size()), value.data())
+                               : StrGetKeyValue(list, row->name, uint16_t(value.size()), value.data());
     if (found == kStrKeyAbsent) continue;
     if (found != kStrOk) return OBJMGR_BAD_PARAMETER;
     if (provider->ops.SetProperty == nullptr) {

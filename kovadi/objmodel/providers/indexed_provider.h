@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/objpath.h"
 #include "objmodel/objmgr_types.h"
 #include "property/property_table.h"
 
@@ -19,6 +20,7 @@ struct IndexedProviderSpec {
   const IndexedPropertyTableEntry* table = nullptr;
   uint16_t valueSize = 256;   // GetInstance value buffer
   uint16_t listValueLimit = 255;  // ModifyInstance value lookup (characters + 1)
+  uint16_t pathRecordSize = kParsedObjectPathSize;  // parsed path record: 256 or 1024 bytes
   ObjMgrStatus modifyStart = OBJMGR_FAILED;  // result of a ModifyInstance no row takes part in
   // Turns a failing setter's result into the provider's status (default 1).
   ObjMgrStatus (*setResult)(int rc) = nullptr;
