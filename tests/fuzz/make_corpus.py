@@ -191,6 +191,29 @@ seed("kovadi_spcmp", "file_reply", bytes([0, 8]) + spcmp_frame(7, 0, 1, b""))
 seed("kovadi_spcmp", "envelopes", bytes([0, 0]) + envelope(2, b"hello") + envelope(1, struct.pack("<i", -10))
      + envelope(0, b""))
 
+# --- kovadi SEL decoder: record, date and event buffer lengths (event x2), SDR records ---
+def sel_record(rid, rtype, stamp, gen, stype, snum, edir, ed1, ed2, ed3):
+    return struct.pack("<HBIBBBBBBBBB", rid, rtype, stamp, gen, 0, 4, stype, snum, edir, ed1, ed2, ed3)
+
+
+def full_sdr(owner, number, entity, name, mask=0x3F):
+    r = bytearray(64)
+    struct.pack_into("<HBBB", r, 0, 1, 0x51, 1, 59)
+    r[5], r[7], r[8], r[9] = owner, number, entity, 1
+    r[18] = mask
+    r[47] = 0xC0 | len(name)
+    r[48:48 + len(name)] = name
+    return bytes(r)
+
+
+temp_sdr = full_sdr(0x20, 0x30, 3, b"CPU1 Temp")
+seed("kovadi_sel", "threshold", sel_record(1, 2, 1299075605, 0x20, 0x01, 0x30, 0x01, 0x59, 0, 0) + bytes([32, 128])
+     + temp_sdr)
+seed("kovadi_sel", "post", sel_record(2, 2, 0x20000000, 0x01, 0x0F, 0x00, 0x6F, 0xAF, 0x89, 0) + bytes([32, 128]))
+seed("kovadi_sel", "memory", sel_record(3, 2, 951782400, 0x20, 0x0C, 0x40, 0x0B, 0x80, 0x01, 0)
+     + bytes([40, 100]) + full_sdr(0x20, 0x40, 0x20, b"Mirrored"))
+seed("kovadi_sel", "oem", sel_record(4, 0xE5, 0, 0, 0, 0, 0, 0, 0, 0) + bytes([31, 10]))
+
 for target, files in seeds.items():
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
