@@ -28,8 +28,27 @@ def free_udp_port():
         return s.getsockname()[1]
 
 
+def have_real_backend():
+    """False when the host library stand-in was built without FreeIPMI (an
+    i386 build): it then says so in its request log."""
+    probe = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "zqhipm_probe")
+    if not os.path.exists(probe):
+        return False
+    import tempfile
+    with tempfile.TemporaryDirectory() as state:
+        env = dict(os.environ, QELSIM_STATE=state, QELSIM_BACKEND="lan", QELSIM_HOST="127.0.0.1:9",
+                   QELSIM_TIMEOUT_MS="100")
+        subprocess.run([probe, "deviceid"], env=env, capture_output=True, timeout=60)
+        try:
+            with open(os.path.join(state, "requests.log")) as f:
+                return "built without FreeIPMI" not in f.read()
+        except OSError:
+            return False
+
+
 def have_ipmi_sim():
-    return shutil.which("ipmi_sim") is not None and shutil.which("ipmitool") is not None
+    """ipmi_sim, ipmitool and the stand-in's real backend are all there."""
+    return shutil.which("ipmi_sim") is not None and shutil.which("ipmitool") is not None and have_real_backend()
 
 
 class IpmiSim:

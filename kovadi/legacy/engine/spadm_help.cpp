@@ -137,17 +137,29 @@ int spadm_usage(const char* word) {
   }
   if (!row) return 0;
   spadm_print(kSpadmOut, "\nUsage:\n\n");
-  std::string line = std::string("kovadi ") + row->name + " ";
+  // Built by appends: GCC 12 at -O3 warns falsely about operator+ chains.
+  std::string line = "kovadi ";
+  line += row->name;
+  line += ' ';
   const size_t indent = line.size();
   size_t width = indent;
   bool put = false;
   for (const SpadmOption& slot : row->options) {
     if (!slot.option) break;
     if (card_type != 0 && !(card_type & slot.mask)) continue;
-    std::string item = *slot.option ? std::string("[") + slot.option + slot.argument + "] " : slot.argument;
+    std::string item;
+    if (*slot.option) {
+      item = "[";
+      item += slot.option;
+      item += slot.argument;
+      item += "] ";
+    } else {
+      item = slot.argument;
+    }
     width += item.size();
     if (width > 69) {
-      line += "\n" + std::string(indent, ' ');
+      line += '\n';
+      line.append(indent, ' ');
       width = indent;
     }
     line += item;

@@ -76,7 +76,7 @@ TEST(Deadline, XmlLoginWaitsForTheSession) {
   char tmpl[] = "/tmp/legacyloginXXXXXX";
   const std::string dir = mkdtemp(tmpl);
   ASSERT_EQ(std::system(("cd " + dir +
-                         " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 2"
+                         " && env -u LD_PRELOAD -u FAKETIME openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 2"
                          " -subj /CN=x >/dev/null 2>&1")
                             .c_str()),
             0);
