@@ -35,7 +35,7 @@ def main():
     args = ap.parse_args()
     if args.records < 1 or args.records > 10_000_000:
         ap.error("--records must be 1 to 10000000")
-    if not ipmisim.have_ipmi_sim():
+    if not ipmisim.have_tools():
         print("ipmi_sim and ipmitool are needed (scripts/setup installs them)", file=sys.stderr)
         return 2
     tmp = tempfile.mkdtemp()

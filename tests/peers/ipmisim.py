@@ -46,9 +46,14 @@ def have_real_backend():
             return False
 
 
+def have_tools():
+    """OpenIPMI's ipmi_sim and ipmitool are installed."""
+    return shutil.which("ipmi_sim") is not None and shutil.which("ipmitool") is not None
+
+
 def have_ipmi_sim():
     """ipmi_sim, ipmitool and the stand-in's real backend are all there."""
-    return shutil.which("ipmi_sim") is not None and shutil.which("ipmitool") is not None and have_real_backend()
+    return have_tools() and have_real_backend()
 
 
 class IpmiSim:
