@@ -27,16 +27,39 @@ void SendThread::send(std::unique_ptr<ZVMPPacket> packet) {
   MonitorLock lock = monitor_.lock();
   while (queuedBytes_ > kMaxQueuedBytes && running_ && !isStopRequested()) monitor_.wait(lock);
   if (queuedBytes_ > kMaxQueuedBytes && isStopRequested()) return;
+  // Only this thread waits for an empty queue to fill; it is woken after
+  // the lock is released, so it does not wake into a held lock.
+  const bool wake = queue_.empty() && !writing_;
   queue_.push_back({std::move(packet), nullptr, bytes});
   queuedBytes_ += bytes;
-  monitor_.notifyAll();
+  lock.unlock();
+  if (wake) monitor_.notifyAll();
 }
 
-void SendThread::send(ResponseChunk* chunk) {
+void SendThread::send(ResponseChunk* chunk, bool writeHere) {
   if (chunk == nullptr) return;
   MonitorLock lock = monitor_.lock();
+  if (writeHere && queue_.empty() && !writing_ && running_ && !isStopRequested()) {
+    writing_ = true;
+    lock.unlock();
+    const iovec buffer{chunk->bytes(), chunk->length()};
+    try {
+      session_->getOutputStream().writeVec(&buffer, 1);
+    } catch (const TextError&) {
+      // No connection any more: the session is stopping.
+    }
+    chunk->pool()->give(chunk);
+    MonitorLock again = monitor_.lock();
+    writing_ = false;
+    again.unlock();
+    // Whatever was queued meanwhile, a stop, or waitDrained() goes on now.
+    monitor_.notifyAll();
+    return;
+  }
+  const bool wake = queue_.empty() && !writing_;
   queue_.push_back({nullptr, chunk, 0});
-  monitor_.notifyAll();
+  lock.unlock();
+  if (wake) monitor_.notifyAll();
 }
 
 void SendThread::stopThread() {
@@ -122,7 +145,8 @@ bool SendThread::writeBatch() {
 void SendThread::run() {
   for (;;) {
     MonitorLock lock = monitor_.lock();
-    while (queue_.empty() && !isStopRequested()) monitor_.wait(lock);
+    // A chunk a caller is writing itself is finished first, even on a stop.
+    while (writing_ || (queue_.empty() && !isStopRequested())) monitor_.wait(lock);
     if (queue_.empty()) break;
     batch_.swap(queue_);
     queuedBytes_ = 0;
