@@ -5,35 +5,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sim_state.h"
+#include "state_dir_fixture.h"
 
 namespace {
 
 constexpr int kRounds = 300;
 
-class SimState : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char dir[] = "/tmp/zqhipm-state-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    setenv("QELSIM_STATE", dir, 1);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    unsetenv("QELSIM_STATE");
-  }
-  std::string dir_;
-};
+using SimState = qelsim_test::StateDirTest;
 
 void AddMany(int rounds) {
   for (int i = 0; i < rounds; ++i) qelsim::StoreAddCounter("count", 1);
+}
+
+// A child process and this one add kRounds each at the same time.
+void AddManyHereAndInAChild() {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AddMany(kRounds);
+    _exit(0);
+  }
+  AddMany(kRounds);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(SimState, ThreadsDoNotLoseCounterUpdates) {
@@ -47,16 +48,7 @@ TEST_F(SimState, ForkedChildLocksOnItsOwn) {
   // The parent has its lock file open before the fork: the child must not
   // share it, or both would hold the lock at once and lose updates.
   AddMany(1);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    AddMany(kRounds);
-    _exit(0);
-  }
-  AddMany(kRounds);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  AddManyHereAndInAChild();
   EXPECT_EQ(qelsim::StoreCounter("count"), uint64_t(2 * kRounds + 1));
 }
 
@@ -73,15 +65,7 @@ TEST_F(SimState, RemovedDirectoryIsCreatedAgain) {
   ASSERT_TRUE(qelsim::ReadTextFile(qelsim::StatePath("requests.log"), &text));
   EXPECT_EQ(text, "line\n");
   // Another process locks the new lock file, so it excludes this one again.
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    AddMany(kRounds);
-    _exit(0);
-  }
-  AddMany(kRounds);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  AddManyHereAndInAChild();
   EXPECT_EQ(qelsim::StoreCounter("count"), uint64_t(2 * kRounds + 1));
 }
 
