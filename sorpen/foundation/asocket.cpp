@@ -210,6 +210,12 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
     uint8_t* into = buffered ? in_.data() : buffer;
     const size_t room = buffered ? kInputBuffer : size;
     if (useTls_ && ssl_ != nullptr) {
+      // Nothing buffered: wait for input first rather than ask OpenSSL for
+      // it and be told to wait (and meet the writer in its lock).
+      if (tlsDrained_) {
+        tlsDrained_ = false;
+        if (feedTls(op.fd(), tlsDrainedFeeds_) < 0) return shut_.load() ? 0 : -1;
+      }
       int n;
       int error = SSL_ERROR_NONE;
       unsigned long reason = 0;
@@ -223,8 +229,12 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
         if (n <= 0) {
           error = SSL_get_error(ssl_, n);
           if (error == SSL_ERROR_SSL) reason = ERR_peek_error();
+        } else if (SSL_has_pending(ssl_) == 0) {
+          std::lock_guard<std::mutex> raw(tlsRawMutex_);
+          tlsDrained_ = tlsRaw_.size() == tlsRawPos_;
+          tlsDrainedFeeds_ = tlsFeeds_;
         }
-        feeds = tlsFeeds_;
+        feeds = tlsFeedsWhenStarved_;
         produced = tlsOutPending_.size() > before;
       }
       // Reading made an answer (a key update, an alert): it leaves now.
@@ -286,7 +296,7 @@ bool ASocket::tlsOut(int fd, const uint8_t* bytes, size_t length) {
       ERR_clear_error();
       n = SSL_write(ssl_, bytes + done, int(chunk));
       error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, n);
-      feeds = tlsFeeds_;
+      feeds = tlsFeedsWhenStarved_;
       pending = tlsOutPending_.size();
     }
     if (n > 0) {

@@ -145,13 +145,21 @@ class ASocket : public AOutputStream, public AInputStream {
   size_t inEnd_ = 0;
   std::vector<iovec> outBuffers_;
   std::vector<uint8_t> tlsGather_;
-  // Under tlsMutex_: the records received and not yet taken by OpenSSL, the
-  // end of the stream, the number of feeds so far, and the records OpenSSL
-  // produced and nobody has sent yet.
+  // Under tlsRawMutex_ (taken inside tlsMutex_, or alone by a feed): the
+  // records received and not yet taken by OpenSSL, the end of the stream,
+  // the number of feeds so far and its value when OpenSSL last found no
+  // input. A feed thus never waits for OpenSSL's work.
   std::vector<uint8_t> tlsRaw_;
   size_t tlsRawPos_ = 0;
   bool tlsEof_ = false;
   uint64_t tlsFeeds_ = 0;
+  uint64_t tlsFeedsWhenStarved_ = 0;
+  std::mutex tlsRawMutex_;
+  // Reading thread only: the last SSL_read left nothing buffered, so the
+  // next one waits for input first (tlsDrainedFeeds_ feeds then).
+  bool tlsDrained_ = false;
+  uint64_t tlsDrainedFeeds_ = 0;
+  // Under tlsMutex_: the records OpenSSL produced and nobody has sent yet.
   std::vector<uint8_t> tlsOutPending_;
   // Under tlsFeedMutex_: one thread at a time reads the socket for TLS.
   std::vector<uint8_t> tlsFeedBuffer_;

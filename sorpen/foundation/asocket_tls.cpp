@@ -99,9 +99,11 @@ int ASocket::bioWrite(BIO* bio, const char* bytes, int length) {
 int ASocket::bioRead(BIO* bio, char* into, int size) {
   auto* self = static_cast<ASocket*>(BIO_get_data(bio));
   BIO_clear_retry_flags(bio);
+  std::lock_guard<std::mutex> raw(self->tlsRawMutex_);
   const size_t have = self->tlsRaw_.size() - self->tlsRawPos_;
   if (have == 0) {
     if (self->tlsEof_) return 0;
+    self->tlsFeedsWhenStarved_ = self->tlsFeeds_;
     BIO_set_retry_read(bio);
     return -1;
   }
@@ -117,6 +119,7 @@ int ASocket::bioRead(BIO* bio, char* into, int size) {
 
 long ASocket::bioCtrl(BIO* bio, int command, long, void*) {
   auto* self = static_cast<ASocket*>(BIO_get_data(bio));
+  std::lock_guard<std::mutex> raw(self->tlsRawMutex_);
   const size_t have = self->tlsRaw_.size() - self->tlsRawPos_;
   switch (command) {
     case BIO_CTRL_FLUSH: return 1;
@@ -131,7 +134,7 @@ int ASocket::feedTls(int fd, uint64_t feeds) {
   constexpr size_t kFeedBytes = size_t(64) << 10;
   std::lock_guard<std::mutex> feed(tlsFeedMutex_);
   {
-    std::lock_guard<std::mutex> lock(tlsMutex_);
+    std::lock_guard<std::mutex> raw(tlsRawMutex_);
     if (tlsFeeds_ != feeds || tlsEof_) return 1;
   }
   if (tlsFeedBuffer_.size() != kFeedBytes) tlsFeedBuffer_.resize(kFeedBytes);
@@ -148,7 +151,7 @@ int ASocket::feedTls(int fd, uint64_t feeds) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
     return -1;
   }
-  std::lock_guard<std::mutex> lock(tlsMutex_);
+  std::lock_guard<std::mutex> raw(tlsRawMutex_);
   if (n == 0) tlsEof_ = true;
   tlsRaw_.insert(tlsRaw_.end(), tlsFeedBuffer_.data(), tlsFeedBuffer_.data() + n);
   ++tlsFeeds_;
@@ -232,11 +235,13 @@ int ASocket::startTLS(bool verify) {
   SSL_set_app_data(ssl_, this);
   {
     std::lock_guard<std::mutex> lock(tlsMutex_);
+    std::lock_guard<std::mutex> raw(tlsRawMutex_);
     // Bytes already read past the plain exchange begin the TLS stream.
     tlsRaw_.assign(in_.begin() + ptrdiff_t(inPos_), in_.begin() + ptrdiff_t(inEnd_));
     tlsRawPos_ = 0;
     inPos_ = inEnd_ = 0;
     tlsEof_ = false;
+    tlsDrained_ = false;
     tlsOutPending_.clear();
   }
   if (!quiet_) std::printf("SSL Initialized\n");
@@ -269,7 +274,7 @@ int ASocket::startTLS(bool verify) {
         ERR_clear_error();
         rc = SSL_connect(ssl_);
         error = rc == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_, rc);
-        feeds = tlsFeeds_;
+        feeds = tlsFeedsWhenStarved_;
       }
       if (!sendTlsOutput(fd)) {
         rc = -1;

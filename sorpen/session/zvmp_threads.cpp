@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "foundation/error.h"
 #include "foundation/sleep.h"
@@ -93,6 +94,10 @@ int SendThread::start() {
   return result;
 }
 
+void SendThread::giveBack(Queued& item) {
+  if (item.chunk != nullptr) item.chunk->pool()->give(std::exchange(item.chunk, nullptr));
+}
+
 bool SendThread::writeBatch() {
   // Packets are built first, into one buffer, so the pointers into it stay valid.
   packetBytes_.clear();
@@ -116,24 +121,34 @@ bool SendThread::writeBatch() {
       break;
     }
   }
-  buffers_.clear();
+  // Written in groups of about one chunk, each chunk going back to its pool
+  // once its group is out, so the reader of the medium can go on meanwhile.
+  constexpr size_t kGroupBytes = ResponsePool::kMostDataBytes;
   size_t offset = 0;
+  size_t first = 0;
+  size_t grouped = 0;
+  buffers_.clear();
   for (size_t i = 0; i < usable; ++i) {
     const Queued& item = batch_[i];
     if (item.chunk != nullptr) {
       buffers_.push_back({item.chunk->bytes(), item.chunk->length()});
+      grouped += item.chunk->length();
     } else if (item.bytes > 0) {
       buffers_.push_back({packetBytes_.data() + offset, item.bytes});
       offset += item.bytes;
+      grouped += item.bytes;
     }
+    if (grouped < kGroupBytes && i + 1 < usable) continue;
+    try {
+      if (!buffers_.empty()) session_->getOutputStream().writeVec(buffers_.data(), buffers_.size());
+    } catch (const TextError& e) {
+      if (failure.empty()) failure = e.what();
+    }
+    for (; first <= i; ++first) giveBack(batch_[first]);
+    buffers_.clear();
+    grouped = 0;
   }
-  try {
-    if (!buffers_.empty()) session_->getOutputStream().writeVec(buffers_.data(), buffers_.size());
-  } catch (const TextError& e) {
-    if (failure.empty()) failure = e.what();
-  }
-  for (Queued& item : batch_)
-    if (item.chunk != nullptr) item.chunk->pool()->give(item.chunk);
+  for (; first < batch_.size(); ++first) giveBack(batch_[first]);
   batch_.clear();
   if (failure.empty()) return true;
   // A message that cannot be built (an over-long user name) ends the session.

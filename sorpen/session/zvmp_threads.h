@@ -59,6 +59,8 @@ class SendThread : public AThread {
   // Writes one batch taken from the queue; false when a packet could not be
   // built (the rest is dropped).
   bool writeBatch();
+  // Returns a written (or dropped) chunk to its pool.
+  static void giveBack(Queued& item);
 
   std::vector<Queued> queue_;
   std::vector<Queued> batch_;
