@@ -101,8 +101,8 @@ class ASocket : public AOutputStream, public AInputStream {
   static long bioCtrl(BIO* bio, int command, long number, void* pointer);
   static BIO_METHOD* bufferMethod();
   // Reads what the socket has into the TLS input unless another thread did
-  // since the caller's OpenSSL call (feeds was tlsFeeds_ then). The end of
-  // the stream is passed on to OpenSSL. 1 done, -1 error with errno set.
+  // since OpenSSL found none (feeds: tlsFeeds_ then). The end of the stream
+  // is passed on to OpenSSL. 1 done, -1 error with errno set.
   int feedTls(int fd, uint64_t feeds);
   // Sends what OpenSSL has produced, in order; false with errno set.
   bool sendTlsOutput(int fd);
