@@ -52,9 +52,11 @@ void SendThread::send(ResponseChunk* chunk, bool writeHere) {
     chunk->pool()->give(chunk);
     MonitorLock again = monitor_.lock();
     writing_ = false;
+    // This thread goes on with whatever was queued meanwhile, or with a stop;
+    // otherwise it is left asleep.
+    const bool wake = !queue_.empty() || isStopRequested();
     again.unlock();
-    // Whatever was queued meanwhile, a stop, or waitDrained() goes on now.
-    monitor_.notifyAll();
+    if (wake) monitor_.notifyAll();
     return;
   }
   const bool wake = queue_.empty() && !writing_;
