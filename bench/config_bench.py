@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Times local kovadi runs against the simulated controller and shows how much
 of each run is spent in sleeping (the settle pause of the object model's
-start, the pause between the objects config writes), so that the cost of our
-own code is visible next to it.
+start, the pause between the objects config writes) and in the stand-in
+itself (its requests and state records, as it reports through QELSIM_TIMES),
+so that the cost of our own code is visible next to them.
 
   bench/config_bench.py [--runs N] [--bin DIR]
 
@@ -13,7 +14,7 @@ Runs as root (local kovadi requires it) in a private mount namespace with a
 /run of its own, so the single-instance pid file of other runs does not
 interfere. For each command: the median wall time of N runs, the sleep time
 asked for in one traced run (strace, summing nanosleep and clock_nanosleep),
-and the difference.
+the median time spent inside the stand-in, and what is left: our own time.
 """
 
 import argparse
@@ -54,13 +55,31 @@ def sleep_ms(command, env, tmp):
     return total
 
 
-def wall_ms(command, env, runs):
-    times, rc = [], 0
+def standin_ms(path):
+    """Sums the stand-in's time over the lines its processes wrote."""
+    total = 0
+    try:
+        with open(path) as f:
+            for line in f:
+                fields = dict(part.split("=", 1) for part in line.split())
+                total += int(fields.get("ns", "0"))
+        os.unlink(path)
+    except FileNotFoundError:
+        pass
+    return total / 1e6
+
+
+def wall_ms(command, env, runs, tmp):
+    times, standin, rc = [], [], 0
+    report = os.path.join(tmp, "standin.times")
+    env = dict(env, QELSIM_TIMES=report)
     for _ in range(runs):
         start = time.perf_counter()
         rc = subprocess.run(command, env=env, capture_output=True, check=False).returncode
         times.append((time.perf_counter() - start) * 1000.0)
-    return statistics.median(times), rc
+        standin.append(standin_ms(report))
+    return statistics.median(times), statistics.median(standin), rc
+
 
 
 def main():
@@ -87,11 +106,11 @@ def main():
             ("getconfig -f one group", [kovadi, "getconfig", "-f", os.path.join(tmp, "serial.cfg"), "-g", "cfgSerial"]),
         ]
         print("build measured: " + build_info.describe(kovadi))
-        print("%-24s %4s %10s %10s %10s" % ("command", "exit", "wall ms", "sleep ms", "own ms"))
+        print("%-24s %4s %10s %10s %10s %10s" % ("command", "exit", "wall ms", "sleep ms", "stand-in ms", "own ms"))
         for name, command in commands:
-            wall, rc = wall_ms(command, env, args.runs)
+            wall, standin, rc = wall_ms(command, env, args.runs, tmp)
             slept = sleep_ms(command, env, tmp)
-            print("%-24s %4d %10.1f %10.1f %10.1f" % (name, rc, wall, slept, wall - slept))
+            print("%-24s %4d %10.1f %10.1f %11.1f %10.1f" % (name, rc, wall, slept, standin, wall - slept - standin))
         print("(median of %d runs; a non-zero exit is a group whose classes are not built yet)" % args.runs)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)

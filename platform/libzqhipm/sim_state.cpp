@@ -2,16 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <algorithm>
 #include <string>
+
+#include "sim_times.h"
 
 namespace qelsim {
 namespace {
@@ -21,8 +25,29 @@ constexpr const char* kDefaultState = "/tmp/qelsim-state";
 constexpr const char* kLockFile = ".lock";
 constexpr const char* kStoreDir = "store";
 
+// The lock file stays open between locks of a thread: taking the lock is one
+// flock and one fstat. Each thread has its own open file, so threads exclude
+// each other as processes do.
+struct HeldLockFile {
+  std::string path;
+  int fd = -1;
+  ~HeldLockFile() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 thread_local int t_lockDepth = 0;
-thread_local int t_lockFd = -1;
+thread_local HeldLockFile t_lockFile;
+// The state directory this thread has already made sure of.
+thread_local std::string t_madeDir;
+
+// Closes the thread's lock file. Also run in a forked child, which would
+// otherwise share the parent's open lock file, and so its lock.
+void DropLockFile() {
+  if (t_lockFile.fd >= 0) close(t_lockFile.fd);
+  t_lockFile.fd = -1;
+  t_lockFile.path.clear();
+}
 
 void MakeDir(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -30,39 +55,91 @@ void MakeDir(const std::string& path) {
   }
 }
 
-std::string StoreDir() {
-  std::string dir = StateDir() + "/" + kStoreDir;
+std::string StateDirName() {
+  const char* value = std::getenv(kStateVariable);
+  return (value != nullptr && value[0] != '\0') ? value : kDefaultState;
+}
+
+std::string StoreDir() { return StateDirName() + "/" + kStoreDir; }
+
+// Creates the state directory, and the store when the path lies in it, for
+// a file about to be created there.
+void MakeDirsFor(const std::string& path) {
+  const std::string dir = StateDirName();
+  if (path.compare(0, dir.size() + 1, dir + "/") != 0) return;
   MakeDir(dir);
-  return dir;
+  t_madeDir = dir;
+  const std::string store = StoreDir();
+  if (path.compare(0, store.size() + 1, store + "/") == 0) MakeDir(store);
+}
+
+// Runs open_file; when a directory on the way is missing (a first use, or
+// one removed meanwhile) creates it and runs open_file once more.
+template <class Open>
+int OpenCreatingDirs(const std::string& path, Open open_file) {
+  int fd = open_file();
+  if (fd < 0 && errno == ENOENT) {
+    MakeDirsFor(path);
+    fd = open_file();
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t w = write(fd, bytes + done, length - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += size_t(w);
+  }
+  return true;
+}
+
+// Opens the lock file of path into t_lockFile unless it is open already.
+void OpenLockFile(const std::string& path) {
+  if (t_lockFile.fd >= 0 && t_lockFile.path == path) return;
+  if (t_lockFile.fd >= 0) close(t_lockFile.fd);
+  t_lockFile.path = path;
+  t_lockFile.fd = OpenCreatingDirs(path, [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
 }
 
 }  // namespace
 
 std::string StateDir() {
-  const char* value = std::getenv(kStateVariable);
-  std::string dir = (value != nullptr && value[0] != '\0') ? value : kDefaultState;
-  MakeDir(dir);
+  std::string dir = StateDirName();
+  if (dir != t_madeDir) {
+    MakeDir(dir);
+    t_madeDir = dir;
+  }
   return dir;
 }
 
-std::string StatePath(const char* name) { return StateDir() + "/" + name; }
+std::string StatePath(const char* name) { return StateDirName() + "/" + name; }
 
 StateLock::StateLock() {
   if (t_lockDepth++ > 0) return;
-  std::string path = StatePath(kLockFile);
-  t_lockFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (t_lockFd < 0) return;
-  while (flock(t_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+  SimTimesEnter();
+  static std::once_flag atFork;
+  std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, &DropLockFile); });
+  const std::string path = StatePath(kLockFile);
+  // A lock file removed while open (the state directory was removed) no
+  // longer excludes anyone: it is opened again by its name.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    OpenLockFile(path);
+    if (t_lockFile.fd < 0) return;
+    while (flock(t_lockFile.fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    if (fstat(t_lockFile.fd, &st) != 0 || st.st_nlink > 0) return;
+    DropLockFile();
   }
 }
 
 StateLock::~StateLock() {
   if (--t_lockDepth > 0) return;
-  if (t_lockFd >= 0) {
-    flock(t_lockFd, LOCK_UN);
-    close(t_lockFd);
-    t_lockFd = -1;
-  }
+  if (t_lockFile.fd >= 0) flock(t_lockFile.fd, LOCK_UN);
+  SimTimesLeave();
 }
 
 bool StoreKeyValid(const std::string& key) {
@@ -77,33 +154,48 @@ bool StoreKeyValid(const std::string& key) {
 
 bool ReadTextFile(const std::string& path, std::string* text) {
   text->clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text->append(chunk, n);
-  std::fclose(f);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  constexpr size_t kStep = 4096;
+  for (;;) {
+    const size_t at = text->size();
+    text->resize(at + kStep);
+    ssize_t n = read(fd, text->data() + at, kStep);
+    if (n < 0 && errno == EINTR) {
+      text->resize(at);
+      continue;
+    }
+    text->resize(at + size_t(n > 0 ? n : 0));
+    // A short read of a regular file is its end.
+    if (n < ssize_t(kStep)) break;
+  }
+  close(fd);
   return true;
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
-  std::string tmp = path + ".tmpXXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
+  const std::string tmp = path + ".tmpXXXXXX";
+  std::vector<char> name;
+  int fd = OpenCreatingDirs(path, [&] {
+    name.assign(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    return mkostemp(name.data(), O_CLOEXEC);
+  });
   if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      close(fd);
-      unlink(name.data());
-      return false;
-    }
-    done += size_t(w);
+  if (!WriteAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+    close(fd);
+    unlink(name.data());
+    return false;
   }
   close(fd);
+  // An existing record is swapped with the new file, then the old one is
+  // removed: a reader sees the old or the new record, never a part. Plain
+  // rename over it would do the same, but ext4 then writes the new file out
+  // at once, which costs more than the whole request.
+  if (renameat2(AT_FDCWD, name.data(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    unlink(name.data());
+    return true;
+  }
   if (rename(name.data(), path.c_str()) != 0) {
     unlink(name.data());
     return false;
@@ -112,10 +204,11 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
 }
 
 void AppendText(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (f == nullptr) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  int fd = OpenCreatingDirs(
+      path, [&] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); });
+  if (fd < 0) return;
+  WriteAll(fd, text.data(), text.size());
+  close(fd);
 }
 
 bool StoreGet(const std::string& key, std::vector<uint8_t>* value) {

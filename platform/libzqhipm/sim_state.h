@@ -12,11 +12,13 @@
 
 namespace qelsim {
 
-// The state directory, created (mode 0700) when missing.
+// The state directory, created (mode 0700) when missing. Files created in
+// it, or in the store, create the directories again if they were removed.
 std::string StateDir();
 std::string StatePath(const char* name);
 
-// Exclusive lock of the state directory; nests within one thread.
+// Exclusive lock of the state directory (flock of its ".lock", kept open
+// by each thread between locks); nests within one thread.
 class StateLock {
  public:
   StateLock();

@@ -196,54 +196,57 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
     errno = EBADF;
     return -1;
   }
+  // Small reads go through the input buffer.
+  constexpr size_t kInputBuffer = size_t(16) << 10;
   for (;;) {
+    if (inPos_ < inEnd_) {
+      const size_t n = std::min(size, inEnd_ - inPos_);
+      std::memcpy(buffer, in_.data() + inPos_, n);
+      inPos_ += n;
+      return ssize_t(n);
+    }
+    const bool buffered = size < kInputBuffer;
+    if (buffered && in_.size() != kInputBuffer) in_.resize(kInputBuffer);
+    uint8_t* into = buffered ? in_.data() : buffer;
+    const size_t room = buffered ? kInputBuffer : size;
     if (useTls_ && ssl_ != nullptr) {
-      if (tlsInPos_ < tlsInEnd_) {
-        const size_t n = std::min(size, tlsInEnd_ - tlsInPos_);
-        std::memcpy(buffer, tlsIn_.data() + tlsInPos_, n);
-        tlsInPos_ += n;
-        return ssize_t(n);
-      }
-      // Small reads go through the input buffer.
-      constexpr size_t kInputBuffer = size_t(16) << 10;
-      const bool buffered = size < kInputBuffer;
-      if (buffered && tlsIn_.size() != kInputBuffer) tlsIn_.resize(kInputBuffer);
-      uint8_t* into = buffered ? tlsIn_.data() : buffer;
-      const size_t room = buffered ? kInputBuffer : size;
-      // Nothing buffered: wait for input first rather than ask OpenSSL for it
-      // and be told to wait.
-      if (tlsInputDrained_) {
-        tlsInputDrained_ = false;
-        if (waitReady(POLLIN, readTimeoutMs_) == 0) {
-          errno = ETIMEDOUT;
-          return -1;
-        }
+      // Nothing buffered: wait for input first rather than ask OpenSSL for
+      // it and be told to wait (and meet the writer in its lock).
+      if (tlsDrained_) {
+        tlsDrained_ = false;
+        if (feedTls(op.fd(), tlsDrainedFeeds_) < 0) return shut_.load() ? 0 : -1;
       }
       int n;
       int error = SSL_ERROR_NONE;
       unsigned long reason = 0;
+      uint64_t feeds;
+      bool produced;
       {
         std::lock_guard<std::mutex> lock(tlsMutex_);
+        const size_t before = tlsOutPending_.size();
         ERR_clear_error();
         n = SSL_read(ssl_, into, int(room > 0x40000000 ? 0x40000000 : room));
-        if (n > 0) {
-          tlsInputDrained_ = SSL_has_pending(ssl_) == 0;
-        } else {
+        if (n <= 0) {
           error = SSL_get_error(ssl_, n);
           if (error == SSL_ERROR_SSL) reason = ERR_peek_error();
+        } else if (SSL_has_pending(ssl_) == 0) {
+          std::lock_guard<std::mutex> raw(tlsRawMutex_);
+          tlsDrained_ = tlsRaw_.size() == tlsRawPos_;
+          tlsDrainedFeeds_ = tlsFeeds_;
         }
+        feeds = tlsFeedsWhenStarved_;
+        produced = tlsOutPending_.size() > before;
       }
+      // Reading made an answer (a key update, an alert): it leaves now.
+      if (produced && !sendTlsOutput(op.fd())) return shut_.load() ? 0 : -1;
       if (n > 0) {
         if (!buffered) return n;
-        tlsInPos_ = 0;
-        tlsInEnd_ = size_t(n);
+        inPos_ = 0;
+        inEnd_ = size_t(n);
         continue;
       }
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, readTimeoutMs_) == 0) {
-          errno = ETIMEDOUT;
-          return -1;
-        }
+      if (error == SSL_ERROR_WANT_READ) {
+        if (feedTls(op.fd(), feeds) < 0) return shut_.load() ? 0 : -1;
         continue;
       }
       if (error == SSL_ERROR_ZERO_RETURN) return 0;
@@ -255,7 +258,12 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
       return -1;
     }
     if (shut_.load()) return 0;
-    ssize_t n = recv(op.fd(), buffer, size, 0);
+    ssize_t n = recv(op.fd(), into, room, 0);
+    if (n > 0 && buffered) {
+      inPos_ = 0;
+      inEnd_ = size_t(n);
+      continue;
+    }
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return shut_.load() ? 0 : -1;
@@ -267,10 +275,11 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
   }
 }
 
-bool ASocket::tlsOut(const uint8_t* bytes, size_t length) {
-  // One call writes at most this much, so a reader is never kept from the
-  // TLS session for long.
-  constexpr size_t kMostPerCall = size_t(256) << 10;
+bool ASocket::tlsOut(int fd, const uint8_t* bytes, size_t length) {
+  // One call encrypts at most this much, so a reader is never kept from the
+  // TLS session for long; the records go out once this much has gathered.
+  constexpr size_t kMostPerCall = size_t(64) << 10;
+  constexpr size_t kSendFrom = size_t(256) << 10;
   size_t done = 0;
   while (done < length) {
     if (shut_.load()) {
@@ -280,21 +289,24 @@ bool ASocket::tlsOut(const uint8_t* bytes, size_t length) {
     const size_t chunk = std::min(length - done, kMostPerCall);
     int n;
     int error;
+    uint64_t feeds;
+    size_t pending;
     {
       std::lock_guard<std::mutex> lock(tlsMutex_);
       ERR_clear_error();
       n = SSL_write(ssl_, bytes + done, int(chunk));
       error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, n);
+      feeds = tlsFeedsWhenStarved_;
+      pending = tlsOutPending_.size();
     }
     if (n > 0) {
       done += size_t(n);
+      if (pending >= kSendFrom && !sendTlsOutput(fd)) return false;
       continue;
     }
-    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-      if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, writeTimeoutMs_) == 0) {
-        errno = ETIMEDOUT;
-        return false;
-      }
+    // A renegotiation: what it has to say goes out, its answer comes in.
+    if (error == SSL_ERROR_WANT_READ) {
+      if (!sendTlsOutput(fd) || feedTls(fd, feeds) < 0) return false;
       continue;
     }
     if (error != SSL_ERROR_SYSCALL || errno == 0) errno = EPROTO;
@@ -363,17 +375,18 @@ ssize_t ASocket::transferOut(const iovec* buffers, size_t count) {
     const size_t length = buffers[i].iov_len;
     const bool small = length < kGatherBelow;
     if (!tlsGather_.empty() && (!small || tlsGather_.size() + length > kGatherMost)) {
-      if (!tlsOut(tlsGather_.data(), tlsGather_.size())) return -1;
+      if (!tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size())) return -1;
       tlsGather_.clear();
     }
     if (small) {
       tlsGather_.insert(tlsGather_.end(), bytes, bytes + length);
-    } else if (!tlsOut(bytes, length)) {
+    } else if (!tlsOut(op.fd(), bytes, length)) {
       return -1;
     }
     done += length;
   }
-  if (!tlsGather_.empty() && !tlsOut(tlsGather_.data(), tlsGather_.size())) return -1;
+  if (!tlsGather_.empty() && !tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size())) return -1;
+  if (!sendTlsOutput(op.fd())) return -1;
   return ssize_t(done);
 }
 
@@ -480,9 +493,13 @@ void ASocket::shutdownBoth() {
 
 void ASocket::close() {
   if (tlsActive_ && !shut_.load()) {
-    std::lock_guard<std::mutex> lock(tlsMutex_);
-    if (SSL_shutdown(ssl_) == 0) SSL_shutdown(ssl_);
-    ERR_clear_error();
+    {
+      std::lock_guard<std::mutex> lock(tlsMutex_);
+      if (SSL_shutdown(ssl_) == 0) SSL_shutdown(ssl_);
+      ERR_clear_error();
+    }
+    const int fd = getHandle();
+    if (fd >= 0) sendTlsCloseNotify(fd);
   }
   tlsActive_ = false;
   int fd;

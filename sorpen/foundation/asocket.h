@@ -1,13 +1,14 @@
 // ASocket: a TCP client connection with big-endian stream operations that
 // can be switched to TLS once connected.
 //
-// One thread may read while another writes. Plain, the descriptor blocks and
-// the deadlines are the socket's own receive and send time-outs. Under TLS it
-// is non-blocking: each OpenSSL call runs under a lock and every wait for
-// readiness happens outside it, so a reader waiting for data never keeps the
-// writer out. shutdownBoth() wakes a blocked reader or writer at once; close()
-// waits for operations still running on other threads before it releases
-// the handle.
+// One thread may read while another writes. The descriptor blocks and the
+// deadlines are the socket's own receive and send time-outs. Under TLS,
+// OpenSSL works on buffers of this class, never on the descriptor: each
+// OpenSSL call runs under a lock that only covers the work in memory, and the
+// socket is read and written outside it, so neither side keeps the other out
+// for longer than one call, and the records of one write leave in one send.
+// shutdownBoth() wakes a blocked reader or writer at once; close() waits for
+// operations still running on other threads before it releases the handle.
 #pragma once
 
 #include <openssl/ssl.h>
@@ -94,12 +95,25 @@ class ASocket : public AOutputStream, public AInputStream {
   void createContext(bool verify);
   // 1 ready (or shut down), 0 deadline passed.
   int waitReady(short events, int32_t timeoutMs);
+  // The TLS session's own input and output, through tlsIn/tlsOutPending_.
+  static int bioWrite(BIO* bio, const char* bytes, int length);
+  static int bioRead(BIO* bio, char* into, int size);
+  static long bioCtrl(BIO* bio, int command, long number, void* pointer);
+  static BIO_METHOD* bufferMethod();
+  // Reads what the socket has into the TLS input unless another thread did
+  // since OpenSSL found none (feeds: tlsFeeds_ then). The end of the stream
+  // is passed on to OpenSSL. 1 done, -1 error with errno set.
+  int feedTls(int fd, uint64_t feeds);
+  // Sends what OpenSSL has produced, in order; false with errno set.
+  bool sendTlsOutput(int fd);
+  // The close_notify of close(): sent only if that does not wait.
+  void sendTlsCloseNotify(int fd);
   // >0 bytes, 0 end of stream, -1 error with errno set.
   ssize_t transferIn(uint8_t* buffer, size_t size);
   ssize_t transferOut(const iovec* buffers, size_t count);
   ssize_t plainOut(int fd, const iovec* buffers, size_t count);
-  // Writes all bytes through TLS; false with errno set.
-  bool tlsOut(const uint8_t* bytes, size_t length);
+  // Encrypts all bytes, sending as output gathers; false with errno set.
+  bool tlsOut(int fd, const uint8_t* bytes, size_t length);
   // Blocking for plain use, non-blocking under TLS.
   void setBlocking(int fd, bool blocking);
   void applyTimeouts(int fd);
@@ -123,15 +137,36 @@ class ASocket : public AOutputStream, public AInputStream {
   int32_t writeTimeoutMs_ = kDefaultIoTimeoutMs;
   std::atomic<bool> shut_{false};
   std::atomic<bool> blocking_{false};
-  // The last SSL_read left nothing buffered: wait for input before the next.
-  bool tlsInputDrained_ = false;
-  // Decrypted input not yet taken: one SSL_read serves several small reads,
-  // so the reader takes the TLS lock once per burst of packets.
-  std::vector<uint8_t> tlsIn_;
-  size_t tlsInPos_ = 0;
-  size_t tlsInEnd_ = 0;
+  // Input not yet taken (decrypted under TLS): one read of the socket or
+  // one SSL_read serves several small reads, such as a packet's header and
+  // its payload.
+  std::vector<uint8_t> in_;
+  size_t inPos_ = 0;
+  size_t inEnd_ = 0;
   std::vector<iovec> outBuffers_;
   std::vector<uint8_t> tlsGather_;
+  // Under tlsRawMutex_ (taken inside tlsMutex_, or alone by a feed): the
+  // records received and not yet taken by OpenSSL, the end of the stream,
+  // the number of feeds so far and its value when OpenSSL last found no
+  // input. A feed thus never waits for OpenSSL's work.
+  std::vector<uint8_t> tlsRaw_;
+  size_t tlsRawPos_ = 0;
+  bool tlsEof_ = false;
+  uint64_t tlsFeeds_ = 0;
+  uint64_t tlsFeedsWhenStarved_ = 0;
+  std::mutex tlsRawMutex_;
+  // Reading thread only: the last SSL_read left nothing buffered, so the
+  // next one waits for input first (tlsDrainedFeeds_ feeds then).
+  bool tlsDrained_ = false;
+  uint64_t tlsDrainedFeeds_ = 0;
+  // Under tlsMutex_: the records OpenSSL produced and nobody has sent yet.
+  std::vector<uint8_t> tlsOutPending_;
+  // Under tlsFeedMutex_: one thread at a time reads the socket for TLS.
+  std::vector<uint8_t> tlsFeedBuffer_;
+  std::mutex tlsFeedMutex_;
+  // Under tlsSendMutex_: one thread at a time takes the output and sends it.
+  std::vector<uint8_t> tlsSending_;
+  std::mutex tlsSendMutex_;
   std::mutex tlsMutex_;
   std::mutex opsMutex_;
   std::condition_variable opsDone_;

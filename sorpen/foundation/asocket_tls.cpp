@@ -2,12 +2,15 @@
 // "sslError.log" report.
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -63,7 +66,126 @@ bool IsIpLiteral(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
+int BioCreate(BIO* bio) {
+  BIO_set_init(bio, 1);
+  return 1;
+}
+
 }  // namespace
+
+// OpenSSL's input and output: the buffers of the ASocket in the BIO's data.
+BIO_METHOD* ASocket::bufferMethod() {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "sorpen socket buffers");
+    if (m != nullptr) {
+      BIO_meth_set_write(m, &ASocket::bioWrite);
+      BIO_meth_set_read(m, &ASocket::bioRead);
+      BIO_meth_set_ctrl(m, &ASocket::bioCtrl);
+      BIO_meth_set_create(m, &BioCreate);
+    }
+    return m;
+  }();
+  return method;
+}
+
+int ASocket::bioWrite(BIO* bio, const char* bytes, int length) {
+  auto* self = static_cast<ASocket*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  if (length <= 0) return 0;
+  self->tlsOutPending_.insert(self->tlsOutPending_.end(), bytes, bytes + length);
+  return length;
+}
+
+int ASocket::bioRead(BIO* bio, char* into, int size) {
+  auto* self = static_cast<ASocket*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  std::lock_guard<std::mutex> raw(self->tlsRawMutex_);
+  const size_t have = self->tlsRaw_.size() - self->tlsRawPos_;
+  if (have == 0) {
+    if (self->tlsEof_) return 0;
+    self->tlsFeedsWhenStarved_ = self->tlsFeeds_;
+    BIO_set_retry_read(bio);
+    return -1;
+  }
+  const size_t n = std::min(have, size_t(size > 0 ? size : 0));
+  std::memcpy(into, self->tlsRaw_.data() + self->tlsRawPos_, n);
+  self->tlsRawPos_ += n;
+  if (self->tlsRawPos_ == self->tlsRaw_.size()) {
+    self->tlsRaw_.clear();
+    self->tlsRawPos_ = 0;
+  }
+  return int(n);
+}
+
+long ASocket::bioCtrl(BIO* bio, int command, long, void*) {
+  auto* self = static_cast<ASocket*>(BIO_get_data(bio));
+  std::lock_guard<std::mutex> raw(self->tlsRawMutex_);
+  const size_t have = self->tlsRaw_.size() - self->tlsRawPos_;
+  switch (command) {
+    case BIO_CTRL_FLUSH: return 1;
+    case BIO_CTRL_PENDING: return long(have);
+    case BIO_CTRL_WPENDING: return long(self->tlsOutPending_.size());
+    case BIO_CTRL_EOF: return self->tlsEof_ && have == 0 ? 1 : 0;
+    default: return 0;
+  }
+}
+
+int ASocket::feedTls(int fd, uint64_t feeds) {
+  constexpr size_t kFeedBytes = size_t(64) << 10;
+  std::lock_guard<std::mutex> feed(tlsFeedMutex_);
+  {
+    std::lock_guard<std::mutex> raw(tlsRawMutex_);
+    if (tlsFeeds_ != feeds || tlsEof_) return 1;
+  }
+  if (tlsFeedBuffer_.size() != kFeedBytes) tlsFeedBuffer_.resize(kFeedBytes);
+  ssize_t n;
+  for (;;) {
+    if (shut_.load()) {
+      n = 0;
+      break;
+    }
+    n = recv(fd, tlsFeedBuffer_.data(), kFeedBytes, 0);
+    if (n >= 0) break;
+    if (errno == EINTR) continue;
+    // Blocking, the socket's receive time-out has passed.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
+    return -1;
+  }
+  std::lock_guard<std::mutex> raw(tlsRawMutex_);
+  if (n == 0) tlsEof_ = true;
+  tlsRaw_.insert(tlsRaw_.end(), tlsFeedBuffer_.data(), tlsFeedBuffer_.data() + n);
+  ++tlsFeeds_;
+  return 1;
+}
+
+bool ASocket::sendTlsOutput(int fd) {
+  std::lock_guard<std::mutex> send(tlsSendMutex_);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(tlsMutex_);
+      if (tlsOutPending_.empty()) return true;
+      tlsSending_.swap(tlsOutPending_);
+    }
+    const iovec buffer{tlsSending_.data(), tlsSending_.size()};
+    const ssize_t n = plainOut(fd, &buffer, 1);
+    tlsSending_.clear();
+    if (n < 0) return false;
+  }
+}
+
+void ASocket::sendTlsCloseNotify(int fd) {
+  std::unique_lock<std::mutex> send(tlsSendMutex_, std::try_to_lock);
+  if (!send.owns_lock()) return;  // a write is stuck: the close goes without it
+  {
+    std::lock_guard<std::mutex> lock(tlsMutex_);
+    tlsSending_.swap(tlsOutPending_);
+    tlsOutPending_.clear();
+  }
+  if (!tlsSending_.empty() && ::send(fd, tlsSending_.data(), tlsSending_.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
+    // The peer is gone or not reading: it learns of the close from TCP.
+  }
+  tlsSending_.clear();
+}
 
 int ASocket::verify_callback(int verdict, X509_STORE_CTX* store) {
   if (verdict == 0) {
@@ -111,10 +233,17 @@ int ASocket::startTLS(bool verify) {
     throw TextError("SSL Connection error");
   }
   SSL_set_app_data(ssl_, this);
-  // OpenSSL's calls must return instead of blocking: their waits happen
-  // outside the lock.
-  if (getHandle() >= 0) setBlocking(getHandle(), false);
-  tlsInputDrained_ = false;
+  {
+    std::lock_guard<std::mutex> lock(tlsMutex_);
+    std::lock_guard<std::mutex> raw(tlsRawMutex_);
+    // Bytes already read past the plain exchange begin the TLS stream.
+    tlsRaw_.assign(in_.begin() + ptrdiff_t(inPos_), in_.begin() + ptrdiff_t(inEnd_));
+    tlsRawPos_ = 0;
+    inPos_ = inEnd_ = 0;
+    tlsEof_ = false;
+    tlsDrained_ = false;
+    tlsOutPending_.clear();
+  }
   if (!quiet_) std::printf("SSL Initialized\n");
   tlsActive_ = false;
   verifyError_ = 0;  // recorded per handshake
@@ -122,7 +251,13 @@ int ASocket::startTLS(bool verify) {
   int fd = getHandle();
   while (fd >= 0) {
     SSL_clear(ssl_);
-    SSL_set_fd(ssl_, fd);
+    BIO* buffers = bufferMethod() != nullptr ? BIO_new(bufferMethod()) : nullptr;
+    if (buffers == nullptr) {
+      failed = true;
+      break;
+    }
+    BIO_set_data(buffers, this);
+    SSL_set_bio(ssl_, buffers, buffers);
     if (IsIpLiteral(host_)) {
       X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host_.c_str());
     } else {
@@ -132,15 +267,21 @@ int ASocket::startTLS(bool verify) {
     if (!quiet_) std::printf("SSL Start handshake\n");
     int rc;
     for (;;) {
+      int error;
+      uint64_t feeds;
       {
         std::lock_guard<std::mutex> lock(tlsMutex_);
         ERR_clear_error();
         rc = SSL_connect(ssl_);
+        error = rc == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_, rc);
+        feeds = tlsFeedsWhenStarved_;
       }
-      if (rc == 1) break;
-      int error = SSL_get_error(ssl_, rc);
-      if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) break;
-      if (waitReady(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, readTimeoutMs_) == 0) break;
+      if (!sendTlsOutput(fd)) {
+        rc = -1;
+        break;
+      }
+      if (rc == 1 || error != SSL_ERROR_WANT_READ) break;
+      if (feedTls(fd, feeds) < 0) break;
     }
     if (rc == 1) {
       tlsActive_ = true;

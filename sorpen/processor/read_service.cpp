@@ -119,7 +119,7 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
       length += ClientStatusMessage::kLength;
     }
     chunk->setLength(length);
-    session_->sendResponseChunk(hold.handOn());
+    session_->sendResponseChunk(hold.handOn(), blocksLeft == 0);
   }
 }
 

@@ -48,8 +48,10 @@ class ZVMPSession {
   void sendMapRequest2(LocalDevice* local, RemoteDevice* remote);
   void sendMapRequest(LocalDevice* local, RemoteDevice* remote);
   // Hands a chunk of ReadResponses (from the request processor's read
-  // buffer) to the send thread, which gives it back once written.
-  void sendResponseChunk(ResponseChunk* chunk);
+  // buffer) to the send thread, which gives it back once written. A chunk
+  // that ends a request may be written by the caller when the send thread
+  // has nothing to do (see SendThread::send).
+  void sendResponseChunk(ResponseChunk* chunk, bool endsRequest = false);
   // True while the send thread has nothing to write.
   bool isSendIdle() { return sendThread_.isIdle(); }
   void sendHeartbeat();

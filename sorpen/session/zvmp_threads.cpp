@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "foundation/error.h"
 #include "foundation/sleep.h"
@@ -27,16 +28,41 @@ void SendThread::send(std::unique_ptr<ZVMPPacket> packet) {
   MonitorLock lock = monitor_.lock();
   while (queuedBytes_ > kMaxQueuedBytes && running_ && !isStopRequested()) monitor_.wait(lock);
   if (queuedBytes_ > kMaxQueuedBytes && isStopRequested()) return;
+  // Only this thread waits for an empty queue to fill; it is woken after
+  // the lock is released, so it does not wake into a held lock.
+  const bool wake = queue_.empty() && !writing_;
   queue_.push_back({std::move(packet), nullptr, bytes});
   queuedBytes_ += bytes;
-  monitor_.notifyAll();
+  lock.unlock();
+  if (wake) monitor_.notifyAll();
 }
 
-void SendThread::send(ResponseChunk* chunk) {
+void SendThread::send(ResponseChunk* chunk, bool writeHere) {
   if (chunk == nullptr) return;
   MonitorLock lock = monitor_.lock();
+  if (writeHere && queue_.empty() && !writing_ && running_ && !isStopRequested()) {
+    writing_ = true;
+    lock.unlock();
+    const iovec buffer{chunk->bytes(), chunk->length()};
+    try {
+      session_->getOutputStream().writeVec(&buffer, 1);
+    } catch (const TextError&) {
+      // No connection any more: the session is stopping.
+    }
+    chunk->pool()->give(chunk);
+    MonitorLock again = monitor_.lock();
+    writing_ = false;
+    // This thread goes on with whatever was queued meanwhile, or with a stop;
+    // otherwise it is left asleep.
+    const bool wake = !queue_.empty() || isStopRequested();
+    again.unlock();
+    if (wake) monitor_.notifyAll();
+    return;
+  }
+  const bool wake = queue_.empty() && !writing_;
   queue_.push_back({nullptr, chunk, 0});
-  monitor_.notifyAll();
+  lock.unlock();
+  if (wake) monitor_.notifyAll();
 }
 
 void SendThread::stopThread() {
@@ -70,6 +96,10 @@ int SendThread::start() {
   return result;
 }
 
+void SendThread::giveBack(Queued& item) {
+  if (item.chunk != nullptr) item.chunk->pool()->give(std::exchange(item.chunk, nullptr));
+}
+
 bool SendThread::writeBatch() {
   // Packets are built first, into one buffer, so the pointers into it stay valid.
   packetBytes_.clear();
@@ -93,24 +123,34 @@ bool SendThread::writeBatch() {
       break;
     }
   }
-  buffers_.clear();
+  // Written in groups of about one chunk, each chunk going back to its pool
+  // once its group is out, so the reader of the medium can go on meanwhile.
+  constexpr size_t kGroupBytes = ResponsePool::kMostDataBytes;
   size_t offset = 0;
+  size_t first = 0;
+  size_t grouped = 0;
+  buffers_.clear();
   for (size_t i = 0; i < usable; ++i) {
     const Queued& item = batch_[i];
     if (item.chunk != nullptr) {
       buffers_.push_back({item.chunk->bytes(), item.chunk->length()});
+      grouped += item.chunk->length();
     } else if (item.bytes > 0) {
       buffers_.push_back({packetBytes_.data() + offset, item.bytes});
       offset += item.bytes;
+      grouped += item.bytes;
     }
+    if (grouped < kGroupBytes && i + 1 < usable) continue;
+    try {
+      if (!buffers_.empty()) session_->getOutputStream().writeVec(buffers_.data(), buffers_.size());
+    } catch (const TextError& e) {
+      if (failure.empty()) failure = e.what();
+    }
+    for (; first <= i; ++first) giveBack(batch_[first]);
+    buffers_.clear();
+    grouped = 0;
   }
-  try {
-    if (!buffers_.empty()) session_->getOutputStream().writeVec(buffers_.data(), buffers_.size());
-  } catch (const TextError& e) {
-    if (failure.empty()) failure = e.what();
-  }
-  for (Queued& item : batch_)
-    if (item.chunk != nullptr) item.chunk->pool()->give(item.chunk);
+  for (; first < batch_.size(); ++first) giveBack(batch_[first]);
   batch_.clear();
   if (failure.empty()) return true;
   // A message that cannot be built (an over-long user name) ends the session.
@@ -122,7 +162,8 @@ bool SendThread::writeBatch() {
 void SendThread::run() {
   for (;;) {
     MonitorLock lock = monitor_.lock();
-    while (queue_.empty() && !isStopRequested()) monitor_.wait(lock);
+    // A chunk a caller is writing itself is finished first, even on a stop.
+    while (writing_ || (queue_.empty() && !isStopRequested())) monitor_.wait(lock);
     if (queue_.empty()) break;
     batch_.swap(queue_);
     queuedBytes_ = 0;

@@ -21,7 +21,8 @@ class ZVMPSession;
 
 // Writes queued packets and response chunks in order; the queue owns each
 // packet until it is written, and gives each chunk back to its pool once
-// written. Each wake-up takes everything queued and writes it at once. Asked
+// written. Each wake-up takes everything queued and writes it at once. Only
+// one writer at a time: this thread, or a caller writing a chunk itself. Asked
 // to stop, it still writes what is queued, then ends.
 //
 // Packets in the queue hold at most about kMaxQueuedBytes: a producer waits
@@ -40,8 +41,10 @@ class SendThread : public AThread {
   void stopThread();
   // Queues a packet; null is ignored. Waits while the queue is full.
   void send(std::unique_ptr<ZVMPPacket> packet);
-  // Queues a filled response chunk; null is ignored.
-  void send(ResponseChunk* chunk);
+  // Queues a filled response chunk; null is ignored. With writeHere, and
+  // nothing queued or being written, the caller writes it at once instead:
+  // a lone response then leaves without waking this thread.
+  void send(ResponseChunk* chunk, bool writeHere = false);
   // Nothing queued and nothing being written: the connection waits for data.
   bool isIdle();
   // Waits at most ms for the thread to write out its queue and end.
@@ -56,6 +59,8 @@ class SendThread : public AThread {
   // Writes one batch taken from the queue; false when a packet could not be
   // built (the rest is dropped).
   bool writeBatch();
+  // Returns a written (or dropped) chunk to its pool.
+  static void giveBack(Queued& item);
 
   std::vector<Queued> queue_;
   std::vector<Queued> batch_;

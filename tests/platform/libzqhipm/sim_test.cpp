@@ -13,24 +13,15 @@
 #include "common/byteorder.h"
 #include "sim_faults.h"
 #include "sim_state.h"
+#include "state_dir_fixture.h"
 #include "zqhipm.h"
 
 namespace {
 
 using qelsim::StoreCounter;
 
-class Sim : public ::testing::Test {
+class Sim : public qelsim_test::StateDirTest {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/zqhipm-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    setenv("QELSIM_STATE", dir, 1);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    unsetenv("QELSIM_STATE");
-  }
   void Fault(const std::string& rule) { qelsim::AppendText(qelsim::StatePath("faults"), rule + "\n"); }
   std::string Log() {
     std::string text;
@@ -42,7 +33,6 @@ class Sim : public ::testing::Test {
     qelsim::ReadTextFile(qelsim::StatePath("faults"), &text);
     return text;
   }
-  std::string dir_;
 };
 
 using Record = std::array<uint8_t, 64>;

@@ -192,5 +192,76 @@ TEST_F(TlsTest, ReaderBlockedInTlsReadDoesNotStallTheWriterAndStopWakesIt) {
   sink.done = true;
 }
 
+// A TLS 1.3 server that checks a byte pattern as it arrives and, part-way,
+// asks for a key update and sends "ping"; at the end it answers "done".
+class KeyUpdateServer {
+ public:
+  KeyUpdateServer(const std::string& cert, const std::string& key, size_t total)
+      : total_(total), server_([this, cert, key](int fd) { serve(fd, cert, key); }) {}
+  uint16_t port() const { return server_.port(); }
+  std::atomic<size_t> matched{0};
+  std::atomic<bool> updated{false};
+
+ private:
+  void serve(int fd, const std::string& cert, const std::string& key) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+    SSL_CTX_use_certificate_chain_file(ctx, cert.c_str());
+    SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM);
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+      std::vector<uint8_t> buffer(65536);
+      size_t at = 0;
+      while (at < total_) {
+        int n = SSL_read(ssl, buffer.data(), int(buffer.size()));
+        if (n <= 0) break;
+        for (int i = 0; i < n; ++i, ++at)
+          if (buffer[size_t(i)] != uint8_t(at * 31 + at / 4099)) goto end;
+        matched = at;
+        if (!updated && at >= total_ / 4) {
+          updated = SSL_key_update(ssl, SSL_KEY_UPDATE_REQUESTED) == 1 && SSL_write(ssl, "ping", 4) == 4;
+        }
+      }
+      if (at == total_) SSL_write(ssl, "done", 4);
+    }
+  end:
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+  }
+  size_t total_;
+  sorpen_test::LoopbackServer server_;
+};
+
+TEST_F(TlsTest, KeyUpdateMidStreamWhileWritingKeepsBothDirectionsIntact) {
+  // The reading thread answers the key update while the writing thread goes
+  // on: both share the TLS session, and every byte must still arrive.
+  const size_t total = 8u << 20;
+  KeyUpdateServer server(dir.file("server.pem"), dir.file("server.key"), total);
+  ASocket s("127.0.0.1", server.port(), true);
+  s.setTimeouts(20000, 20000);
+  ASSERT_EQ(s.startTLS(false), 1);
+  s.setUseTLS(true);
+  std::string got;
+  std::thread reader([&] {
+    uint8_t word[4];
+    while (got.size() < 8 && s.readFully(word, 0, 4) == 4) got.append(reinterpret_cast<char*>(word), 4);
+  });
+  std::vector<uint8_t> block(100000);
+  for (size_t at = 0; at < total;) {
+    const size_t n = std::min(block.size(), total - at);
+    for (size_t i = 0; i < n; ++i) block[i] = uint8_t((at + i) * 31 + (at + i) / 4099);
+    s.write(block.data(), n);
+    at += n;
+  }
+  reader.join();
+  EXPECT_TRUE(server.updated.load());
+  EXPECT_EQ(server.matched.load(), total);
+  EXPECT_EQ(got, "pingdone");
+  EXPECT_EQ(s.getState(), ASocket::STATE_CONNECTED);
+  s.close();
+}
+
 }  // namespace
 }  // namespace sorpen
