@@ -47,5 +47,5 @@ constexpr int kRemoteSaveCannotWrite = 2;
 // Size of a regular file, or -1 when it cannot be opened or read through.
 long long RemoteFileSize(const char* path);
 
-// Whether the text names an existing file (the Part's FileExists).
+// Whether the text names an existing file (FileExists).
 bool RemoteFileExists(const char* path);
