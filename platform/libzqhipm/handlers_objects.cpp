@@ -7,9 +7,15 @@
 //   store "file.T.N"        file of token T at index N; "file.22.4" the CSR status
 //   store "sessions"        the session table in its wire form
 //   store "post", "fwstatus"
+//   store "fwwalk"          a TFTP update's start (8, LE, seconds on the clock)
+//   store "fwwalk.script"   its steps: state code (4, LE), seconds (1); the
+//                           last step lasts for ever. Without it: ready 3 s,
+//                           in progress 9 s (the percentage walks), complete
+// While "fwwalk" is stored the status answers the step the clock is in.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -17,6 +23,7 @@
 #include "sim_objects.h"
 #include "sim_registry.h"
 #include "sim_state.h"
+#include "sim_tokens.h"
 #include "sim_x509.h"
 
 namespace {
@@ -34,6 +41,64 @@ std::string Key(const char* kind, unsigned a, int b = -1) {
 }
 
 std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+
+// --- TFTP update --------------------------------------------------------------
+
+// Offsets of the firmware settings record (token 16) in its full-width form.
+constexpr size_t kFwTftpPathAt = 56, kFwTftpPathArea = 256, kFwTftpIpAt = 346, kFwTftpIpArea = 40;
+constexpr uint32_t kFwReady = 0x4006000A, kFwRunning = 0x40060004, kFwComplete = 0x40060006;
+constexpr uint8_t kDefaultWalk[] = {0x0A, 0x00, 0x06, 0x40, 3, 0x04, 0x00, 0x06, 0x40, 9, 0x06, 0x00, 0x06, 0x40, 1};
+static_assert(kFwReady == 0x4006000A && kFwRunning == 0x40060004 && kFwComplete == 0x40060006);
+
+std::string Text8(const std::vector<uint8_t>& record, size_t at, size_t area) {
+  if (at >= record.size()) return {};
+  const size_t n = std::min<size_t>({record[at], area, record.size() - at - 1});
+  return std::string(record.begin() + long(at + 1), record.begin() + long(at + 1 + n));
+}
+
+uint64_t Now() { return uint64_t(std::time(nullptr)); }
+
+// The controller fetches the image from the server its settings name.
+void TftpStarted() {
+  std::string address, path;
+  if (const TokenSchema* fw = FindTokenSchema(16)) {
+    const std::vector<uint8_t> record = TokenLoad(*fw, 0);
+    address = Text8(record, kFwTftpIpAt, kFwTftpIpArea);
+    path = Text8(record, kFwTftpPathAt, kFwTftpPathArea);
+  }
+  Journal("tftp-fetch " + address + " " + path);
+  std::vector<uint8_t> start(8);
+  const uint64_t now = Now();
+  for (int b = 0; b < 8; ++b) start[size_t(b)] = uint8_t(now >> (8 * b));
+  StorePut("fwwalk", start);
+}
+
+// The status record of the step the clock is in, or nothing without a walk.
+bool WalkStatus(std::vector<uint8_t>* data) {
+  std::vector<uint8_t> start;
+  if (!StoreGet("fwwalk", &start) || start.size() != 8) return false;
+  uint64_t begun = 0;
+  for (int b = 0; b < 8; ++b) begun |= uint64_t(start[size_t(b)]) << (8 * b);
+  std::vector<uint8_t> script;
+  if (!StoreGet("fwwalk.script", &script) || script.size() < 5 || script.size() % 5 != 0) script.assign(std::begin(kDefaultWalk), std::end(kDefaultWalk));
+  uint64_t elapsed = Now() > begun ? Now() - begun : 0;
+  size_t step = 0;
+  while (step + 5 < script.size() && elapsed >= script[step + 4]) {
+    elapsed -= script[step + 4];
+    step += 5;
+  }
+  const uint32_t code = uint32_t(script[step]) | uint32_t(script[step + 1]) << 8 | uint32_t(script[step + 2]) << 16 |
+                        uint32_t(script[step + 3]) << 24;
+  const uint8_t seconds = script[step + 4];
+  const uint32_t done = code == kFwRunning && seconds != 0 ? uint32_t(std::min<uint64_t>(elapsed, seconds) * 100 / seconds) : 0;
+  data->assign(16, 0);
+  for (int b = 0; b < 4; ++b) {
+    (*data)[size_t(b)] = uint8_t(code >> (8 * b));
+    (*data)[size_t(4 + b)] = uint8_t(done >> (8 * b));
+    (*data)[size_t(8 + b)] = uint8_t(code == kFwRunning ? 100u >> (8 * b) : 0);
+  }
+  return true;
+}
 
 // --- token 20 --------------------------------------------------------------
 
@@ -62,6 +127,7 @@ uint8_t Act(uint8_t index, uint16_t, std::span<const uint8_t> data) {
       StorePut("file.22.4", done);
       break;
     }
+    case 14: TftpStarted(); break;
     default: break;
   }
   Journal(std::string("action ") + kActions[code] + " index " + std::to_string(index));
@@ -241,7 +307,7 @@ constexpr uint8_t kNoUpdate[16] = {0x09, 0x00, 0x06, 0x40};
 
 uint8_t ReadFwStatus(uint8_t index, std::vector<uint8_t>* data) {
   if (index != 0) return kCcNotPresent;
-  *data = StoreGetOr("fwstatus", kNoUpdate);
+  if (!WalkStatus(data)) *data = StoreGetOr("fwstatus", kNoUpdate);
   return 0;
 }
 

@@ -16,16 +16,10 @@ int HelpNotBuilt(const char* word) {
 
 int KovadiArp(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiArpHelp(KovadiContext*) { return HelpNotBuilt("arp"); }
-int KovadiClosessn(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiClosessnHelp(KovadiContext*) { return HelpNotBuilt("closessn"); }
-int KovadiFwupdate(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiFwupdateHelp(KovadiContext*) { return HelpNotBuilt("fwupdate"); }
 int KovadiGetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetniccfgHelp(KovadiContext*) { return HelpNotBuilt("getniccfg"); }
 int KovadiGetqeltime(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetqeltimeHelp(KovadiContext*) { return HelpNotBuilt("getqeltime"); }
-int KovadiGetssninfo(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetssninfoHelp(KovadiContext*) { return HelpNotBuilt("getssninfo"); }
 int KovadiGetsvctag(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetsvctagHelp(KovadiContext*) { return HelpNotBuilt("getsvctag"); }
 int KovadiGetsysinfo(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
@@ -38,17 +32,7 @@ int KovadiPing(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiPingHelp(KovadiContext*) { return HelpNotBuilt("ping"); }
 int KovadiQeldump(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiQeldumpHelp(KovadiContext*) { return HelpNotBuilt("qeldump"); }
-int KovadiQelreset(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiQelresetHelp(KovadiContext*) { return HelpNotBuilt("qelreset"); }
-int KovadiQelresetcfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiQelresetcfgHelp(KovadiContext*) { return HelpNotBuilt("qelresetcfg"); }
-int KovadiServeraction(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiServeractionHelp(KovadiContext*) { return HelpNotBuilt("serveraction"); }
 int KovadiSetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiSetniccfgHelp(KovadiContext*) { return HelpNotBuilt("setniccfg"); }
 int KovadiSslcsrgen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiSslcsrgenHelp(KovadiContext*) { return HelpNotBuilt("sslcsrgen"); }
-int KovadiTestemail(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiTestemailHelp(KovadiContext*) { return HelpNotBuilt("testemail"); }
-int KovadiTesttrap(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiTesttrapHelp(KovadiContext*) { return HelpNotBuilt("testtrap"); }

@@ -288,7 +288,8 @@ TEST_F(PropTest, TftpUpdateStoresTheSourceThenStarts) {
   EXPECT_EQ(QelUpdateFirmwareFromTftp(std::string(40, '1').c_str(), "/img", 0), 2);
   EXPECT_TRUE(Journal().empty());
   ASSERT_EQ(QelUpdateFirmwareFromTftp("192.168.0.5", "/fw/image.d9", 0), 0);
-  EXPECT_EQ(Journal(), std::vector<std::string>{"action tftp-update index 0"});
+  // The controller fetches from the source it was given, then starts.
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"tftp-fetch 192.168.0.5 /fw/image.d9", "action tftp-update index 0"}));
 }
 
 }  // namespace

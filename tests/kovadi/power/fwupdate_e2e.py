@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""fwupdate of the built kovadi: a TFTP update followed on one line while
+the simulated controller walks its status over (sped-up) time, the overall
+deadline of a stuck update, failed updates exiting non-zero, the option
+errors, and a local image flashed by the real holvap, started from the
+build-configured flasher directory, against the flash-engine stand-in.
+Usage: fwupdate_e2e.py FLASHER_DIR"""
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "certs"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "holvap"))
+from kovadi_run import KOVADI, Controller  # noqa: E402
+from harness import Rig  # noqa: E402
+
+FLASHER_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "/usr/local/sbin"
+FAKETIME = os.path.join(HERE, "..", "..", "tools", "faketime")
+ERASER = "\r" + " " * 77 + "\r"
+WALK_STUCK = "0400064009"  # in progress, for ever
+
+
+class Tftp(unittest.TestCase):
+    def setUp(self):
+        self.ctl = Controller()
+
+    def tearDown(self):
+        self.ctl.close()
+
+    def run_kovadi(self, *args, speed=None):
+        # Bytes as written: the progress line's carriage returns stay.
+        prefix = [FAKETIME, "-f", "+0 x%d" % speed] if speed else []
+        p = subprocess.run([*prefix, "unshare", "-m", "--propagation", "private", "sh",
+                            "-c", 'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args],
+                           env=self.ctl.env, capture_output=True, timeout=120)
+        return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+
+    def enable(self):
+        rc, _, err = self.run_kovadi("config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsFwUpdateTftpEnable", "1")
+        self.assertEqual(rc, 0, err)
+
+    def test_update_walks_to_completion(self):
+        self.enable()
+        rc, out, err = self.run_kovadi("fwupdate", "-g", "-u", "-a", "10.0.0.5", "-d", "/images", speed=100)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(self.ctl.journal()[-2:], ["tftp-fetch 10.0.0.5 /images", "action tftp-update index 0"])
+        shown = [part for part in out.split(ERASER) if part]
+        self.assertTrue(shown[0].startswith("Firmware update in progress [") or shown[0] == "Ready for firmware update",
+                        shown)
+        self.assertIn("Firmware update completed successfully", shown)
+        self.assertTrue(out.endswith(ERASER + "Firmware update completed successfully. The QEL is in the process of\n"
+                                     "resetting. Your connection will be lost. Please wait up to a minute before "
+                                     "starting a new session.\n"), out[-300:])
+        self.assertNotIn("\n", "".join(shown[:-1]))
+
+    def test_stuck_update_ends_at_the_deadline(self):
+        self.enable()
+        self.ctl.qelsim("set", "fwwalk.script", WALK_STUCK)
+        rc, out, err = self.run_kovadi("fwupdate", "-g", "-u", "-a", "10.0.0.5", speed=3000)
+        self.assertEqual(rc, 1, err)
+        self.assertEqual(err, "ERROR: The firmware update did not complete in the time allowed.\n")
+        self.assertIn("Firmware update in progress [100 percent complete]", out)
+
+    def test_failed_statuses_exit_non_zero(self):
+        self.enable()
+        for code, text in (("07", "Firmware update operation failed."), ("08", "Invalid firmware image"),
+                           ("0b", "TFTP IP address is not reachable.")):
+            self.ctl.qelsim("set", "fwwalk.script", code + "00064001")
+            rc, out, _ = self.run_kovadi("fwupdate", "-g", "-u", "-a", "10.0.0.5", speed=100)
+            self.assertEqual(rc, 1, text)
+            self.assertTrue(out.endswith(ERASER + text + "\n"), out)
+
+    def test_refusals_send_nothing(self):
+        rc, _, err = self.run_kovadi("fwupdate", "-g", "-u", "-a", "10.0.0.5")
+        self.assertEqual((rc, err), (12, "ERROR: TFTP firmware update is currently disabled.\n"))
+        self.enable()
+        rc, _, err = self.run_kovadi("fwupdate", "-g", "-u")
+        self.assertEqual((rc, err), (2, "ERROR: A TFTP IP address has not been specified but is required.\n"))
+        for args in (("-a", "10.0.0.5", "-d", "x,SID=0"), ("-a", "10.0.0.5,SourcePath=/etc")):
+            rc, _, err = self.run_kovadi("fwupdate", "-g", "-u", *args)
+            self.assertEqual((rc, err), (2, "ERROR: The syntax of the command specified is not correct.\n"), args)
+        self.assertEqual(self.ctl.journal(), [])
+
+    def test_option_errors(self):
+        syntax = "The syntax of the command specified is not correct."
+        cases = (((), syntax),
+                 (("-p",), "The -p option requires -u to also be specifed."),
+                 (("-p", "-u", "-g"), syntax),
+                 (("-s", "-u"), "The -s option is not valid with any other option."),
+                 (("-r", "-u"), "The -r option is not valid with any other option."),
+                 (("-g",), "The -g option requires -u to also be specifed."),
+                 (("-a", "1.2.3.4", "-u"), "The -a option requires -g and -u to also be specifed."),
+                 (("-d", "/x"), "The -d option requires -p or -g to also be specifed."),
+                 (("-p", "-u", "-d", "d" * 65), "Specified path is too long."))
+        for args, text in cases:
+            rc, _, err = self.run_kovadi("fwupdate", *args)
+            self.assertEqual((rc, err), (2, "ERROR: " + text + "\n"), args)
+
+    def test_busy_and_status(self):
+        self.assertEqual(self.run_kovadi("fwupdate", "-u")[:2], (0, ""))
+        self.ctl.qelsim("set", "fwstatus", "0a000640")
+        self.assertEqual(self.run_kovadi("fwupdate", "-s")[:2], (0, "Ready for firmware update\n"))
+        rc, _, err = self.run_kovadi("fwupdate", "-u")
+        self.assertEqual((rc, err), (1, "ERROR: A firmware update operation is already in progress.\n"))
+
+    def test_rollback(self):
+        rc, out, _ = self.run_kovadi("fwupdate", "-r")
+        self.assertEqual(rc, 0)
+        self.assertTrue(out.startswith("Firmware rollback initiated successfully."), out)
+        self.assertEqual(self.ctl.journal(), ["fw-rollback 1", "action hard-reset index 0"])
+
+
+class LocalImage(unittest.TestCase):
+    """The real holvap, copied into the flasher directory inside a private
+    mount namespace, with its libraries beside it."""
+
+    def setUp(self):
+        self.rig = Rig()
+        self.rig.errors = []
+        env = dict(os.environ, QELSIM_STATE=self.rig.state)
+        subprocess.run([os.path.join(os.environ["QEL_BIN"], "qelsim"), "seed", "modular", "ready"], env=env,
+                       check=True)
+        self.rig.set_firmware(1, 0x20, 1)
+        self.rig.set_feature(3, 6)
+
+    def tearDown(self):
+        self.rig.close()
+
+    def run_local(self, directory):
+        top = os.path.dirname(FLASHER_DIR)
+        lib = os.path.join(top, "lib")
+        setup = (f'mount -t tmpfs tmpfs /run && mount -t tmpfs tmpfs "{top}" && mkdir -p "{FLASHER_DIR}" "{lib}" && '
+                 f'cp "{self.rig.program}" "{FLASHER_DIR}/holvap" && '
+                 f'ln -s "{self.rig.root}"/lib/* "{lib}/" && exec "$0" "$@"')
+        env = self.rig.env()
+        p = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", setup, KOVADI, "fwupdate", "-p",
+                            "-u", "-d", directory], cwd=self.rig.work, env=env, capture_output=True, timeout=120)
+        return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+
+    def test_flasher_updates_to_the_new_version(self):
+        self.rig.image(blocks=2)
+        rc, out, err = self.run_local(self.rig.work)
+        self.assertEqual(rc, 0, out + err)
+        self.assertIn("Tovik6 Firmware Upgrade Utility", out)
+        self.assertIn("\nTovik6 Version (current) :\t1.45 BUILD 7\n", out)
+        self.assertIn("Firmware Updated Successfully", out)
+        self.assertTrue(out.endswith("Uninitializing firmware update services. Please wait..." + ERASER), out[-200:])
+
+    def test_missing_image_and_failing_flasher(self):
+        rc, out, err = self.run_local(self.rig.work)
+        self.assertEqual((rc, err), (1, "ERROR: Unable to locate firmware image file in specified path.\n"))
+        self.assertIn("Uninitializing firmware update services.", out)
+        # An image for another controller generation: the flasher exits 14.
+        self.rig.image(blocks=2, generation=5)
+        rc, out, err = self.run_local(self.rig.work)
+        self.assertEqual(rc, 1, out)
+        self.assertEqual(err, "ERROR: The firmware flasher failed with exit status 14.\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
