@@ -46,8 +46,6 @@ int KovadiServeraction(KovadiContext*, int, char** argv) { return NotBuilt(argv)
 int KovadiServeractionHelp(KovadiContext*) { return HelpNotBuilt("serveraction"); }
 int KovadiSetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiSetniccfgHelp(KovadiContext*) { return HelpNotBuilt("setniccfg"); }
-int KovadiSslcsrgen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiSslcsrgenHelp(KovadiContext*) { return HelpNotBuilt("sslcsrgen"); }
 int KovadiTestemail(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiTestemailHelp(KovadiContext*) { return HelpNotBuilt("testemail"); }
 int KovadiTesttrap(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
