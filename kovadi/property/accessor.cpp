@@ -132,17 +132,31 @@ bool BuildCommand(char (&command)[kSyscoreCliBuffer], const char* verb, const ch
 
 }  // namespace
 
-SyscoreStatus SyscoreCliGet(const char* group, int index, const char* object, char* buffer, uint16_t length,
-                            SyscoreFit fit) {
-  if (group == nullptr || object == nullptr || buffer == nullptr) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
+SyscoreStatus SyscoreCliQuery(const char* group, int index, const char* object, char (&reply)[kSyscoreCliBuffer]) {
+  std::memset(reply, 0, sizeof reply);
+  if (group == nullptr || object == nullptr) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
   char command[kSyscoreCliBuffer] = {};
-  char reply[kSyscoreCliBuffer] = {};
   if (!BuildCommand(command, "getconfig", group, index, object, nullptr, false))
     return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
   if (SyscoreKcsPtProcessCmd(command, reply, sizeof reply) != 0) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
   reply[sizeof reply - 1] = '\0';
-  const size_t n = std::strlen(reply);
+  return SYSCORE_SUCCESS;
+}
+
+SyscoreStatus SyscoreCliValue(const char* reply, char* buffer, uint16_t length, SyscoreFit fit) {
+  if (reply == nullptr || buffer == nullptr) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
+  // A refused read is no value.
+  if (std::strstr(reply, "ERROR: ") != nullptr) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
+  const size_t n = strnlen(reply, kSyscoreCliBuffer);
   return SyscoreCopyText(buffer, length, reply, n >= 2 ? n - 2 : 0, fit);
+}
+
+SyscoreStatus SyscoreCliGet(const char* group, int index, const char* object, char* buffer, uint16_t length,
+                            SyscoreFit fit) {
+  if (buffer == nullptr) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
+  char reply[kSyscoreCliBuffer];
+  if (const SyscoreStatus rc = SyscoreCliQuery(group, index, object, reply); rc != SYSCORE_SUCCESS) return rc;
+  return SyscoreCliValue(reply, buffer, length, fit);
 }
 
 SyscoreStatus SyscoreCliSet(const char* group, int index, const char* object, const char* value, bool quoted) {

@@ -57,8 +57,13 @@ SyscoreRecord<Record> SyscoreAllocRecord() {
 // command interpreter through the pass-through, with 512-byte buffers.
 constexpr size_t kSyscoreCliBuffer = 512;
 constexpr int kSyscoreNoIndex = -1;
-// "kovadi getconfig -g <group>[ -i <index>] -o <object>"; the reply without
-// its last two characters goes into the buffer.
+// "kovadi getconfig -g <group>[ -i <index>] -o <object>": the raw reply,
+// terminated within the 512 bytes; 11 when the pass-through fails.
+SyscoreStatus SyscoreCliQuery(const char* group, int index, const char* object, char (&reply)[kSyscoreCliBuffer]);
+// The reply of SyscoreCliQuery without its last two characters (the line
+// end) goes into the buffer; a reply holding "ERROR: " gives 2 and leaves
+// the buffer untouched.
+SyscoreStatus SyscoreCliValue(const char* reply, char* buffer, uint16_t length, SyscoreFit fit);
 SyscoreStatus SyscoreCliGet(const char* group, int index, const char* object, char* buffer, uint16_t length,
                             SyscoreFit fit);
 // "kovadi config -g <group>[ -i <index>] -o <object> <value>" (the value in

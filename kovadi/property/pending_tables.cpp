@@ -13,21 +13,12 @@ int NotBuilt(const char* function) {
 }
 }  // namespace
 
-#define PENDING_GETTER(name) \
-  int name(char*, uint16_t) { return NotBuilt(#name); }
-#define PENDING_SETTER(name) \
-  int name(const char*) { return NotBuilt(#name); }
 #define PENDING_INDEXED_GETTER(name) \
   int name(uint8_t, char*, uint16_t) { return NotBuilt(#name); }
 #define PENDING_INDEXED_SETTER(name) \
   int name(uint8_t, const char*) { return NotBuilt(#name); }
 
 namespace {
-PENDING_GETTER(SELLoggingGetEventFilter)
-PENDING_SETTER(SELLoggingSetEventFilter)
-PENDING_GETTER(SELLoggingGetCircularLogging)
-PENDING_SETTER(SELLoggingSetCircularLogging)
-
 PENDING_INDEXED_GETTER(PefGetFilterAction)
 PENDING_INDEXED_SETTER(PefSetFilterAction)
 PENDING_INDEXED_GETTER(PefGetFilterEnabled)
@@ -43,12 +34,6 @@ PENDING_INDEXED_SETTER(PetSetDestinationAddress)
 PENDING_INDEXED_GETTER(PetGetEnabled)
 PENDING_INDEXED_SETTER(PetSetEnabled)
 }  // namespace
-
-const PropertyTableEntry oemSELLoggingPropertyTable[3] = {
-    {"EventFilter", SELLoggingGetEventFilter, SELLoggingSetEventFilter},
-    {"CircularLogging", SELLoggingGetCircularLogging, SELLoggingSetCircularLogging},
-    {nullptr, nullptr, nullptr},
-};
 
 const IndexedPropertyTableEntry mePefPropertyTable[6] = {
     {"FilterAction", PefGetFilterAction, PefSetFilterAction},

@@ -1,6 +1,5 @@
-// Property tables whose functions other features build: SEL logging (over
-// the firmware command line), platform event filters and trap destinations
-// (over the event filter operations). Until a function lands, its
+// Property tables whose functions other features build: platform event
+// filters and trap destinations (over the event filter operations). Until a function lands, its
 // placeholder (pending_tables.cpp) traces "not built yet" and fails with the
 // layer's not-supported status.
 #pragma once
@@ -9,6 +8,5 @@
 
 #include "property/property_table.h"
 
-extern const PropertyTableEntry oemSELLoggingPropertyTable[3];
 extern const IndexedPropertyTableEntry mePefPropertyTable[6];
 extern const IndexedPropertyTableEntry mePetPropertyTable[4];

@@ -1,5 +1,6 @@
 // (No handler rows here.) Schemas and store of the simulated controller's extended-configuration
 // objects, written from the controller's own record tables.
+#include <algorithm>
 #include "sim_tokens.h"
 
 #include <cstring>
@@ -250,6 +251,28 @@ std::vector<uint8_t> TokenLoad(const TokenSchema& schema, uint8_t index) {
 
 void TokenSave(const TokenSchema& schema, uint8_t index, std::span<const uint8_t> record) {
   StorePut(TokenKey(schema.token, index), record);
+}
+
+std::string TokenFieldValue(const TokenSchema& schema, std::span<const uint8_t> record, size_t field) {
+  size_t at = 0;
+  for (size_t i = 0; i < schema.fields.size(); ++i) {
+    const TokenFieldRow& f = schema.fields[i];
+    const size_t width = FieldWidth(f);
+    if (at + width > record.size()) return "";
+    if (i == field) {
+      const uint8_t* p = record.data() + at;
+      if (!IsText(f)) {
+        uint32_t n = 0;
+        for (size_t b = 0; b < width; ++b) n |= uint32_t(p[b]) << (8 * b);
+        return std::to_string(n);
+      }
+      const size_t lw = LengthWidth(f);
+      const size_t n = std::min<size_t>(LengthAt(f, p), f.area);
+      return std::string(reinterpret_cast<const char*>(p + lw), n);
+    }
+    at += width;
+  }
+  return "";
 }
 
 std::vector<uint8_t> TokenEncode(const TokenSchema& schema, std::span<const uint8_t> record) {

@@ -107,6 +107,30 @@ constexpr const char* kActions[] = {nullptr,        "hard-reset",       "soft-re
                                     "fw-update-phase2", "test-email",   "generate-csr",  "clear-asr-screen",
                                     "vm-disconnect", nullptr,           "tftp-update",   "vmkey-reset"};
 
+// A real request over the subject record (token 9), signed by the key the
+// controller keeps; the status word (file 22.4) says 0 done, 13 failed.
+constexpr uint8_t kCsrDone = 0, kCsrFailed = 13, kCsrNone = 14;
+constexpr const char* kCsrFields[] = {nullptr, "CN", "O", "OU", "L", "ST", "C", "emailAddress"};
+
+void GenerateCsr() {
+  const TokenSchema* schema = FindTokenSchema(9);
+  std::optional<std::string> csr;
+  if (schema != nullptr) {
+    const std::vector<uint8_t> record = TokenLoad(*schema, 0);
+    std::vector<std::pair<std::string, std::string>> subject;
+    for (size_t i = 1; i < std::size(kCsrFields); ++i)
+      subject.emplace_back(kCsrFields[i], TokenFieldValue(*schema, record, i));
+    std::vector<uint8_t> stored;
+    std::string key = StoreGet("csr.key", &stored) ? std::string(stored.begin(), stored.end()) : std::string();
+    const unsigned bits = TokenFieldValue(*schema, record, 0) == "2048" ? 2048 : 1024;
+    if (!subject[0].second.empty()) csr = MakeCsr(subject, bits, &key);
+    if (csr) StorePut("csr.key", Bytes(key.c_str()));
+  }
+  if (csr) StorePut("file.22.3", Bytes(csr->c_str()));
+  const uint8_t status[1] = {csr ? kCsrDone : kCsrFailed};
+  StorePut("file.22.4", status);
+}
+
 uint8_t Act(uint8_t index, uint16_t, std::span<const uint8_t> data) {
   if (data.size() != 1 || data[0] >= std::size(kActions) || kActions[data[0]] == nullptr) return kCcInvalidDataField;
   const uint8_t code = data[0];
@@ -121,12 +145,7 @@ uint8_t Act(uint8_t index, uint16_t, std::span<const uint8_t> data) {
       break;
     case 5: StorePut("log.1", {}); break;
     case 6: StorePut("log.2", {}); break;
-    case 10: {
-      StorePut("file.22.3", Bytes("-----BEGIN CERTIFICATE REQUEST-----\nc3RhbmQtaW4=\n-----END CERTIFICATE REQUEST-----\n"));
-      const uint8_t done[1] = {1};
-      StorePut("file.22.4", done);
-      break;
-    }
+    case 10: GenerateCsr(); break;
     case 14: TftpStarted(); break;
     default: break;
   }
@@ -175,7 +194,7 @@ uint8_t ReadCert(uint8_t index, std::vector<uint8_t>* data) {
     case 1: case 2: case 3:
       return StoreGet(Key("file", 22, index), data) ? 0 : kCcNotPresent;
     case 4:
-      if (!StoreGet(Key("file", 22, 4), data)) *data = {0};
+      if (!StoreGet(Key("file", 22, 4), data)) *data = {kCsrNone};
       return 0;
     case 5: case 6:
       if (!StoreGet(Key("file", 22, index - 4), &file)) return kCcNotPresent;

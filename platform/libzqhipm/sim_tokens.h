@@ -48,6 +48,10 @@ std::string TokenKey(uint8_t token, uint8_t index);
 std::vector<uint8_t> TokenLoad(const TokenSchema& schema, uint8_t index);
 void TokenSave(const TokenSchema& schema, uint8_t index, std::span<const uint8_t> record);
 
+// Field `field` of a full-width record: a text, or a number in decimal
+// (little-endian); empty beyond the record.
+std::string TokenFieldValue(const TokenSchema& schema, std::span<const uint8_t> record, size_t field);
+
 // Controller form of a full-width record.
 std::vector<uint8_t> TokenEncode(const TokenSchema& schema, std::span<const uint8_t> record);
 // Merges the fields `mask` selects from controller-form `data` into the

@@ -12,6 +12,8 @@
 inline constexpr char kMsgSyntax[] = "The syntax of the command specified is not correct.";
 inline constexpr char kMsgPrivilege[] = "Insufficient user privileges to perform operation.";
 inline constexpr char kMsgNoMemory[] = "Unable to allocate memory needed to perform operation.";
+// Erases a progress line written without a line end.
+inline constexpr char kMsgEraser[] = "\r                                                                             \r";
 
 struct MethodResult {
   uint32_t status = 0;        // the object model's status of the dispatch

@@ -26,7 +26,6 @@ constexpr uint32_t kReplyBuffer = 65536;
 constexpr uint32_t kUploadBuffer = 65536;
 constexpr uint32_t kDownloadBuffer = 32768;
 constexpr unsigned kFileCert = 0, kFileKey = 2, kFileCsr = 6;
-constexpr char kEraser[] = "\r                                                                             \r";
 constexpr char kMsgResetNotice[] =
     "Certificate successfully uploaded to the QEL. The QEL will now reset\nto enable the new certificate and may be "
     "offline temporarily.";
@@ -213,7 +212,7 @@ int KcsPtSslcsrgen(KovadiContext* context, int argc, char** argv) {
     KovadiFlushOutput();
     const uint32_t result = Send("kovadi sslcsrgen -g" + t, reply.get());
     if (result != 0) return int(result);
-    KovadiPrintPartial("%s", kEraser);
+    KovadiPrintPartial("%s", kMsgEraser);
     if (Refused(reply.get())) return 2;
     if (!file->count) {
       if (std::strcmp(reply.get(), " ") != 0) std::fputs(reply.get(), stdout);

@@ -34,5 +34,3 @@ int KovadiQeldump(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiQeldumpHelp(KovadiContext*) { return HelpNotBuilt("qeldump"); }
 int KovadiSetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiSetniccfgHelp(KovadiContext*) { return HelpNotBuilt("setniccfg"); }
-int KovadiSslcsrgen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiSslcsrgenHelp(KovadiContext*) { return HelpNotBuilt("sslcsrgen"); }

@@ -15,7 +15,7 @@
 #include "objmodel/objmgr.h"
 #include "objmodel/providers/provider_base.h"
 #include "property/logs.h"
-#include "property/pending_tables.h"
+#include "property/fwcli.h"
 #include "property/sel.h"
 
 namespace {

@@ -96,6 +96,15 @@ TEST_F(SyscoreTest, CommandLineProperties) {
   EXPECT_STREQ(buffer, "");
   EXPECT_EQ(ScriptedAccess::lastCommand, "kovadi getconfig -g g -i 2 -o o");
   EXPECT_EQ(ScriptedAccess::lastReplyLength, kSyscoreCliBuffer);
+  // A refused read is no value: 2, the buffer untouched.
+  ScriptedAccess::reply = "ERROR: Invalid object name specified.\r\n";
+  std::strcpy(buffer, "keep");
+  EXPECT_EQ(SyscoreCliGet("g", 2, "o", buffer, sizeof buffer, SyscoreFit::InvalidParam), 2u);
+  EXPECT_STREQ(buffer, "keep");
+  // A value longer than the caller's buffer is refused, never cut or overrun.
+  ScriptedAccess::reply = "123456789\r\n";
+  EXPECT_EQ(SyscoreCliGet("g", 2, "o", buffer, sizeof buffer, SyscoreFit::InvalidParam), 2u);
+  EXPECT_STREQ(buffer, "keep");
 
   ScriptedAccess::reply = "Object value modified successfully";
   EXPECT_EQ(SyscoreCliSet("cfgKMSProfile", 1, "cfgDevGroup", "a b", true), 0u);

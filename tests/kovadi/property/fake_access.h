@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "property/syscore.h"
 
@@ -13,6 +14,8 @@ struct ScriptedAccess {
   static inline bool checkMwTouchesWord = true;
   static inline uint32_t commandStatus = 0;
   static inline std::string reply;
+  static inline std::vector<std::string> replies;  // taken first, one per command
+  static inline std::vector<std::string> commands;
   static inline std::string lastCommand;
   static inline uint32_t lastReplyLength = 0;
   static inline uint32_t lastFileType = 0;
@@ -22,6 +25,8 @@ struct ScriptedAccess {
     initStatus = checkMwStatus = checkMwWord = commandStatus = 0;
     checkMwTouchesWord = true;
     reply.clear();
+    replies.clear();
+    commands.clear();
     lastCommand.clear();
     lastReplyLength = lastFileType = lastLength = 0;
     ovlek = 0;
@@ -34,8 +39,14 @@ struct ScriptedAccess {
   }
   static uint32_t ProcessCmd(QelIpmi*, const char* request, char* out, uint32_t length) {
     lastCommand = request;
+    commands.push_back(request);
     lastReplyLength = length;
-    std::strncpy(out, reply.c_str(), length - 1);
+    std::string text = reply;
+    if (!replies.empty()) {
+      text = replies.front();
+      replies.erase(replies.begin());
+    }
+    std::strncpy(out, text.c_str(), length - 1);
     out[length - 1] = '\0';
     return commandStatus;
   }
