@@ -273,6 +273,8 @@ int Finish(int result) {
       spadm_printf(kSpadmNote, "%s:NOTE: converting negative return of 0x%x to 1.\n", "kovadi", unsigned(result));
     result = 1;
   }
+  // The exit status keeps the low byte only: a failure must not read as success.
+  if (result > 0 && (result & 0xFF) == 0) result = kSpadmRefused;
   return result;
 }
 

@@ -1,6 +1,7 @@
 // The engine's command table: name, handler, description, controller kinds,
 // help flag and the option slots its usage and help print.
 #include "legacy/engine/spadm.h"
+#include "legacy/engine/spadm_config.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr SpadmCommand spadm_cmdtable[kSpadmRows] = {
     {"clearasrscreen", own, "clear the last ASR screen (last blue screen)", A, L, {}},
     {"clrqellog", own, "clear the QEL log", A, L, {}},
     {"clrsel", pass, "clear the System Event Log (SEL)", A, L, {}},
-    {"config", own, "modifies the current QEL configuration", A, L,
+    {"config", spadm_config, "modifies the current QEL configuration", A, L,
      {{"-f", "<filename>", "config file to use for setting QEL configuration", A, L},
       {"-g", "<group>", "group containing object to be set (used with -o option)", A, L},
       {"-o", "<object>", "name of object to set (used with -g option)", A, L},
@@ -44,7 +45,7 @@ constexpr SpadmCommand spadm_cmdtable[kSpadmRows] = {
       {"-f", "<filename>", "specifies firmware image file to use for update", A, L}}},
     {"getassettag", pass, "display asset tags", NotPumo4, L,
      {{"-m", "<module>", "displays the asset tag for a specific module", A, L}}},
-    {"getconfig", own, "display the current QEL configuration", A, L,
+    {"getconfig", spadm_getconfig, "display the current QEL configuration", A, L,
      {{"-f", "<filename>", "save QEL configuration info to file", A, L},
       {"-g", "<group>", "get a single group object based on group name", A, L},
       {"-i", "<index>", "specifies the index (used for indexed groups only)", A, L},

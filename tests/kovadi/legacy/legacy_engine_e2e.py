@@ -108,8 +108,9 @@ class OlderEngine(unittest.TestCase):
              ["kovadi clearasrscreen: ERROR: The specified subcommand does not accept options\n"], []),
             (["getsysinfo", "-d"], 0, ["QEL Information:\n"], []),
             (["getled"], 255, ["ERROR: command is not supported on the target QEL\n"], []),
-            (["config", "-g", "cfgSerial"], 255, ["kovadi config: ERROR: config is not built yet\n"], []),
-            (["getconfig", "-h"], 255, ["kovadi getconfig: ERROR: getconfig is not built yet\n"], []),
+            (["config", "-g", "cfgSerial"], 9, ["\nUsage:\n\nkovadi config "], []),
+            (["getconfig", "-h"], 0, ["idQelInfo\nmngQelControl\n"], []),
+            (["fwupdate", "-s"], 255, ["kovadi fwupdate: ERROR: fwupdate is not built yet\n"], []),
             (["help", "getled"], 255, ["\nSpecified subcommand \"getled\" is not supported on the \ntarget PUMO "
                                        "configuration\n(WOX/MC only)\n", "ERROR: invalid subcommand \"getled\"\n"],
              []),

@@ -27,6 +27,19 @@ DEFAULT_OBJECTS = {
     "2.5.3": "indexed-value",
 }
 
+# Objects per configuration group; groups 8 to 11 have entries 1 to 16.
+GROUP_OBJECTS = {1: 14, 2: 8, 3: 3, 4: 6, 5: 5, 6: 14, 7: 9, 8: 31, 9: 10, 10: 7, 11: 6, 12: 3, 13: 4, 14: 14,
+                 15: 10, 16: 18, 17: 7, 18: 13}
+INDEXED_GROUPS = (8, 9, 10, 11)
+
+
+def known_address(group, obj, index):
+    """True for an object the controller has, set or not."""
+    if group not in GROUP_OBJECTS or not 0 <= obj <= GROUP_OBJECTS[group]:
+        return False
+    return 1 <= index <= 16 if group in INDEXED_GROUPS else index == 0
+
+
 COMMANDS = {
     "getniccfg": "NIC Enabled = 1\nIP Address = 192.168.0.120\n",
     "getevents": "no events\n",
@@ -133,14 +146,23 @@ class Controller:
         rtype = (info["type"] + 1) & 0x0F
         if info["type"] == TYPE_OBJECT:
             if payload and payload[0] & 0x80 and len(payload) == 4:
-                key = "%d.%d.%d" % (payload[0] & 0x7F, payload[2], payload[1])
-                if key not in self.objects:
+                group, index, obj = payload[0] & 0x7F, payload[1], payload[2]
+                key = "%d.%d.%d" % (group, obj, index)
+                if key in self.objects:
+                    return rtype, STATUS_OK, self.objects[key].encode() + b"\0"
+                if not known_address(group, obj, index):
                     return rtype, STATUS_INVALID_GROUP, b""
-                return rtype, STATUS_OK, self.objects[key].encode() + b"\0"
+                if obj == 0:  # the whole entry: every value ended by a carriage return
+                    values = [self.objects.get("%d.%d.%d" % (group, n, index), "")
+                              for n in range(1, GROUP_OBJECTS[group] + 1)]
+                    return rtype, STATUS_OK, "".join(v + "\r" for v in values).encode("latin-1") + b"\0"
+                return rtype, STATUS_OK, b"\0"
             if len(payload) >= 5 and payload[-2:] == b"\0\0":
                 key = "%d.%d.%d" % (payload[0], payload[2], payload[1])
-                self.objects[key] = payload[3:-2].decode("latin-1")
-                self.log(event="stored", key=key, value=self.objects[key])
+                sent = payload[3:-2].decode("latin-1")
+                # Quotes and apostrophes arrive with a backslash before them.
+                self.objects[key] = re.sub(r"\\([\"'])", r"\1", sent)
+                self.log(event="stored", key=key, value=self.objects[key], sent=sent)
                 return rtype, STATUS_OK, b""
             return rtype, STATUS_INVALID_GROUP, b""
         if info["type"] == TYPE_COMMAND:
