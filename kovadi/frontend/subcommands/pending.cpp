@@ -46,16 +46,10 @@ int KovadiGetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetniccfgHelp(KovadiContext*) { return HelpNotBuilt("getniccfg"); }
 int KovadiGetqellog(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetqellogHelp(KovadiContext*) { return HelpNotBuilt("getqellog"); }
-int KovadiGetqeltime(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetqeltimeHelp(KovadiContext*) { return HelpNotBuilt("getqeltime"); }
 int KovadiGetsel(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetselHelp(KovadiContext*) { return HelpNotBuilt("getsel"); }
 int KovadiGetssninfo(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetssninfoHelp(KovadiContext*) { return HelpNotBuilt("getssninfo"); }
-int KovadiGetsvctag(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetsvctagHelp(KovadiContext*) { return HelpNotBuilt("getsvctag"); }
-int KovadiGetsysinfo(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetsysinfoHelp(KovadiContext*) { return HelpNotBuilt("getsysinfo"); }
 int KovadiGettracelog(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGettracelogHelp(KovadiContext*) { return HelpNotBuilt("gettracelog"); }
 int KovadiIfconfig(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
@@ -72,8 +66,6 @@ int KovadiNetstat(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiNetstatHelp(KovadiContext*) { return HelpNotBuilt("netstat"); }
 int KovadiPing(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiPingHelp(KovadiContext*) { return HelpNotBuilt("ping"); }
-int KovadiQeldump(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiQeldumpHelp(KovadiContext*) { return HelpNotBuilt("qeldump"); }
 int KovadiQelreset(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiQelresetHelp(KovadiContext*) { return HelpNotBuilt("qelreset"); }
 int KovadiQelresetcfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
