@@ -84,12 +84,12 @@ SyscoreStatus ReadRange(uint16_t* minimum, uint16_t* maximum) {
   return Call(&QelIpmi::getQelPowerGroupMin, minimum);
 }
 
-// A cap setter's number: decimal digits only, within 32 bits.
+// A cap setter's number: leading decimal digits within 32 bits (a unit
+// after them, as getconfig writes the value, is ignored); no digits is 2.
 SyscoreStatus ParseNumber(const char* v, uint32_t* out) {
-  if (v == nullptr || *v == '\0') return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
+  if (v == nullptr || *v < '0' || *v > '9') return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
   uint64_t n = 0;
-  for (const char* c = v; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
+  for (const char* c = v; *c >= '0' && *c <= '9'; ++c) {
     n = n * 10 + uint64_t(*c - '0');
     if (n > UINT32_MAX) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
   }

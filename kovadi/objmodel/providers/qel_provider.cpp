@@ -243,7 +243,8 @@ constexpr MethodRow kMethods[] = {
 bool MeQelCalendarText(uint32_t seconds, char* buffer, uint32_t length) {
   char text[kUtcTextLength + 1] = {};
   QelUtcText(seconds, text);
-  if (kUtcTextLength + 1 > length) return false;
+  // Room for the asctime text with its line end, as the callers expect.
+  if (kUtcTextLength + 2 > length) return false;
   std::memset(buffer, 0, length);
   std::memcpy(buffer, text, kUtcTextLength);
   return true;
