@@ -215,51 +215,51 @@
   OP(201, qelTestEmailAlert, QelIpmiTestEmailFn) \
   OP(202, qelClrAsrScreen, QelIpmiActionFn) \
   OP(203, qelVmDisconnect, QelIpmiActionFn) \
-  TODO(204, getQelPowerGroupStatus) \
-  TODO(205, getQelPowerGroupAvailable) \
-  TODO(206, getQelPowerGroupConsumption) \
-  TODO(207, getQelPowerGroupMin) \
-  TODO(208, getQelPowerGroupMax) \
-  TODO(209, getQelPowerGroupCapWatts) \
-  TODO(210, getQelPowerGroupPeakPower) \
-  TODO(211, getQelPowerGroupPeakTime) \
-  TODO(212, getQelPowerGroupEnabled) \
-  TODO(213, clearQelPowerData) \
-  TODO(214, setQelPowerGroupCapWatts) \
-  TODO(215, enableQelPowerGroupCap) \
-  TODO(216, getQelPowerGetLastMinAvg) \
-  TODO(217, getQelPowerGetLastHourAvg) \
-  TODO(218, getQelPowerGetLastDayAvg) \
-  TODO(219, getQelPowerGetLastWeekAvg) \
-  TODO(220, getQelPowerGetLastHourMinPower) \
-  TODO(221, getQelPowerGetLastHourMinTime) \
-  TODO(222, getQelPowerGetLastHourMaxPower) \
-  TODO(223, getQelPowerGetLastHourMaxTime) \
-  TODO(224, getQelPowerGetLastDayMinPower) \
-  TODO(225, getQelPowerGetLastDayMinTime) \
-  TODO(226, getQelPowerGetLastDayMaxPower) \
-  TODO(227, getQelPowerGetLastDayMaxTime) \
-  TODO(228, getQelPowerGetLastWeekMinPower) \
-  TODO(229, getQelPowerGetLastWeekMinTime) \
-  TODO(230, getQelPowerGetLastWeekMaxPower) \
-  TODO(231, getQelPowerGetLastWeekMaxTime) \
-  TODO(232, getQelPowerGetInstHeadroom) \
-  TODO(233, getQelPowerGetPeakHeadroom) \
-  TODO(234, getQelPowerActualAmperage) \
-  TODO(235, getQelPowerCumulPower) \
-  TODO(236, getQelPowerCumulPowTimeStamp) \
-  TODO(237, getQelPowerPeakAmp) \
-  TODO(238, getQelPowerPeakAmpTimeStamp) \
-  TODO(239, setPowerPeakPowerClear) \
-  TODO(240, setQelPowerCumulPowerClear) \
-  TODO(241, getQelPciePowerAllocation) \
-  TODO(242, setQelPciePowerAllocation) \
-  TODO(243, getQelPowerSupplyMaxInPower) \
-  TODO(244, getQelPowerSupplyMaxOpPower) \
-  TODO(245, getQelPowerSupplyFwVer) \
-  TODO(246, getQelPowerSupplyStatus) \
-  TODO(247, getQelPowerSupplyCurrDraw) \
-  TODO(248, getQelPowerSupplyType) \
+  OP(204, getQelPowerGroupStatus, QelIpmiPowerByteFn) \
+  OP(205, getQelPowerGroupAvailable, QelIpmiPowerU16Fn) \
+  OP(206, getQelPowerGroupConsumption, QelIpmiPowerU16Fn) \
+  OP(207, getQelPowerGroupMin, QelIpmiPowerU16Fn) \
+  OP(208, getQelPowerGroupMax, QelIpmiPowerU16Fn) \
+  OP(209, getQelPowerGroupCapWatts, QelIpmiPowerU16Fn) \
+  OP(210, getQelPowerGroupPeakPower, QelIpmiPowerU16Fn) \
+  OP(211, getQelPowerGroupPeakTime, QelIpmiPowerU32Fn) \
+  OP(212, getQelPowerGroupEnabled, QelIpmiPowerByteFn) \
+  OP(213, clearQelPowerData, QelIpmiPowerSetByteFn) \
+  OP(214, setQelPowerGroupCapWatts, QelIpmiPowerSetU16Fn) \
+  OP(215, enableQelPowerGroupCap, QelIpmiPowerSetByteFn) \
+  OP(216, getQelPowerGetLastMinAvg, QelIpmiPowerU16Fn) \
+  OP(217, getQelPowerGetLastHourAvg, QelIpmiPowerU16Fn) \
+  OP(218, getQelPowerGetLastDayAvg, QelIpmiPowerU16Fn) \
+  OP(219, getQelPowerGetLastWeekAvg, QelIpmiPowerU16Fn) \
+  OP(220, getQelPowerGetLastHourMinPower, QelIpmiPowerU16Fn) \
+  OP(221, getQelPowerGetLastHourMinTime, QelIpmiPowerU32Fn) \
+  OP(222, getQelPowerGetLastHourMaxPower, QelIpmiPowerU16Fn) \
+  OP(223, getQelPowerGetLastHourMaxTime, QelIpmiPowerU32Fn) \
+  OP(224, getQelPowerGetLastDayMinPower, QelIpmiPowerU16Fn) \
+  OP(225, getQelPowerGetLastDayMinTime, QelIpmiPowerU32Fn) \
+  OP(226, getQelPowerGetLastDayMaxPower, QelIpmiPowerU16Fn) \
+  OP(227, getQelPowerGetLastDayMaxTime, QelIpmiPowerU32Fn) \
+  OP(228, getQelPowerGetLastWeekMinPower, QelIpmiPowerU16Fn) \
+  OP(229, getQelPowerGetLastWeekMinTime, QelIpmiPowerU32Fn) \
+  OP(230, getQelPowerGetLastWeekMaxPower, QelIpmiPowerU16Fn) \
+  OP(231, getQelPowerGetLastWeekMaxTime, QelIpmiPowerU32Fn) \
+  OP(232, getQelPowerGetInstHeadroom, QelIpmiPowerU16Fn) \
+  OP(233, getQelPowerGetPeakHeadroom, QelIpmiPowerU16Fn) \
+  OP(234, getQelPowerActualAmperage, QelIpmiPowerU16Fn) \
+  OP(235, getQelPowerCumulPower, QelIpmiPowerU32Fn) \
+  OP(236, getQelPowerCumulPowTimeStamp, QelIpmiPowerU32Fn) \
+  OP(237, getQelPowerPeakAmp, QelIpmiPowerU16Fn) \
+  OP(238, getQelPowerPeakAmpTimeStamp, QelIpmiPowerU32Fn) \
+  OP(239, setPowerPeakPowerClear, QelIpmiPowerSetByteFn) \
+  OP(240, setQelPowerCumulPowerClear, QelIpmiPowerSetByteFn) \
+  OP(241, getQelPciePowerAllocation, QelIpmiPowerU16Fn) \
+  OP(242, setQelPciePowerAllocation, QelIpmiPowerSetU16Fn) \
+  OP(243, getQelPowerSupplyMaxInPower, QelIpmiSupplyU16Fn) \
+  OP(244, getQelPowerSupplyMaxOpPower, QelIpmiSupplyU16Fn) \
+  OP(245, getQelPowerSupplyFwVer, QelIpmiSupplyTextFn) \
+  OP(246, getQelPowerSupplyStatus, QelIpmiSupplyByteFn) \
+  OP(247, getQelPowerSupplyCurrDraw, QelIpmiSupplyU16Fn) \
+  OP(248, getQelPowerSupplyType, QelIpmiSupplyU16Fn) \
   OP(249, getQelKinletSDSize, KinletU32Fn) \
   EMPTY(250) \
   OP(251, getQelKinletSDAvailableSize, KinletU32Fn) \

@@ -4,7 +4,8 @@
 // inventory with its product area.
 //   store "sysinfo.XX"  parameter XX: texts as encoding byte then characters;
 //                       0xc5 the tag text; 0xf4 one byte; 0xda the MAC list
-//                       (8-byte entries); 0xfe four bytes x, cap, y, policy
+//                       (8-byte entries); 0xfe four bytes x, cap, y, policy;
+//                       0xea to 0xed the power parameters (handlers_power.cpp)
 //   store "watchdog"    the 8 bytes of Get Watchdog Timer
 //   store "fru.0"       the FRU image of device 0
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "sim_power.h"
 #include "sim_registry.h"
 #include "sim_state.h"
 
@@ -54,6 +56,7 @@ std::vector<uint8_t> Default(uint8_t parameter) {
         list.insert(list.end(), e.begin(), e.end());
       return list;
     }
+    case 0xEA: case 0xEB: case 0xEC: case 0xED: return PowerDefaultParameter(parameter);
     default: return {};
   }
 }

@@ -18,19 +18,11 @@ int KovadiArp(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiArpHelp(KovadiContext*) { return HelpNotBuilt("arp"); }
 int KovadiGetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetniccfgHelp(KovadiContext*) { return HelpNotBuilt("getniccfg"); }
-int KovadiGetqeltime(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetqeltimeHelp(KovadiContext*) { return HelpNotBuilt("getqeltime"); }
-int KovadiGetsvctag(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetsvctagHelp(KovadiContext*) { return HelpNotBuilt("getsvctag"); }
-int KovadiGetsysinfo(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetsysinfoHelp(KovadiContext*) { return HelpNotBuilt("getsysinfo"); }
 int KovadiIfconfig(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiIfconfigHelp(KovadiContext*) { return HelpNotBuilt("ifconfig"); }
 int KovadiNetstat(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiNetstatHelp(KovadiContext*) { return HelpNotBuilt("netstat"); }
 int KovadiPing(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiPingHelp(KovadiContext*) { return HelpNotBuilt("ping"); }
-int KovadiQeldump(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiQeldumpHelp(KovadiContext*) { return HelpNotBuilt("qeldump"); }
 int KovadiSetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiSetniccfgHelp(KovadiContext*) { return HelpNotBuilt("setniccfg"); }

@@ -34,12 +34,20 @@ QEL_CLASS_FILE(OemVirtualMedia)
 QEL_CLASS_FILE(OemRemoteImage)
 QEL_CLASS_FILE(OemKinletSD)
 QEL_CLASS_FILE(OemKinletPartition)
+QEL_CLASS_FILE(OemPower)
+QEL_CLASS_FILE(OemPowerSupply)
+QEL_CLASS_FILE(OemSensor)
+QEL_CLASS_FILE(OemSensorRedundancy)
 #undef QEL_CLASS_FILE
 
 // The telnet and SSH class tables of this controller kind.
 const ClassPropertyEntry* OemTelnetClassPropertyTable();
 const ClassPropertyEntry* OemSshClassPropertyTable();
+// The power class table of this controller kind.
+const ClassPropertyEntry* OemPowerClassPropertyTable();
 // Class tables the tests look at.
+extern const ClassPropertyEntry oemPowerClassPropertyTovikTable[];
+extern const ClassPropertyEntry oemPowerClassPropertyPumo5Table[];
 extern const ClassPropertyEntry oemTelnetClassTovikPropertyTable[];
 extern const ClassPropertyEntry oemTelnetClassPumo5PropertyTable[];
 extern const ClassPropertyEntry oemSshClassTovikPropertyTable[];

@@ -12,6 +12,7 @@
 #include "objmodel/providers/provider_base.h"
 #include "base/strutil.h"
 #include "base/trace.h"
+#include "base/utctime.h"
 #include "property/actions.h"
 #include "property/system.h"
 #include "property/qel.h"
@@ -24,30 +25,6 @@ constexpr uint32_t kStatusBufferMinimum = 256;
 constexpr uint32_t kSessionBufferMinimum = 16;
 constexpr uint32_t kAllPrivileges = 0x1FF;
 
-// The UTC calendar fields of a controller clock value, in 64-bit integers:
-// a 32-bit time_t would turn values past 2038 negative.
-struct tm UtcTime(uint32_t seconds) {
-  struct tm utc {};
-  const int64_t days = int64_t(seconds / 86400u);
-  const uint32_t rest = seconds % 86400u;
-  utc.tm_hour = int(rest / 3600u);
-  utc.tm_min = int(rest / 60u % 60u);
-  utc.tm_sec = int(rest % 60u);
-  utc.tm_wday = int((days + 4) % 7);  // 1970-01-01 was a Thursday
-  // Days to civil date, with years starting in March (era of 400 years).
-  const int64_t z = days + 719468;
-  const int64_t era = z / 146097;
-  const int64_t dayOfEra = z - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
-  const int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
-  const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  utc.tm_mday = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
-  utc.tm_mon = int(month - 1);
-  utc.tm_year = int(year - 1900);
-  return utc;
-}
 
 struct KeyValue {
   char text[kKeyValueSize] = {};
@@ -229,7 +206,7 @@ ObjMgrStatus GetQelTime(const Call& c) {
   if (!MeQelCalendarText(value, c.buffer, c.length)) return OBJMGR_FAILED;
   if (c.input == nullptr || std::strcmp(c.input, "Format=UTC") == 0) return OBJMGR_OK;
   if (std::strcmp(c.input, "Format=YYYYMMDDHHMMSS") == 0) {
-    const struct tm utc = UtcTime(value);
+    const struct tm utc = QelUtcTime(value);
     std::snprintf(c.buffer, c.length, "%04d%02d%02d%02d%02d%02d.000000", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return OBJMGR_OK;
@@ -264,13 +241,12 @@ constexpr MethodRow kMethods[] = {
 }  // namespace
 
 bool MeQelCalendarText(uint32_t seconds, char* buffer, uint32_t length) {
-  const struct tm utc = UtcTime(seconds);
-  char text[64] = {};
-  if (asctime_r(&utc, text) == nullptr) return false;
-  const size_t n = std::strlen(text);
-  if (n + 1 > length) return false;
+  char text[kUtcTextLength + 1] = {};
+  QelUtcText(seconds, text);
+  // Room for the asctime text with its line end, as the callers expect.
+  if (kUtcTextLength + 2 > length) return false;
   std::memset(buffer, 0, length);
-  std::memcpy(buffer, text, n > 0 && text[n - 1] == '\n' ? n - 1 : n);
+  std::memcpy(buffer, text, kUtcTextLength);
   return true;
 }
 
