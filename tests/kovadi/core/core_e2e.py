@@ -65,14 +65,14 @@ class Core(unittest.TestCase):
         self.assertEqual(self.journal(), [])
 
     def test_failing_subcommand_on_a_healthy_controller_has_no_note(self):
-        rc, out, err = self.kovadi("getssninfo")
-        self.assertEqual(rc, 11, out + err)
+        rc, out, err = self.kovadi("getconfig", "-g", "cfgSerial", "-o", "cfgNoSuch")
+        self.assertEqual(rc, 5, out + err)
         self.assertNotIn(NOTE, out + err)
 
     def test_failing_subcommand_on_a_stopped_controller_shows_the_note(self):
         with open(os.path.join(self.state, "faults"), "w") as f:
             f.write("* 100000 ioctl 5\n")
-        rc, out, err = self.kovadi("getssninfo")
+        rc, out, err = self.kovadi("getconfig", "-g", "cfgSerial")
         self.assertNotEqual(rc, 0)
         self.assertIn(NOTE, out)
 

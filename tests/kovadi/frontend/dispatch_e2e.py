@@ -123,9 +123,9 @@ class Dispatch(unittest.TestCase):
         self.assertIn("ERROR: Invalid subcommand specified.", err)
 
     def test_subcommands_not_built_yet_fail_clearly(self):
-        rc, out, err = self.run_kovadi("GetSsnInfo")  # lookup ignores case
+        rc, out, err = self.run_kovadi("GetNicCfg")  # lookup ignores case
         self.assertNotEqual(rc, 0)
-        self.assertIn("ERROR: The GetSsnInfo subcommand is not built yet.", err)
+        self.assertIn("ERROR: The GetNicCfg subcommand is not built yet.", err)
 
     def test_pid_file_names_this_run(self):
         rc, _, err = self.run_kovadi("help")
