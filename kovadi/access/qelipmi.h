@@ -11,6 +11,7 @@
 #include "access/kcspt.h"
 #include "access/logcache.h"
 #include "access/oemhost.h"
+#include "access/pef.h"
 #include "access/qelipmi_slots.h"
 #include "access/qelipmi_status.h"
 #include "access/records_directory.h"

@@ -17,10 +17,6 @@ int NotBuilt(const char* function) {
   int name(char*, uint16_t) { return NotBuilt(#name); }
 #define PENDING_SETTER(name) \
   int name(const char*) { return NotBuilt(#name); }
-#define PENDING_INDEXED_GETTER(name) \
-  int name(uint8_t, char*, uint16_t) { return NotBuilt(#name); }
-#define PENDING_INDEXED_SETTER(name) \
-  int name(uint8_t, const char*) { return NotBuilt(#name); }
 
 namespace {
 PENDING_GETTER(SELLoggingGetEventFilter)
@@ -28,40 +24,10 @@ PENDING_SETTER(SELLoggingSetEventFilter)
 PENDING_GETTER(SELLoggingGetCircularLogging)
 PENDING_SETTER(SELLoggingSetCircularLogging)
 
-PENDING_INDEXED_GETTER(PefGetFilterAction)
-PENDING_INDEXED_SETTER(PefSetFilterAction)
-PENDING_INDEXED_GETTER(PefGetFilterEnabled)
-PENDING_INDEXED_SETTER(PefSetFilterEnabled)
-PENDING_INDEXED_GETTER(PefGetFilterName)
-// No filter has a key value.
-int PefGetFilterKeyValue(uint8_t, char*, uint16_t) { return int(SYSCORE_FAILED); }
-PENDING_INDEXED_GETTER(PefGetFilterDisplayable)
-
-PENDING_INDEXED_GETTER(PetGetEventIndex)
-PENDING_INDEXED_GETTER(PetGetDestinationAddress)
-PENDING_INDEXED_SETTER(PetSetDestinationAddress)
-PENDING_INDEXED_GETTER(PetGetEnabled)
-PENDING_INDEXED_SETTER(PetSetEnabled)
 }  // namespace
 
 const PropertyTableEntry oemSELLoggingPropertyTable[3] = {
     {"EventFilter", SELLoggingGetEventFilter, SELLoggingSetEventFilter},
     {"CircularLogging", SELLoggingGetCircularLogging, SELLoggingSetCircularLogging},
-    {nullptr, nullptr, nullptr},
-};
-
-const IndexedPropertyTableEntry mePefPropertyTable[6] = {
-    {"FilterAction", PefGetFilterAction, PefSetFilterAction},
-    {"FilterEnabled", PefGetFilterEnabled, PefSetFilterEnabled},
-    {"FilterName", PefGetFilterName, nullptr},
-    {"FilterKeyValue", PefGetFilterKeyValue, nullptr},
-    {"Displayable", PefGetFilterDisplayable, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-
-const IndexedPropertyTableEntry mePetPropertyTable[4] = {
-    {"EventIndex", PetGetEventIndex, nullptr},
-    {"DestinationAddress", PetGetDestinationAddress, PetSetDestinationAddress},
-    {"Enabled", PetGetEnabled, PetSetEnabled},
     {nullptr, nullptr, nullptr},
 };

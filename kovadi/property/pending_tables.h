@@ -1,8 +1,7 @@
 // Property tables whose functions other features build: SEL logging (over
-// the firmware command line), platform event filters and trap destinations
-// (over the event filter operations). Until a function lands, its
-// placeholder (pending_tables.cpp) traces "not built yet" and fails with the
-// layer's not-supported status.
+// the firmware command line). Until a function lands, its placeholder
+// (pending_tables.cpp) traces "not built yet" and fails with the layer's
+// not-supported status.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +9,3 @@
 #include "property/property_table.h"
 
 extern const PropertyTableEntry oemSELLoggingPropertyTable[3];
-extern const IndexedPropertyTableEntry mePefPropertyTable[6];
-extern const IndexedPropertyTableEntry mePetPropertyTable[4];

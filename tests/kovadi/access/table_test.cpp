@@ -54,8 +54,8 @@ TEST_F(AccessTest, NullTableGivesInvalidParameter) {
 
 TEST_F(AccessTest, UnbuiltSlotsTraceAndFail) {
   Start();
-  EXPECT_EQ(table_->initiatePetAlertImmed(table_, nullptr, 0x10u), QELIPMI_FUNCTION_FAILED);
-  EXPECT_EQ(table_->getPefTblEntry(nullptr), QELIPMI_INVALID_PARAM);
+  EXPECT_EQ(table_->getQelPowerGroupStatus(table_, nullptr, 0x10u), QELIPMI_FUNCTION_FAILED);
+  EXPECT_EQ(table_->getQelPowerGroupAvailable(nullptr), QELIPMI_INVALID_PARAM);
   EXPECT_EQ(table_->KcsPtSetDebug(), QELIPMI_SUCCESS);
   EXPECT_EQ(debug_flag, 1);
 }
