@@ -45,12 +45,9 @@ QelIpmiStatus Begin(const char* name, QelIpmi* table, bool argumentsOk, QelIpmiP
   return getLanChanNumb(*data, channel);
 }
 
-struct ChannelAccess {
-  uint8_t access;
-  uint8_t privilege;
-};
+}  // namespace
 
-QelIpmiStatus GetAccess(QelIpmiPrivateData* data, uint8_t channel, ChannelAccess* out) {
+QelIpmiStatus GetLanChanAccess(QelIpmiPrivateData* data, uint8_t channel, ChannelAccess* out) {
   const QuibFunctionTable* quib = data->quib;
   QuibAnswer answer;
   const QelIpmiStatus status = QuibTypedGet(
@@ -63,7 +60,7 @@ QelIpmiStatus GetAccess(QelIpmiPrivateData* data, uint8_t channel, ChannelAccess
   return QELIPMI_SUCCESS;
 }
 
-QelIpmiStatus SetAccess(QelIpmiPrivateData* data, uint8_t channel, uint8_t access, uint8_t privilege) {
+QelIpmiStatus SetLanChanAccess(QelIpmiPrivateData* data, uint8_t channel, uint8_t access, uint8_t privilege) {
   const QuibFunctionTable* quib = data->quib;
   uint32_t last = 0;
   const QelIpmiStatus status = QuibTypedSet(
@@ -73,15 +70,17 @@ QelIpmiStatus SetAccess(QelIpmiPrivateData* data, uint8_t channel, uint8_t acces
   return status;
 }
 
+namespace {
+
 // Writes the access and privilege bytes to the non-volatile store, then to
 // the active one; the store bits of both bytes are chosen here.
 QelIpmiStatus SetBothStores(QelIpmiPrivateData* data, uint8_t channel, uint8_t access, bool accessSelected,
                             uint8_t privilege, bool privilegeSelected) {
   const auto store = [](uint8_t value, bool selected, uint8_t which) { return selected ? uint8_t(value | which) : value; };
-  QelIpmiStatus status = SetAccess(data, channel, store(access, accessSelected, kStoreNonVolatile),
+  QelIpmiStatus status = SetLanChanAccess(data, channel, store(access, accessSelected, kStoreNonVolatile),
                                    store(privilege, privilegeSelected, kStoreNonVolatile));
   if (status != QELIPMI_SUCCESS) return status;
-  return SetAccess(data, channel, store(access, accessSelected, kStoreVolatile),
+  return SetLanChanAccess(data, channel, store(access, accessSelected, kStoreVolatile),
                    store(privilege, privilegeSelected, kStoreVolatile));
 }
 
@@ -123,7 +122,7 @@ QelIpmiStatus ReadVlanWord(const char* name, QelIpmi* table, uint16_t* word) {
 }  // namespace
 
 QelIpmiStatus getLanCfgParam(QelIpmiPrivateData* data, uint8_t parameter, uint8_t set, uint8_t block, uint8_t length,
-                             uint8_t* out) {
+                             uint8_t* out, bool secret) {
   if (data == nullptr || data->quib == nullptr || out == nullptr || length == 0xFF) return QELIPMI_INVALID_PARAM;
   uint8_t channel = 0;
   QelIpmiStatus status = getLanChanNumb(data, &channel);
@@ -131,7 +130,7 @@ QelIpmiStatus getLanCfgParam(QelIpmiPrivateData* data, uint8_t parameter, uint8_
   const QuibFunctionTable* quib = data->quib;
   QuibAnswer answer;
   status = QuibTypedGet(
-      quib, "ZQHIPMGetLANConfigurationParameter", size_t(length) + 1,
+      quib, "ZQHIPMGetLANConfigurationParameter", secret ? 0 : size_t(length) + 1,
       [&](uint32_t* st) {
         return quib->ZQHIPMGetLANConfigurationParameter(0, channel, parameter, set, block, st, uint8_t(length + 1),
                                                         kQuibTimeout);
@@ -160,7 +159,7 @@ QelIpmiStatus setLanChanState(QelIpmi* table, uint32_t enable) {
   QelIpmiStatus status = Begin(kName, table, true, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess old{};
-  if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
+  if ((status = GetLanChanAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
   const uint8_t access = uint8_t((old.access & kAccessFlags) | (enable != 0 ? kAccessAlways : 0));
   return Done(kName, SetBothStores(data, channel, access, true, uint8_t(old.privilege & kPrivBits), false));
 }
@@ -172,7 +171,7 @@ QelIpmiStatus getLanChanState(QelIpmi* table, uint32_t* enabled) {
   QelIpmiStatus status = Begin(kName, table, enabled != nullptr, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess now{};
-  if ((status = GetAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
+  if ((status = GetLanChanAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
   *enabled = (now.access & kAccessModeBits) != 0 ? 1 : 0;
   return QELIPMI_SUCCESS;
 }
@@ -185,7 +184,7 @@ QelIpmiStatus setLanChanPrivLimit(QelIpmi* table, uint32_t limit) {
   QelIpmiStatus status = Begin(kName, table, limit != 0 && limit <= kLanPrivLimitMax, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess old{};
-  if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
+  if ((status = GetLanChanAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
   return Done(kName, SetBothStores(data, channel, uint8_t(old.access & 0x3F), false, uint8_t(limit), true));
 }
 
@@ -196,7 +195,7 @@ QelIpmiStatus getLanChanPrivLimit(QelIpmi* table, uint32_t* limit) {
   QelIpmiStatus status = Begin(kName, table, limit != nullptr, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess now{};
-  if ((status = GetAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
+  if ((status = GetLanChanAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
   *limit = now.privilege & kPrivBits;
   return QELIPMI_SUCCESS;
 }

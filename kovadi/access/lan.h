@@ -31,9 +31,19 @@ constexpr size_t kLanKeyBytes = 20;
 // The channel's K_G key.
 constexpr uint8_t kLanKeyIdKg = 1;
 
-// One parameter of `length` data bytes (the revision byte skipped).
+// Non-volatile channel access of a channel (read with channel data 0x40);
+// a set sends both bytes as given, store bits included.
+struct ChannelAccess {
+  uint8_t access;
+  uint8_t privilege;
+};
+QelIpmiStatus GetLanChanAccess(QelIpmiPrivateData* data, uint8_t channel, ChannelAccess* out);
+QelIpmiStatus SetLanChanAccess(QelIpmiPrivateData* data, uint8_t channel, uint8_t access, uint8_t privilege);
+
+// One parameter of `length` data bytes (the revision byte skipped); a
+// secret answer (the community) is not dumped to the trace.
 QelIpmiStatus getLanCfgParam(QelIpmiPrivateData* data, uint8_t parameter, uint8_t set, uint8_t block, uint8_t length,
-                             uint8_t* out);
+                             uint8_t* out, bool secret = false);
 QelIpmiStatus setLanCfgParam(QelIpmiPrivateData* data, uint8_t parameter, uint8_t length, const uint8_t* bytes);
 
 // Slots 17 to 20.

@@ -12,6 +12,7 @@
 #include "access/logcache.h"
 #include "access/oemhost.h"
 #include "access/power.h"
+#include "access/pef.h"
 #include "access/qelipmi_slots.h"
 #include "access/qelipmi_status.h"
 #include "access/records_directory.h"

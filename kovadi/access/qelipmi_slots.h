@@ -32,15 +32,15 @@
   OP(18, getLanChanState, QelLanWordGetFn) \
   OP(19, setLanChanPrivLimit, QelLanWordSetFn) \
   OP(20, getLanChanPrivLimit, QelLanWordGetFn) \
-  TODO(21, setPetState) \
-  TODO(22, getPetState) \
-  TODO(23, getPefTblEntry) \
-  TODO(24, setPefTblEntryAction) \
-  TODO(25, getPefTblEntryAction) \
-  TODO(26, setPefTblEntryState) \
-  TODO(27, getPefTblEntryState) \
-  TODO(28, setPefAlertPolicyTblEntryState) \
-  TODO(29, getPefAlertPolicyTblEntryState) \
+  OP(21, setPetState, QelPetStateSetFn) \
+  OP(22, getPetState, QelPetStateGetFn) \
+  OP(23, getPefTblEntry, QelPefEntryGetFn) \
+  OP(24, setPefTblEntryAction, QelPefByteSetFn) \
+  OP(25, getPefTblEntryAction, QelPefWordGetFn) \
+  OP(26, setPefTblEntryState, QelPefWordSetFn) \
+  OP(27, getPefTblEntryState, QelPefWordGetFn) \
+  OP(28, setPefAlertPolicyTblEntryState, QelPefWordSetFn) \
+  OP(29, getPefAlertPolicyTblEntryState, QelPefWordGetFn) \
   OP(30, setSerialChanPrivLimit, QelValueSetFn) \
   OP(31, getSerialChanPrivLimit, QelValueGetFn) \
   OP(32, setUserIpmiLanState, QelUserStateSetFn) \
@@ -59,11 +59,11 @@
   OP(45, getUserIpmiSolState, QelUserStateGetFn) \
   OP(46, getMaxActiveSessions, QelSessionCountFn) \
   OP(47, getNumbActiveSessions, QelSessionCountFn) \
-  TODO(48, initiatePetAlertImmed) \
-  TODO(49, setLanPetCommunityName) \
-  TODO(50, getLanPetCommunityName) \
-  TODO(51, setPetAlertDest) \
-  TODO(52, getPetAlertDest) \
+  OP(48, initiatePetAlertImmed, QelPetAlertImmedFn) \
+  OP(49, setLanPetCommunityName, QelPetCommunitySetFn) \
+  OP(50, getLanPetCommunityName, QelPetCommunityGetFn) \
+  OP(51, setPetAlertDest, QelPetDestSetFn) \
+  OP(52, getPetAlertDest, QelPetDestGetFn) \
   OP(53, setNicGateway, QelLanBytesSetFn) \
   OP(54, getNicGateway, QelLanBytesGetFn) \
   OP(55, setNicIpAddr, QelLanBytesSetFn) \
@@ -294,8 +294,8 @@
   OP(280, setQelVMediaSharingGroup, QelGroupSetFn<QelVMediaSharingGroup>) \
   OP(281, getQelRemoteSysLogGroup, QelGroupGetFn<QelRemoteSysLogGroup>) \
   OP(282, setQelRemoteSysLogGroup, QelGroupSetFn<QelRemoteSysLogGroup>) \
-  TODO(283, getPetIpv6AlertDest) \
-  TODO(284, setPetIpv6AlertDest) \
+  OP(283, getPetIpv6AlertDest, QelPetIpv6GetFn) \
+  OP(284, setPetIpv6AlertDest, QelPetIpv6SetFn) \
   OP(285, QelSetQelPostConfigDisable, QelGroupSetFn<QelConfigDisable>) \
   OP(286, QelGetQelPostConfigDisable, QelGroupGetFn<QelConfigDisable>) \
   OP(287, QelSetQelLocalConfigDisable, QelGroupSetFn<QelConfigDisable>) \

@@ -2,6 +2,8 @@
 // parameters) and Set Channel Security Keys of a LAN channel.
 //   "lan.N.param.P"  data bytes of parameter P of channel N
 //   "lan.N.key.K"    the 20 bytes of key K (0 K_R, 1 K_G)
+//   "lan.N.dest.D"   the 12 bytes after the selector of alert destination D
+//                    (parameter 19; parameter 18 answers type PET, no ack)
 #include <cstdio>
 #include <string>
 
@@ -34,6 +36,8 @@ const std::vector<Param>& Params() {
       {12, 4, true, {192, 168, 0, 1}},
       {20, 2, true, {0x00, 0x00}},
       {21, 1, true, {0x00}},
+      {16, 18, true, {'p', 'u', 'b', 'l', 'i', 'c'}},
+      {17, 1, false, {0x04}},
   };
   return params;
 }
@@ -71,11 +75,36 @@ bool Channel(const SimRequest& rq, SimAnswer& an, bool lengthOk, uint8_t* channe
   return true;
 }
 
+constexpr uint8_t kParamDestType = 18, kParamDestAddress = 19, kDestinations = 4;
+constexpr size_t kDestBytes = 12;
+
+// Parameters 18 and 19 of destination 0 (volatile) to 4.
+bool GetDestParam(uint8_t channel, uint8_t parameter, uint8_t destination, SimAnswer& an) {
+  if (destination > kDestinations) {
+    an.completionCode = kCcParameterOutOfRange;
+    an.data.clear();
+    return true;
+  }
+  an.data.push_back(destination);
+  if (parameter == kParamDestType) {
+    an.data.insert(an.data.end(), {0x00, 0x03, 0x00});  // PET trap, 3 s timeout, no retries
+  } else {
+    std::vector<uint8_t> value = StoreGetOr(Key(channel, "dest", destination), std::vector<uint8_t>(kDestBytes, 0));
+    value.resize(kDestBytes, 0);
+    an.data.insert(an.data.end(), value.begin(), value.end());
+  }
+  return true;
+}
+
 void GetLanParam(const SimRequest& rq, SimAnswer& an) {
   uint8_t channel = 0;
   if (!Channel(rq, an, rq.data.size() == 4, &channel)) return;
   an.data.push_back(kRevision);
   if (rq.data[0] & 0x80) return;  // revision only
+  if (rq.data[1] == kParamDestType || rq.data[1] == kParamDestAddress) {
+    GetDestParam(channel, rq.data[1], rq.data[2], an);
+    return;
+  }
   const Param* p = FindParam(rq.data[1]);
   if (p == nullptr) {
     an.completionCode = kCcParamNotSupported;
@@ -90,6 +119,16 @@ void GetLanParam(const SimRequest& rq, SimAnswer& an) {
 void SetLanParam(const SimRequest& rq, SimAnswer& an) {
   uint8_t channel = 0;
   if (!Channel(rq, an, rq.data.size() >= 2, &channel)) return;
+  if (rq.data[1] == kParamDestAddress) {
+    if (rq.data.size() != 3 + kDestBytes) {
+      an.completionCode = kCcRequestLengthInvalid;
+    } else if (rq.data[2] > kDestinations) {
+      an.completionCode = kCcParameterOutOfRange;
+    } else {
+      StorePut(Key(channel, "dest", rq.data[2]), std::vector<uint8_t>(rq.data.begin() + 3, rq.data.end()));
+    }
+    return;
+  }
   const Param* p = FindParam(rq.data[1]);
   if (p == nullptr) {
     an.completionCode = kCcParamNotSupported;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "sim_power.h"
+#include "handlers_pef.h"
 #include "sim_registry.h"
 #include "sim_state.h"
 
@@ -76,6 +77,7 @@ void GetSystemInfo(const SimRequest& rq, SimAnswer& an) {
   }
   const uint8_t parameter = rq.data[1];
   const uint8_t set = rq.data[2];
+  if (parameter == kSysInfoPetIpv6 && (rq.data[0] & 0x80) == 0) return GetPetIpv6Block(rq, an);
   std::vector<uint8_t> value;
   if (!Load(parameter, &value)) {
     an.completionCode = kCcParamUnsupported;
@@ -118,6 +120,7 @@ void SetSystemInfo(const SimRequest& rq, SimAnswer& an) {
     an.completionCode = kCcRequestLengthInvalid;
     return;
   }
+  if (rq.data[0] == kSysInfoPetIpv6) return SetPetIpv6Block(rq, an);
   if (rq.data[0] != 0xFE || rq.data.size() < 3) {
     an.completionCode = kCcParamUnsupported;
     return;

@@ -1,6 +1,7 @@
 // The 53 classes of the object model, in registry order. A class whose class
 // file and provider file are not built yet has NULL functions and is not found.
 #include "objmodel/class_registry.h"
+#include "objmodel/classes/alert_classes.h"
 #include "objmodel/classes/class_tables.h"
 #include "objmodel/classes/log_classes.h"
 #include "objmodel/classes/directory_classes.h"
@@ -17,21 +18,21 @@ constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_LDAP", OemLdapClassRegister, OemLdapClassUnregister, OemLdapProviderRegister, OemLdapProviderUnregister},
     {"OEM_VORN_LDAP_ROLE", OemLdapRoleClassRegister, OemLdapRoleClassUnregister, OemLdapRoleProviderRegister, OemLdapRoleProviderUnregister},
     {"OEM_VORN_SSAD", OemSsadClassRegister, OemSsadClassUnregister, OemSsadProviderRegister, OemSsadProviderUnregister},
-    {"OEM_VORN_Alert", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Alert", OemAlertClassRegister, OemAlertClassUnregister, OemAlertProviderRegister, OemAlertProviderUnregister},
     {"OEM_VORN_BMC", OemBmcClassRegister, OemBmcClassUnregister, OemBmcProviderRegister, OemBmcProviderUnregister},
     {"OEM_VORN_ConsoleRedirection", OemConsredClassRegister, OemConsredClassUnregister, OemConsredProviderRegister, OemConsredProviderUnregister},
     {"OEM_VORN_CSR", OemCsrClassRegister, OemCsrClassUnregister, OemCsrProviderRegister, OemCsrProviderUnregister},
     {"OEM_VORN_CSRData", OemCsrDataClassRegister, OemCsrDataClassUnregister, OemCsrDataProviderRegister, OemCsrDataProviderUnregister},
     {"OEM_VORN_Certificate", OemCertificateClassRegister, OemCertificateClassUnregister, OemCertificateProviderRegister, OemCertificateProviderUnregister},
-    {"OEM_VORN_PEF", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_PET", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_PEF", OemPefClassRegister, OemPefClassUnregister, OemPefProviderRegister, OemPefProviderUnregister},
+    {"OEM_VORN_PET", OemPetClassRegister, OemPetClassUnregister, OemPetProviderRegister, OemPetProviderUnregister},
     {"OEM_VORN_Kovadi", OemKovadiClassRegister, OemKovadiClassUnregister, OemKovadiProviderRegister, OemKovadiProviderUnregister},
     {"OEM_VORN_Security", nullptr, nullptr, nullptr, nullptr},
     {"OEM_VORN_Sensor", OemSensorClassRegister, OemSensorClassUnregister, OemSensorProviderRegister, OemSensorProviderUnregister},
     {"OEM_VORN_Serial", OemSerialClassRegister, OemSerialClassUnregister, OemSerialProviderRegister, OemSerialProviderUnregister},
     {"OEM_VORN_SMCLP", OemSmclpClassRegister, OemSmclpClassUnregister, OemSmclpProviderRegister, OemSmclpProviderUnregister},
-    {"OEM_VORN_SMTP", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_SNMP", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_SMTP", OemSmtpClassRegister, OemSmtpClassUnregister, OemSmtpProviderRegister, OemSmtpProviderUnregister},
+    {"OEM_VORN_SNMP", OemSnmpClassRegister, OemSnmpClassUnregister, OemSnmpProviderRegister, OemSnmpProviderUnregister},
     {"OEM_VORN_SOL", OemSolClassRegister, OemSolClassUnregister, OemSolProviderRegister, OemSolProviderUnregister},
     {"OEM_VORN_SSH", OemSshClassRegister, OemSshClassUnregister, OemSshProviderRegister, OemSshProviderUnregister},
     {"OEM_VORN_Telnet", OemTelnetClassRegister, OemTelnetClassUnregister, OemTelnetProviderRegister, OemTelnetProviderUnregister},
@@ -51,9 +52,9 @@ constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_UserDomain", OemUserDomainClassRegister, OemUserDomainClassUnregister, OemUserDomainProviderRegister, OemUserDomainProviderUnregister},
     {"OEM_VORN_POWER", OemPowerClassRegister, OemPowerClassUnregister, OemPowerProviderRegister, OemPowerProviderUnregister},
     {"OEM_VORN_SmartCard", OemSmartCardClassRegister, OemSmartCardClassUnregister, OemSmartCardProviderRegister, OemSmartCardProviderUnregister},
-    {"OEM_VORN_PETIpv6", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_PETIpv6", OemPetIpv6ClassRegister, OemPetIpv6ClassUnregister, OemPetIpv6ProviderRegister, OemPetIpv6ProviderUnregister},
     {"OEM_VORN_RemoteImage", OemRemoteImageClassRegister, OemRemoteImageClassUnregister, OemRemoteImageProviderRegister, OemRemoteImageProviderUnregister},
-    {"OEM_VORN_RemoteSyslog", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_RemoteSyslog", OemRemoteSyslogClassRegister, OemRemoteSyslogClassUnregister, OemRemoteSyslogProviderRegister, OemRemoteSyslogProviderUnregister},
     {"OEM_VORN_LocalConfig", OemLocalConfigClassRegister, OemLocalConfigClassUnregister, OemLocalConfigProviderRegister, OemLocalConfigProviderUnregister},
     {"OEM_VORN_ServerInfo", OemServerInfoClassRegister, OemServerInfoClassUnregister, OemServerInfoProviderRegister, OemServerInfoProviderUnregister},
     {"OEM_VORN_PKSSH", OemPKSSHClassRegister, OemPKSSHClassUnregister, OemPKSSHProviderRegister, OemPKSSHProviderUnregister},

@@ -52,10 +52,8 @@ TEST_F(AccessTest, NullTableGivesInvalidParameter) {
   EXPECT_EQ(QelIpmiUninit(nullptr), QELIPMI_INVALID_PARAM);
 }
 
-TEST_F(AccessTest, UnbuiltSlotsTraceAndFail) {
+TEST_F(AccessTest, DebugSwitchSetsTheFlag) {
   Start();
-  EXPECT_EQ(table_->initiatePetAlertImmed(table_, nullptr, 0x10u), QELIPMI_FUNCTION_FAILED);
-  EXPECT_EQ(table_->getPefTblEntry(nullptr), QELIPMI_INVALID_PARAM);
   EXPECT_EQ(table_->KcsPtSetDebug(), QELIPMI_SUCCESS);
   EXPECT_EQ(debug_flag, 1);
 }

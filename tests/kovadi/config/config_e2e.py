@@ -196,6 +196,9 @@ class Config(unittest.TestCase):
         return lo
 
     def test_round_trip_of_the_groups_that_work(self):
+        # The seeded, empty firmware-update address reads back as a value that
+        # config refuses; give it one so cfgRemoteHosts can make the trip.
+        self.kovadi("config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsFwUpdateIpAddr", "10.0.0.5")
         working = self.working_groups()
         if not working:
             self.skipTest("no configuration group has all its classes built yet")

@@ -130,7 +130,7 @@ TEST_F(ClassTest, MethodPrivileges) {
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestTrap", "Index=1"), 2u);
   Privileges(0x80);
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestTrap", "Index=1", 300, nullptr, &methodStatus), 0u);
-  EXPECT_EQ(methodStatus, 11u);  // the alert request itself is not built yet
+  EXPECT_EQ(methodStatus, 0u);  // the controller was asked for the alert
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestTrap", nullptr), 7u);
   // An index beyond a byte names no alert (it is not cut to 1).
   EXPECT_EQ(Invoke("OEM_VORN_QEL", "TestEmail", "Index=257"), 4u);
