@@ -196,7 +196,7 @@ int KovadiTesttrap(KovadiContext* context, int argc, char** argv) {
   uint32_t status = context->mapApiTable->ops.GetProperty(context->session, path.c_str(), "Enabled", 32, enabled);
   if (status == OBJMGR_NO_SUCH_CLASS) {
     QEL_TRACE_DEBUG("trap settings unavailable, status = %u\n", status);
-    return Fail(11, "The trap settings are not built yet.");
+    return Fail(11, "The trap settings cannot be read.");
   }
   if (status != 0) {
     QEL_TRACE_DEBUG("Enabled read failed, status = %u\n", status);

@@ -117,12 +117,12 @@ class Power(unittest.TestCase):
         self.assertEqual(self.run_kovadi("testtrap", "-x", "1")[0::2], (2, SYNTAX))
         self.assertEqual(len(self.ctl.journal()), 1)
 
-    def test_testtrap_fails_clearly_without_trap_settings(self):
+    def test_testtrap_sends_one_immediate_alert(self):
         rc, out, err = self.run_kovadi("testtrap", "-i", "1")
-        self.assertNotEqual(rc, 0)
-        self.assertNotIn("sent successfully", out)
-        self.assertTrue(err.startswith("ERROR: "), err)
-        self.assertEqual(self.ctl.journal(), [])
+        journal = self.ctl.journal()
+        self.assertEqual(rc, 0, out + err)
+        self.assertIn("Test trap sent successfully", out)
+        self.assertEqual(len([l for l in journal if l.startswith("alert immediate")]), 1, journal)
 
 
 if __name__ == "__main__":
