@@ -1,6 +1,6 @@
 // Helpers of the network property files: strict address and number
 // readings, address texts, and calls of slots whose record type comes with
-// another feature's record family (a slot not built yet simply fails).
+// another feature's record family.
 #pragma once
 
 #include <cstddef>

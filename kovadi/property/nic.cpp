@@ -8,10 +8,7 @@
 #include "property/network.h"
 #include "property/record_props.h"
 
-#if __has_include("access/oemhost.h")
 #include "access/oemhost.h"
-#define NIC_HAVE_OEM_MAC 1
-#endif
 
 const char szNicIpAddress[32] = "192.168.100.100";
 const char szNicSubnetMask[32] = "255.255.255.0";
@@ -170,13 +167,8 @@ int NicGetMacAddress(char* buffer, uint16_t length) {
   uint8_t mac[6] = {};
   bool fromChannel = true;
   if (getQelType() == 1) {
-#ifdef NIC_HAVE_OEM_MAC
     if (getOemNicMacAddr(g_pQelIpmi, mac) != QELIPMI_SUCCESS) return int(SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED));
     fromChannel = mac[0] == 0 && mac[1] == 0 && mac[2] == 0 && mac[3] == 0 && mac[4] == 0 && mac[5] == 0;
-#else
-    QEL_TRACE_ERROR("the controller's own MAC request is not built yet\n");
-    return int(SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED));
-#endif
   }
   if (fromChannel && g_pQelIpmi->getNicMacAddr(g_pQelIpmi, mac) != QELIPMI_SUCCESS)
     return int(SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED));
