@@ -19,6 +19,8 @@ from harness import Rig  # noqa: E402
 
 FLASHER_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "/usr/local/sbin"
 FAKETIME = os.path.join(HERE, "..", "..", "tools", "faketime")
+with open(KOVADI, "rb") as _elf:
+    WORD_BITS = 32 if _elf.read(5)[4] == 1 else 64
 ERASER = "\r" + " " * 77 + "\r"
 WALK_STUCK = "0400064009"  # in progress, for ever
 
@@ -31,6 +33,10 @@ class Tftp(unittest.TestCase):
         self.ctl.close()
 
     def run_kovadi(self, *args, speed=None):
+        if speed and WORD_BITS == 32:
+            # libfaketime's i386 build does not speed the status poll's
+            # sleeps here: the walk would take real minutes.
+            self.skipTest("sped-up time is not available to a 32-bit kovadi")
         # Bytes as written: the progress line's carriage returns stay.
         prefix = [FAKETIME, "-f", "+0 x%d" % speed] if speed else []
         p = subprocess.run([*prefix, "unshare", "-m", "--propagation", "private", "sh",
@@ -118,6 +124,9 @@ class LocalImage(unittest.TestCase):
     mount namespace, with its libraries beside it."""
 
     def setUp(self):
+        if WORD_BITS == 32:
+            # The flash polls run at real speed there (see run_kovadi).
+            self.skipTest("sped-up time is not available to a 32-bit flasher")
         self.rig = Rig()
         self.rig.errors = []
         env = dict(os.environ, QELSIM_STATE=self.rig.state)
