@@ -320,3 +320,55 @@ QelIpmiStatus getChanSecurityKey(QelIpmi* table, uint8_t keyId, uint8_t* key) {
   std::memcpy(key, answer.get() + 1, kLanKeyBytes);
   return QELIPMI_SUCCESS;
 }
+
+namespace {
+constexpr uint8_t kAlertingDisabled = 0x20;
+constexpr uint8_t kLanParamCommunity = 16;
+constexpr uint8_t kCommunityBytes = 18;
+}  // namespace
+
+QelIpmiStatus setPetState(QelIpmi* table, uint32_t state) {
+  constexpr const char* kName = "setPetState";
+  QelIpmiPrivateData* data = nullptr;
+  uint8_t channel = 0;
+  QelIpmiStatus status = Begin(kName, table, true, &data, &channel);
+  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  ChannelAccess old{};
+  if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
+  uint8_t access = uint8_t(old.access & 0x3F & ~kAlertingDisabled);
+  if (state != 1) access = uint8_t(access | kAlertingDisabled);
+  return Done(kName, SetBothStores(data, channel, access, true, uint8_t(old.privilege & kPrivBits), false));
+}
+
+QelIpmiStatus getPetState(QelIpmi* table, uint32_t* state) {
+  constexpr const char* kName = "getPetState";
+  QelIpmiPrivateData* data = nullptr;
+  uint8_t channel = 0;
+  QelIpmiStatus status = Begin(kName, table, state != nullptr, &data, &channel);
+  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  ChannelAccess now{};
+  if ((status = GetAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
+  *state = (now.access & kAlertingDisabled) == 0 ? 1 : 0;
+  return QELIPMI_SUCCESS;
+}
+
+QelIpmiStatus setLanPetCommunityName(QelIpmi* table, const char* name) {
+  constexpr const char* kName = "setLanPetCommunityName";
+  if (name == nullptr || std::strlen(name) > kCommunityBytes) {
+    Enter(kName);
+    return Done(kName, QELIPMI_INVALID_PARAM);
+  }
+  uint8_t field[kCommunityBytes] = {};
+  std::memcpy(field, name, std::strlen(name));
+  return WriteParam(kName, table, kLanParamCommunity, kCommunityBytes, field);
+}
+
+QelIpmiStatus getLanPetCommunityName(QelIpmi* table, char* name) {
+  uint8_t field[kCommunityBytes] = {};
+  const QelIpmiStatus status =
+      ReadParam("getLanPetCommunityName", table, kLanParamCommunity, kCommunityBytes, name == nullptr ? nullptr : field);
+  if (status != QELIPMI_SUCCESS) return status;
+  std::memcpy(name, field, kCommunityBytes);
+  name[kCommunityBytes] = '\0';
+  return QELIPMI_SUCCESS;
+}

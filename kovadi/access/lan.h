@@ -66,6 +66,16 @@ QelIpmiStatus getNicVlanPriority(QelIpmi* table, uint8_t* priority);
 QelIpmiStatus setChanSecurityKey(QelIpmi* table, uint8_t keyId, const uint8_t* key);
 QelIpmiStatus getChanSecurityKey(QelIpmi* table, uint8_t keyId, uint8_t* key);
 
+// Slots 21 and 22: PEF alerting on the LAN channel (1 on, 0 off).
+QelIpmiStatus setPetState(QelIpmi* table, uint32_t state);
+QelIpmiStatus getPetState(QelIpmi* table, uint32_t* state);
+// Slots 49 and 50: the 18-byte trap community (parameter 16); the getter's
+// buffer holds at least 19 bytes and is terminated after 18.
+QelIpmiStatus setLanPetCommunityName(QelIpmi* table, const char* name);
+QelIpmiStatus getLanPetCommunityName(QelIpmi* table, char* name);
+
+using QelLanTextSetFn = QelIpmiStatus (*)(QelIpmi*, const char*);
+using QelLanTextGetFn = QelIpmiStatus (*)(QelIpmi*, char*);
 using QelLanWordSetFn = QelIpmiStatus (*)(QelIpmi*, uint32_t);
 using QelLanWordGetFn = QelIpmiStatus (*)(QelIpmi*, uint32_t*);
 using QelLanBytesSetFn = QelIpmiStatus (*)(QelIpmi*, const uint8_t*);

@@ -32,8 +32,8 @@
   OP(18, getLanChanState, QelLanWordGetFn) \
   OP(19, setLanChanPrivLimit, QelLanWordSetFn) \
   OP(20, getLanChanPrivLimit, QelLanWordGetFn) \
-  TODO(21, setPetState) \
-  TODO(22, getPetState) \
+  OP(21, setPetState, QelLanWordSetFn) \
+  OP(22, getPetState, QelLanWordGetFn) \
   TODO(23, getPefTblEntry) \
   TODO(24, setPefTblEntryAction) \
   TODO(25, getPefTblEntryAction) \
@@ -60,8 +60,8 @@
   OP(46, getMaxActiveSessions, QelSessionCountFn) \
   OP(47, getNumbActiveSessions, QelSessionCountFn) \
   TODO(48, initiatePetAlertImmed) \
-  TODO(49, setLanPetCommunityName) \
-  TODO(50, getLanPetCommunityName) \
+  OP(49, setLanPetCommunityName, QelLanTextSetFn) \
+  OP(50, getLanPetCommunityName, QelLanTextGetFn) \
   TODO(51, setPetAlertDest) \
   TODO(52, getPetAlertDest) \
   OP(53, setNicGateway, QelLanBytesSetFn) \

@@ -14,14 +14,10 @@ int HelpNotBuilt(const char* word) {
 }
 }  // namespace
 
-int KovadiArp(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiArpHelp(KovadiContext*) { return HelpNotBuilt("arp"); }
 int KovadiClosessn(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiClosessnHelp(KovadiContext*) { return HelpNotBuilt("closessn"); }
 int KovadiFwupdate(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiFwupdateHelp(KovadiContext*) { return HelpNotBuilt("fwupdate"); }
-int KovadiGetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiGetniccfgHelp(KovadiContext*) { return HelpNotBuilt("getniccfg"); }
 int KovadiGetqeltime(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetqeltimeHelp(KovadiContext*) { return HelpNotBuilt("getqeltime"); }
 int KovadiGetssninfo(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
@@ -30,12 +26,6 @@ int KovadiGetsvctag(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetsvctagHelp(KovadiContext*) { return HelpNotBuilt("getsvctag"); }
 int KovadiGetsysinfo(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiGetsysinfoHelp(KovadiContext*) { return HelpNotBuilt("getsysinfo"); }
-int KovadiIfconfig(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiIfconfigHelp(KovadiContext*) { return HelpNotBuilt("ifconfig"); }
-int KovadiNetstat(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiNetstatHelp(KovadiContext*) { return HelpNotBuilt("netstat"); }
-int KovadiPing(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiPingHelp(KovadiContext*) { return HelpNotBuilt("ping"); }
 int KovadiQeldump(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiQeldumpHelp(KovadiContext*) { return HelpNotBuilt("qeldump"); }
 int KovadiQelreset(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
@@ -44,8 +34,6 @@ int KovadiQelresetcfg(KovadiContext*, int, char** argv) { return NotBuilt(argv);
 int KovadiQelresetcfgHelp(KovadiContext*) { return HelpNotBuilt("qelresetcfg"); }
 int KovadiServeraction(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiServeractionHelp(KovadiContext*) { return HelpNotBuilt("serveraction"); }
-int KovadiSetniccfg(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
-int KovadiSetniccfgHelp(KovadiContext*) { return HelpNotBuilt("setniccfg"); }
 int KovadiSslcsrgen(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
 int KovadiSslcsrgenHelp(KovadiContext*) { return HelpNotBuilt("sslcsrgen"); }
 int KovadiTestemail(KovadiContext*, int, char** argv) { return NotBuilt(argv); }
