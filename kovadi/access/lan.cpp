@@ -85,6 +85,29 @@ QelIpmiStatus SetBothStores(QelIpmiPrivateData* data, uint8_t channel, uint8_t a
                    store(privilege, privilegeSelected, kStoreVolatile));
 }
 
+// Read-modify-write of the channel's access byte; the privilege byte is
+// left as it is.
+template <typename Change>
+QelIpmiStatus ChangeAccessByte(const char* name, QelIpmi* table, Change change) {
+  QelIpmiPrivateData* data = nullptr;
+  uint8_t channel = 0;
+  QelIpmiStatus status = Begin(name, table, true, &data, &channel);
+  if (status != QELIPMI_SUCCESS) return Done(name, status);
+  ChannelAccess old{};
+  if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(name, status);
+  return Done(name, SetBothStores(data, channel, change(old.access), true, uint8_t(old.privilege & kPrivBits), false));
+}
+
+// The channel's access settings for a getter with an output word.
+QelIpmiStatus ReadAccess(const char* name, QelIpmi* table, const uint32_t* out, ChannelAccess* now) {
+  QelIpmiPrivateData* data = nullptr;
+  uint8_t channel = 0;
+  QelIpmiStatus status = Begin(name, table, out != nullptr, &data, &channel);
+  if (status != QELIPMI_SUCCESS) return Done(name, status);
+  if ((status = GetAccess(data, channel, now)) != QELIPMI_SUCCESS) return Done(name, status);
+  return QELIPMI_SUCCESS;
+}
+
 // Reads and writes of one parameter for the slot `name`.
 QelIpmiStatus ReadParam(const char* name, QelIpmi* table, uint8_t parameter, uint8_t length, uint8_t* out) {
   Enter(name);
@@ -154,27 +177,16 @@ QelIpmiStatus setLanCfgParam(QelIpmiPrivateData* data, uint8_t parameter, uint8_
 }
 
 QelIpmiStatus setLanChanState(QelIpmi* table, uint32_t enable) {
-  constexpr const char* kName = "setLanChanState";
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, true, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
-  ChannelAccess old{};
-  if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
-  const uint8_t access = uint8_t((old.access & kAccessFlags) | (enable != 0 ? kAccessAlways : 0));
-  return Done(kName, SetBothStores(data, channel, access, true, uint8_t(old.privilege & kPrivBits), false));
+  return ChangeAccessByte("setLanChanState", table, [&](uint8_t access) {
+    return uint8_t((access & kAccessFlags) | (enable != 0 ? kAccessAlways : 0));
+  });
 }
 
 QelIpmiStatus getLanChanState(QelIpmi* table, uint32_t* enabled) {
-  constexpr const char* kName = "getLanChanState";
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, enabled != nullptr, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess now{};
-  if ((status = GetAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
-  *enabled = (now.access & kAccessModeBits) != 0 ? 1 : 0;
-  return QELIPMI_SUCCESS;
+  const QelIpmiStatus status = ReadAccess("getLanChanState", table, enabled, &now);
+  if (status == QELIPMI_SUCCESS) *enabled = (now.access & kAccessModeBits) != 0 ? 1 : 0;
+  return status;
 }
 
 QelIpmiStatus setLanChanPrivLimit(QelIpmi* table, uint32_t limit) {
@@ -328,28 +340,17 @@ constexpr uint8_t kCommunityBytes = 18;
 }  // namespace
 
 QelIpmiStatus setPetState(QelIpmi* table, uint32_t state) {
-  constexpr const char* kName = "setPetState";
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, true, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
-  ChannelAccess old{};
-  if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
-  uint8_t access = uint8_t(old.access & 0x3F & ~kAlertingDisabled);
-  if (state != 1) access = uint8_t(access | kAlertingDisabled);
-  return Done(kName, SetBothStores(data, channel, access, true, uint8_t(old.privilege & kPrivBits), false));
+  return ChangeAccessByte("setPetState", table, [&](uint8_t access) {
+    const uint8_t kept = uint8_t(access & 0x3F & ~kAlertingDisabled);
+    return state == 1 ? kept : uint8_t(kept | kAlertingDisabled);
+  });
 }
 
 QelIpmiStatus getPetState(QelIpmi* table, uint32_t* state) {
-  constexpr const char* kName = "getPetState";
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, state != nullptr, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess now{};
-  if ((status = GetAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
-  *state = (now.access & kAlertingDisabled) == 0 ? 1 : 0;
-  return QELIPMI_SUCCESS;
+  const QelIpmiStatus status = ReadAccess("getPetState", table, state, &now);
+  if (status == QELIPMI_SUCCESS) *state = (now.access & kAlertingDisabled) == 0 ? 1 : 0;
+  return status;
 }
 
 QelIpmiStatus setLanPetCommunityName(QelIpmi* table, const char* name) {
