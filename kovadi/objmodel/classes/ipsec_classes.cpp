@@ -71,11 +71,6 @@ constexpr ClassPropertyEntry oemIkeClassPropertyTable[] = {
 static_assert(sizeof oemIkeClassPropertyTable / sizeof oemIkeClassPropertyTable[0] ==
               sizeof oemIkePropertyTable / sizeof oemIkePropertyTable[0]);
 
-constexpr IndexedProviderSpec kIpSecSpec = {
-    .key = "IPSecurityId", .minIndex = 1, .maxIndex = 16, .table = oemIpSecPropertyTable};
-constexpr IndexedProviderSpec kIkeSpec = {
-    .key = "IKeyExchangeId", .minIndex = 1, .maxIndex = 4, .table = oemIkePropertyTable};
-
 template <const IndexedProviderSpec& Spec>
 constexpr ProviderOps PolicyOps() {
   ProviderOps ops = IndexedProviderOps<Spec>();
@@ -84,6 +79,11 @@ constexpr ProviderOps PolicyOps() {
 }
 
 }  // namespace
+
+constexpr IndexedProviderSpec kIpSecSpec = {
+    .key = "IPSecurityId", .minIndex = 1, .maxIndex = 16, .table = oemIpSecPropertyTable};
+constexpr IndexedProviderSpec kIkeSpec = {
+    .key = "IKeyExchangeId", .minIndex = 1, .maxIndex = 4, .table = oemIkePropertyTable};
 
 QEL_CLASS_FILE_DEF(OemIpSec, "OEM_VORN_IPSec", oemIpSecClassQualifierTable, oemIpSecClassPropertyTable)
 QEL_CLASS_FILE_DEF(OemIke, "OEM_VORN_Ike", oemIkeClassQualifierTable, oemIkeClassPropertyTable)

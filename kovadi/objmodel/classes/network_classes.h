@@ -4,6 +4,7 @@
 #pragma once
 
 #include "objmodel/objmgr_types.h"
+#include "objmodel/providers/indexed_provider.h"
 
 #define QEL_NETWORK_CLASS_FILE(Name)     \
   ObjMgrStatus Name##ClassRegister();    \
@@ -26,3 +27,7 @@ const ClassPropertyEntry* OemNicClassPropertyTable();
 extern const ClassPropertyEntry oemNicClassPropertyTable[];
 extern const ClassPropertyEntry oemNicClassTovikModPropertyTable[];
 extern const ClassPropertyEntry oemIPv6ClassPropertyTable[];
+
+// The indexed-provider parameters of the IPsec and IKE policies.
+extern const IndexedProviderSpec kIpSecSpec;
+extern const IndexedProviderSpec kIkeSpec;

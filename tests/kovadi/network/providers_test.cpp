@@ -3,11 +3,14 @@
 // controller where a check reads it.
 #include <cstring>
 #include <deque>
+#include <vector>
 #include <string>
 
 #include "access/lan.h"
 #include "access/records_network.h"
 #include "net_fixture.h"
+#include "objmodel/classes/network_classes.h"
+#include "objmodel/instance.h"
 #include "objmodel/providers/indexed_provider.h"
 #include "objmodel/providers/ipv6_check.h"
 #include "objmodel/providers/network_provider.h"
@@ -272,6 +275,42 @@ TEST_F(NetProviderTest, PolicySettersAndGetters) {
   EXPECT_EQ(Row(oemIpSecPropertyTable, "FilterPolicyName").getter(1, small, 20), 2);
   Fault("ZQHIPMSetQELExtendedConfigParameter 1 cc 0xc1");
   EXPECT_EQ(Row(oemIpSecPropertyTable, "LocalPort").setter(9, "80"), 11);
+}
+
+TEST_F(NetProviderTest, PolicyPathsAndInstances) {
+  uint8_t index = 0;
+  EXPECT_EQ(IndexedProviderGetIndex(kIpSecSpec, "OEM_VORN_IPSec.IPSecurityId=16", &index), 0u);
+  EXPECT_EQ(index, 16);
+  for (const char* bad : {"OEM_VORN_IPSec.IPSecurityId=17", "OEM_VORN_IPSec.IPSecurityId=0",
+                          "OEM_VORN_IPSec.IPSecurityId=272", "OEM_VORN_IPSec.IPSecurityId=3,Other=1",
+                          "OEM_VORN_IPSec.ipsecurityid=3"})
+    EXPECT_EQ(IndexedProviderGetIndex(kIpSecSpec, bad, &index), 4u) << bad;
+  EXPECT_EQ(IndexedProviderGetIndex(kIkeSpec, "OEM_VORN_Ike.IKeyExchangeId=5", &index), 4u);
+  EXPECT_EQ(IndexedProviderGetIndex(kIkeSpec, "OEM_VORN_Ike.IKeyExchangeId=4", &index), 0u);
+  EXPECT_EQ(AllRequests(), 0u);
+
+  ProviderObject p = Provider(0x3);
+  p.ops = IndexedProviderOps<kIpSecSpec>();
+  const char* path = "OEM_VORN_IPSec.IPSecurityId=3";
+  EXPECT_EQ(IndexedModifyInstance(kIpSecSpec, &p, path, "FilterPolicyName=web"), 0u);
+  EXPECT_EQ(IndexedModifyInstance(kIpSecSpec, &p, path, "Bogus=1"), 1u);
+  ClearLog();
+  // A name inside another pair's name is not taken for that pair.
+  EXPECT_EQ(IndexedModifyInstance(kIpSecSpec, &p, path, "RemotePortDirection=1"), 0u);
+  EXPECT_EQ(ExtWrites(), 1u);
+  char value[64] = {};
+  EXPECT_EQ(IndexedGetProperty(kIpSecSpec, &p, path, "FilterPolicyName", sizeof value, value), 0u);
+  EXPECT_STREQ(value, "web");
+  EXPECT_EQ(IndexedSetProperty(kIpSecSpec, &p, path, "IPSecurityId", "4"), 1u);
+
+  std::vector<char> storage(4096);
+  InstanceBuffer* instance = InstanceInit(storage.data(), uint32_t(storage.size()));
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(IndexedGetInstance(kIpSecSpec, &p, path, "Port", instance), 0u);
+  EXPECT_STREQ(InstanceGetPropertyValue(instance, "IPSecurityId"), "3");
+  for (const char* name : {"ProtocolPort", "LocalPortDirection", "RemotePortDirection"})
+    EXPECT_NE(InstanceGetPropertyValue(instance, name), nullptr) << name;
+  EXPECT_EQ(InstanceGetPropertyValue(instance, "FilterPolicyName"), nullptr);
 }
 
 }  // namespace
