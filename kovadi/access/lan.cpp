@@ -84,6 +84,29 @@ QelIpmiStatus SetBothStores(QelIpmiPrivateData* data, uint8_t channel, uint8_t a
                    store(privilege, privilegeSelected, kStoreVolatile));
 }
 
+// Read-modify-write of the channel's access byte; the privilege byte is
+// left as it is.
+template <typename Change>
+QelIpmiStatus ChangeAccessByte(const char* name, QelIpmi* table, Change change) {
+  QelIpmiPrivateData* data = nullptr;
+  uint8_t channel = 0;
+  QelIpmiStatus status = Begin(name, table, true, &data, &channel);
+  if (status != QELIPMI_SUCCESS) return Done(name, status);
+  ChannelAccess old{};
+  if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(name, status);
+  return Done(name, SetBothStores(data, channel, change(old.access), true, uint8_t(old.privilege & kPrivBits), false));
+}
+
+// The channel's access settings for a getter with an output word.
+QelIpmiStatus ReadAccess(const char* name, QelIpmi* table, const uint32_t* out, ChannelAccess* now) {
+  QelIpmiPrivateData* data = nullptr;
+  uint8_t channel = 0;
+  QelIpmiStatus status = Begin(name, table, out != nullptr, &data, &channel);
+  if (status != QELIPMI_SUCCESS) return Done(name, status);
+  if ((status = GetAccess(data, channel, now)) != QELIPMI_SUCCESS) return Done(name, status);
+  return QELIPMI_SUCCESS;
+}
+
 // Reads and writes of one parameter for the slot `name`.
 QelIpmiStatus ReadParam(const char* name, QelIpmi* table, uint8_t parameter, uint8_t length, uint8_t* out) {
   Enter(name);
@@ -165,11 +188,6 @@ QelIpmiStatus setLanChanState(QelIpmi* table, uint32_t enable) {
 }
 
 QelIpmiStatus getLanChanState(QelIpmi* table, uint32_t* enabled) {
-  constexpr const char* kName = "getLanChanState";
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, enabled != nullptr, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess now{};
   if ((status = GetLanChanAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
   *enabled = (now.access & kAccessModeBits) != 0 ? 1 : 0;
@@ -319,3 +337,4 @@ QelIpmiStatus getChanSecurityKey(QelIpmi* table, uint8_t keyId, uint8_t* key) {
   std::memcpy(key, answer.get() + 1, kLanKeyBytes);
   return QELIPMI_SUCCESS;
 }
+

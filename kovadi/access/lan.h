@@ -76,6 +76,9 @@ QelIpmiStatus getNicVlanPriority(QelIpmi* table, uint8_t* priority);
 QelIpmiStatus setChanSecurityKey(QelIpmi* table, uint8_t keyId, const uint8_t* key);
 QelIpmiStatus getChanSecurityKey(QelIpmi* table, uint8_t keyId, uint8_t* key);
 
+
+using QelLanTextSetFn = QelIpmiStatus (*)(QelIpmi*, const char*);
+using QelLanTextGetFn = QelIpmiStatus (*)(QelIpmi*, char*);
 using QelLanWordSetFn = QelIpmiStatus (*)(QelIpmi*, uint32_t);
 using QelLanWordGetFn = QelIpmiStatus (*)(QelIpmi*, uint32_t*);
 using QelLanBytesSetFn = QelIpmiStatus (*)(QelIpmi*, const uint8_t*);

@@ -149,6 +149,7 @@ ObjMgrStatus ObjMgrModifyInstance(MapSession* session, const char* path, const c
   // hand the pairs behind it to the provider unchecked.
   char key[kKeyBuffer];
   char value[kValueBuffer];
+  provider->authContext = session->authContext;
   for (uint16_t i = 0;; ++i) {
     const uint32_t tokenStatus = StrGetToken(list, i, sizeof key, key);
     if (tokenStatus == kStrTooLong) return OBJMGR_BAD_PARAMETER;
@@ -204,6 +205,8 @@ ObjMgrStatus ObjMgrSetProperty(MapSession* session, const char* path, const char
   ObjMgrStatus status = Prepare(session, path, &ProviderOps::SetProperty, &name, &provider);
   if (status != OBJMGR_OK) return status;
   if (value == nullptr || std::strlen(value) > kMapMaxValue) return OBJMGR_BAD_PARAMETER;
+  // Validators that look at the caller's rights see this session's.
+  provider->authContext = session->authContext;
   status = ObjMgrValidateProperty(name.text, property, value);
   if (status != OBJMGR_OK) return status;
   const PropertyRecord* record = ObjMgrGetClassProperty(name.text, property);

@@ -34,6 +34,8 @@ const std::vector<Param>& Params() {
       {5, 6, false, {0x00, 0x1E, 0xC9, 0xAA, 0xBB, 0xCC}},
       {6, 4, true, {255, 255, 255, 0}},
       {12, 4, true, {192, 168, 0, 1}},
+      // Trap community: "nimbus" padded with zeros to 18 bytes.
+      {16, 18, true, {'n', 'i', 'm', 'b', 'u', 's', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {20, 2, true, {0x00, 0x00}},
       {21, 1, true, {0x00}},
       {16, 18, true, {'p', 'u', 'b', 'l', 'i', 'c'}},

@@ -5,6 +5,7 @@
 #include "objmodel/classes/class_tables.h"
 #include "objmodel/classes/log_classes.h"
 #include "objmodel/classes/directory_classes.h"
+#include "objmodel/classes/network_classes.h"
 #include "objmodel/classes/user_classes.h"
 
 #include <string_view>
@@ -12,8 +13,8 @@
 constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_QEL", OemQelClassRegister, OemQelClassUnregister, OemQelProviderRegister, OemQelProviderUnregister},
     {"OEM_VORN_System", OemSystemClassRegister, OemSystemClassUnregister, OemSystemProviderRegister, OemSystemProviderUnregister},
-    {"OEM_VORN_NIC", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_DNS", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_NIC", OemNicClassRegister, OemNicClassUnregister, OemNicProviderRegister, OemNicProviderUnregister},
+    {"OEM_VORN_DNS", OemDnsClassRegister, OemDnsClassUnregister, OemDnsProviderRegister, OemDnsProviderUnregister},
     {"OEM_VORN_ActiveDirectory", OemActiveDirectoryClassRegister, OemActiveDirectoryClassUnregister, OemActiveDirectoryProviderRegister, OemActiveDirectoryProviderUnregister},
     {"OEM_VORN_LDAP", OemLdapClassRegister, OemLdapClassUnregister, OemLdapProviderRegister, OemLdapProviderUnregister},
     {"OEM_VORN_LDAP_ROLE", OemLdapRoleClassRegister, OemLdapRoleClassUnregister, OemLdapRoleProviderRegister, OemLdapRoleProviderUnregister},
@@ -27,7 +28,7 @@ constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_PEF", OemPefClassRegister, OemPefClassUnregister, OemPefProviderRegister, OemPefProviderUnregister},
     {"OEM_VORN_PET", OemPetClassRegister, OemPetClassUnregister, OemPetProviderRegister, OemPetProviderUnregister},
     {"OEM_VORN_Kovadi", OemKovadiClassRegister, OemKovadiClassUnregister, OemKovadiProviderRegister, OemKovadiProviderUnregister},
-    {"OEM_VORN_Security", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_Security", OemSecurityClassRegister, OemSecurityClassUnregister, OemSecurityProviderRegister, OemSecurityProviderUnregister},
     {"OEM_VORN_Sensor", OemSensorClassRegister, OemSensorClassUnregister, OemSensorProviderRegister, OemSensorProviderUnregister},
     {"OEM_VORN_Serial", OemSerialClassRegister, OemSerialClassUnregister, OemSerialProviderRegister, OemSerialProviderUnregister},
     {"OEM_VORN_SMCLP", OemSmclpClassRegister, OemSmclpClassUnregister, OemSmclpProviderRegister, OemSmclpProviderUnregister},
@@ -41,14 +42,14 @@ constexpr ClassRegistryEntry classRegistryTable[kClassRegistryRows + 1] = {
     {"OEM_VORN_Watchdog", OemWatchdogClassRegister, OemWatchdogClassUnregister, OemWatchdogProviderRegister, OemWatchdogProviderUnregister},
     {"OEM_VORN_Webserver", OemWebserverClassRegister, OemWebserverClassUnregister, OemWebserverProviderRegister, OemWebserverProviderUnregister},
     {"OEM_VORN_IPMISerial", OemIpmiSerialClassRegister, OemIpmiSerialClassUnregister, OemIpmiSerialProviderRegister, OemIpmiSerialProviderUnregister},
-    {"OEM_VORN_IPMILan", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_IPMILan", OemIpmiLanClassRegister, OemIpmiLanClassUnregister, OemIpmiLanProviderRegister, OemIpmiLanProviderUnregister},
     {"OEM_VORN_MessageLog", OemMessageLogClassRegister, OemMessageLogClassUnregister, OemMessageLogProviderRegister, OemMessageLogProviderUnregister},
     {"OEM_VORN_LogRecord", OemLogRecordClassRegister, OemLogRecordClassUnregister, OemLogRecordProviderRegister, OemLogRecordProviderUnregister},
     {"OEM_VORN_PowerSupply", OemPowerSupplyClassRegister, OemPowerSupplyClassUnregister, OemPowerSupplyProviderRegister, OemPowerSupplyProviderUnregister},
-    {"OEM_VORN_IPv6LanNetworking", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_IPSec", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_Ike", nullptr, nullptr, nullptr, nullptr},
-    {"OEM_VORN_IPv6URL", nullptr, nullptr, nullptr, nullptr},
+    {"OEM_VORN_IPv6LanNetworking", OemIpv6ClassRegister, OemIpv6ClassUnregister, OemIpv6ProviderRegister, OemIpv6ProviderUnregister},
+    {"OEM_VORN_IPSec", OemIpSecClassRegister, OemIpSecClassUnregister, OemIpSecProviderRegister, OemIpSecProviderUnregister},
+    {"OEM_VORN_Ike", OemIkeClassRegister, OemIkeClassUnregister, OemIkeProviderRegister, OemIkeProviderUnregister},
+    {"OEM_VORN_IPv6URL", OemIpv6UrlClassRegister, OemIpv6UrlClassUnregister, OemIpv6UrlProviderRegister, OemIpv6UrlProviderUnregister},
     {"OEM_VORN_UserDomain", OemUserDomainClassRegister, OemUserDomainClassUnregister, OemUserDomainProviderRegister, OemUserDomainProviderUnregister},
     {"OEM_VORN_POWER", OemPowerClassRegister, OemPowerClassUnregister, OemPowerProviderRegister, OemPowerProviderUnregister},
     {"OEM_VORN_SmartCard", OemSmartCardClassRegister, OemSmartCardClassUnregister, OemSmartCardProviderRegister, OemSmartCardProviderUnregister},

@@ -18,23 +18,21 @@ unsigned HexValue(char c) {
   return unsigned(c - 'A' + 10);
 }
 
-// Groups of [begin, end) split at ':' (empty pieces skipped); false when
-// there are more than `room` pieces or a piece is above 0xffff.
+// Groups of [begin, end) split at ':'; false when a piece is empty (a
+// leading, trailing or doubled ':' other than the one "::" the caller cut
+// out), there are more than `room` pieces or a piece is above 0xffff.
 bool ReadGroups(const char* begin, const char* end, uint32_t* groups, size_t room, size_t* count) {
   *count = 0;
   const char* p = begin;
   while (p < end) {
-    if (*p == ':') {
-      ++p;
-      continue;
-    }
-    if (*count == room) return false;
+    if (*count == room || *p == ':') return false;
     uint32_t value = 0;
     for (; p < end && *p != ':'; ++p) {
       value = value * 16 + HexValue(*p);
       if (value > 0xFFFF) return false;
     }
     groups[(*count)++] = value;
+    if (p < end && ++p == end) return false;
   }
   return true;
 }

@@ -122,11 +122,6 @@ class Dispatch(unittest.TestCase):
         self.assertEqual(rc, 2)
         self.assertIn("ERROR: Invalid subcommand specified.", err)
 
-    def test_subcommands_not_built_yet_fail_clearly(self):
-        rc, out, err = self.run_kovadi("GetNicCfg")  # lookup ignores case
-        self.assertNotEqual(rc, 0)
-        self.assertIn("ERROR: The GetNicCfg subcommand is not built yet.", err)
-
     def test_pid_file_names_this_run(self):
         rc, _, err = self.run_kovadi("help")
         self.assertEqual(rc, 0, err)

@@ -16,7 +16,7 @@ head -n1 "$tmp/out" | grep -qx "KOVADI version 8.1.0" || fail "banner: $(cat "$t
 [ ! -s "$tmp/err" ] || fail "stderr: $(cat "$tmp/err")"
 
 # Only the exact word, alone, is the shortcut; anything else is a subcommand.
-for args in "Version" "version extra" "getconfig -g cfgLanNetworking"; do
+for args in "Version" "version extra" "getconfig -g cfgNoSuch"; do
   # shellcheck disable=SC2086
   "$QEL_BIN/kovadi" $args >"$tmp/out" 2>"$tmp/err"; rc=$?
   [ "$rc" -ne 0 ] || fail "'$args' exited 0"
