@@ -93,7 +93,7 @@ QelIpmiStatus ChangeAccessByte(const char* name, QelIpmi* table, Change change) 
   QelIpmiStatus status = Begin(name, table, true, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(name, status);
   ChannelAccess old{};
-  if ((status = GetAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(name, status);
+  if ((status = GetLanChanAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(name, status);
   return Done(name, SetBothStores(data, channel, change(old.access), true, uint8_t(old.privilege & kPrivBits), false));
 }
 
@@ -103,7 +103,7 @@ QelIpmiStatus ReadAccess(const char* name, QelIpmi* table, const uint32_t* out, 
   uint8_t channel = 0;
   QelIpmiStatus status = Begin(name, table, out != nullptr, &data, &channel);
   if (status != QELIPMI_SUCCESS) return Done(name, status);
-  if ((status = GetAccess(data, channel, now)) != QELIPMI_SUCCESS) return Done(name, status);
+  if ((status = GetLanChanAccess(data, channel, now)) != QELIPMI_SUCCESS) return Done(name, status);
   return QELIPMI_SUCCESS;
 }
 
@@ -189,9 +189,9 @@ QelIpmiStatus setLanChanState(QelIpmi* table, uint32_t enable) {
 
 QelIpmiStatus getLanChanState(QelIpmi* table, uint32_t* enabled) {
   ChannelAccess now{};
-  if ((status = GetLanChanAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
-  *enabled = (now.access & kAccessModeBits) != 0 ? 1 : 0;
-  return QELIPMI_SUCCESS;
+  const QelIpmiStatus status = ReadAccess("getLanChanState", table, enabled, &now);
+  if (status == QELIPMI_SUCCESS) *enabled = (now.access & kAccessModeBits) != 0 ? 1 : 0;
+  return status;
 }
 
 QelIpmiStatus setLanChanPrivLimit(QelIpmi* table, uint32_t limit) {
