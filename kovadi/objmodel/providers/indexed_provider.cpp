@@ -43,7 +43,7 @@ ObjMgrStatus IndexedProviderGetIndex(const IndexedProviderSpec& spec, const char
     QEL_TRACE_ASSERT();
     return OBJMGR_BAD_PARAMETER;
   }
-  // The key's value, copied out of a record of the spec's size.
+  // The key's value, copied out of a record of the described size.
   std::string key;
   std::string keyName;
   uint16_t keyCount = 0;

@@ -26,7 +26,7 @@ struct IndexedProviderSpec {
   ObjMgrStatus (*setResult)(int rc) = nullptr;
 };
 
-// The index of an object path: exactly one key, named as the spec's key,
+// The index of an object path: exactly one key, named as the described key,
 // whose leading digits give a number in range. 0 or 4 (or the parse status).
 ObjMgrStatus IndexedProviderGetIndex(const IndexedProviderSpec& spec, const char* path, uint8_t* index);
 
