@@ -227,10 +227,12 @@ QelIpmiStatus initiatePetAlertImmed(QelIpmi* table, uint32_t destination, uint32
 QelIpmiStatus setLanPetCommunityName(QelIpmi* table, const char* community) {
   constexpr const char* kName = "setLanPetCommunityName";
   QelIpmiPrivateData* data = nullptr;
-  QelIpmiStatus status = Begin(kName, table, community != nullptr, &data);
+  // A longer name is refused, never cut to the field.
+  const bool fits = community != nullptr && std::strlen(community) <= kPetCommunityBytes;
+  QelIpmiStatus status = Begin(kName, table, fits, &data);
   if (status != QELIPMI_SUCCESS) return Done(kName, status);
   uint8_t field[kPetCommunityBytes] = {};
-  std::memcpy(field, community, std::min(std::strlen(community), kPetCommunityBytes));
+  std::memcpy(field, community, std::strlen(community));
   return Done(kName, setLanCfgParam(data, kLanParamCommunity, uint8_t(kPetCommunityBytes), field));
 }
 

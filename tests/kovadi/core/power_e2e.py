@@ -247,8 +247,7 @@ class Power(unittest.TestCase):
 
     def test_getsysinfo_sections_and_layout(self):
         rc, out, err = self.kovadi("getsysinfo")
-        # The network classes are not there: their lines show <UNKNOWN>.
-        self.assertEqual(rc, 1, out + err)
+        self.assertEqual(rc, 0, out + err)
         titles = [l for l in out.splitlines() if l.endswith(":") and not l.startswith(" ")]
         self.assertEqual(titles, ["QEL Information:", "Common settings:", "IPv4 settings:", "IPv6 settings:",
                                   "System Information:", "Watchdog Information:", "Embedded NIC MAC Addresses:"])
@@ -256,9 +255,13 @@ class Power(unittest.TestCase):
                      "Power Status            = ON", "Recovery Action         = Reboot",
                      "Present countdown value = 60 seconds", "Initial countdown value = 120 seconds",
                      "NIC1 Ethernet           = 00:1A:2B:3C:4D:01", "        iSCSI           = 00:1A:2B:3C:4D:11",
-                     "MAC Address             = <UNKNOWN>", "Current IP Gateway      = <UNKNOWN>/<UNKNOWN>"):
+                     "MAC Address             = 00:1e:c9:aa:bb:cc", "DNS QEL Name            = qel-sim",
+                     "Current IP Address      = 192.168.0.120", "Current DNS Server 2    = 192.168.0.6",
+                     # Link-local address and its prefix length on one line.
+                     "Link Local IP Address   = fe80::21e:c9ff:feaa:bbcc/64"):
             self.assertIn(line + "\n", out)
         self.assertNotIn("Prefix Length   ", out)
+        self.assertNotIn("<UNKNOWN>", out)
         rc, out, _ = self.kovadi("getsysinfo", "-w", "-A")
         self.assertEqual((rc, out), (0, '"Watchdog Information:" "Reboot" "60 seconds" "120 seconds" \n'))
         rc, d, _ = self.kovadi("getsysinfo", "-d")

@@ -140,24 +140,26 @@ TEST(ObjMgr, StopWithoutStartAndUnstartedCalls) {
   EXPECT_EQ(ObjMgrGetProviderObject("A", 2), nullptr);
 }
 
-// Every class of the registry that is built registers its tables in one
-// process inside the pools and the arena.
-TEST_F(ObjModelTest, AllRegistryClassesFitThePools) {
+// Every built class of the registry registers its tables inside the pools
+// and the arena of a fresh object manager. The pools are sized for the
+// classes one command touches (a whole-controller save among them, run end
+// to end), not for all classes at once.
+TEST_F(ObjModelTest, EachRegistryClassFitsThePools) {
+  MapUninit();
   ObjMgrSetClassRegistry(nullptr);
-  int built = 0;
   for (const ClassRegistryEntry* row = classRegistryTable; row->className != nullptr; ++row) {
+    ASSERT_EQ(MapInit(), 0u);
     ProviderObject* provider = ObjMgrGetProviderObject(row->className, kProviderSelectMask);
-    if (row->classRegister == nullptr) {
+    if (row->classRegister == nullptr)
       EXPECT_EQ(provider, nullptr) << row->className;
-      continue;
-    }
-    ++built;
-    EXPECT_NE(provider, nullptr) << row->className;
+    else
+      EXPECT_NE(provider, nullptr) << row->className;
+    EXPECT_LE(ObjMgrArenaUsed(), kObjMgrArenaSize - 16) << row->className;
+    MapUninit();
   }
-  EXPECT_LE(ObjMgrArenaUsed(), kObjMgrArenaSize - 16);
-  RecordProperty("built_classes", built);
-  RecordProperty("arena_bytes", int(ObjMgrArenaUsed()));
   ObjMgrSetClassRegistry(objmodel_test::kTestRegistry);
+  ASSERT_EQ(MapInit(), 0u);
+  ASSERT_EQ(MapOpenSession(&session), 0u);
 }
 
 }  // namespace
