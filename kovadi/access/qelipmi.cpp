@@ -18,47 +18,32 @@ namespace {
 
 // Every slot at its place.
 #define QELIPMI_CHECK_OP(slot, name, type) static_assert(offsetof(QelIpmi, name) == (slot) * sizeof(void*));
-#define QELIPMI_CHECK_TODO(slot, name) static_assert(offsetof(QelIpmi, name) == (slot) * sizeof(void*));
 #define QELIPMI_CHECK_EMPTY(slot) static_assert(offsetof(QelIpmi, empty##slot) == (slot) * sizeof(void*));
 #define QELIPMI_CHECK_DATA(slot, name) static_assert(offsetof(QelIpmi, name) == (slot) * sizeof(void*));
-QELIPMI_SLOTS(QELIPMI_CHECK_OP, QELIPMI_CHECK_TODO, QELIPMI_CHECK_EMPTY, QELIPMI_CHECK_DATA)
+QELIPMI_SLOTS(QELIPMI_CHECK_OP, QELIPMI_CHECK_EMPTY, QELIPMI_CHECK_DATA)
 
 #define QELIPMI_NAME_OP(slot, name, type) #name,
-#define QELIPMI_NAME_TODO(slot, name) #name,
 #define QELIPMI_NAME_EMPTY(slot) nullptr,
 #define QELIPMI_NAME_DATA(slot, name) #name,
 constexpr const char* kSlotNames[] = {
-    QELIPMI_SLOTS(QELIPMI_NAME_OP, QELIPMI_NAME_TODO, QELIPMI_NAME_EMPTY, QELIPMI_NAME_DATA)};
+    QELIPMI_SLOTS(QELIPMI_NAME_OP, QELIPMI_NAME_EMPTY, QELIPMI_NAME_DATA)};
 static_assert(std::size(kSlotNames) == kQelIpmiSlotCount);
 
 using SlotReader = const void* (*)(const QelIpmi*);
 #define QELIPMI_READ_OP(slot, name, type) [](const QelIpmi* t) { return reinterpret_cast<const void*>(t->name); },
-#define QELIPMI_READ_TODO(slot, name) [](const QelIpmi* t) { return reinterpret_cast<const void*>(t->name); },
 #define QELIPMI_READ_EMPTY(slot) [](const QelIpmi* t) { return static_cast<const void*>(t->empty##slot); },
 #define QELIPMI_READ_DATA(slot, name) [](const QelIpmi* t) { return static_cast<const void*>(t->name); },
 constexpr SlotReader kSlotReaders[] = {
-    QELIPMI_SLOTS(QELIPMI_READ_OP, QELIPMI_READ_TODO, QELIPMI_READ_EMPTY, QELIPMI_READ_DATA)};
+    QELIPMI_SLOTS(QELIPMI_READ_OP, QELIPMI_READ_EMPTY, QELIPMI_READ_DATA)};
 static_assert(std::size(kSlotReaders) == kQelIpmiSlotCount);
-
-// Status of an operation whose record family is not built yet.
-constexpr QelIpmiStatus kNotBuilt = QELIPMI_FUNCTION_FAILED;
-
-template <size_t Slot>
-QelIpmiStatus NotBuilt(QelIpmi* table, ...) {
-  if (table == nullptr) return QELIPMI_INVALID_PARAM;
-  QEL_TRACE_DEBUG("QelIpmi::%s is not built yet\n\n", kSlotNames[Slot]);
-  QELIPMI_TRACE_RETURN(kSlotNames[Slot], kNotBuilt);
-  return kNotBuilt;
-}
 
 void ZeroTable(QelIpmi* table) { std::memset(static_cast<void*>(table), 0, sizeof(QelIpmi)); }
 
 void FillSlots(QelIpmi* table) {
 #define QELIPMI_FILL_OP(slot, name, type) table->name = &::name;
-#define QELIPMI_FILL_TODO(slot, name) table->name = &NotBuilt<slot>;
 #define QELIPMI_FILL_EMPTY(slot)
 #define QELIPMI_FILL_DATA(slot, name)
-  QELIPMI_SLOTS(QELIPMI_FILL_OP, QELIPMI_FILL_TODO, QELIPMI_FILL_EMPTY, QELIPMI_FILL_DATA)
+  QELIPMI_SLOTS(QELIPMI_FILL_OP, QELIPMI_FILL_EMPTY, QELIPMI_FILL_DATA)
 }
 
 // Frees everything a start-up or a run allocated; the table ends empty.

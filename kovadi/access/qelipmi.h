@@ -36,8 +36,6 @@ struct QuibFunctionTable;
 using QelIpmiGetQelStatusFn = QelIpmiStatus (*)(QelIpmi* table, uint32_t* readiness);
 using QelIpmiSetDebugFn = uint32_t (*)();
 using QelIpmiGetSelTimeFn = QelIpmiStatus (*)(QelIpmi* table, uint32_t* seconds);
-// Slots whose operation is not built yet.
-using QelIpmiPendingOp = QelIpmiStatus (*)(QelIpmi* table, ...);
 
 // Channel numbers found once per run by channel discovery.
 struct QelIpmiChannelNumbers {
@@ -71,12 +69,10 @@ struct QelIpmiPrivateData {
 
 struct QelIpmi {
 #define QELIPMI_MEMBER_OP(slot, name, type) type name;
-#define QELIPMI_MEMBER_TODO(slot, name) QelIpmiPendingOp name;
 #define QELIPMI_MEMBER_EMPTY(slot) void* empty##slot;
 #define QELIPMI_MEMBER_DATA(slot, name) QelIpmiPrivateData* name;
-  QELIPMI_SLOTS(QELIPMI_MEMBER_OP, QELIPMI_MEMBER_TODO, QELIPMI_MEMBER_EMPTY, QELIPMI_MEMBER_DATA)
+  QELIPMI_SLOTS(QELIPMI_MEMBER_OP, QELIPMI_MEMBER_EMPTY, QELIPMI_MEMBER_DATA)
 #undef QELIPMI_MEMBER_OP
-#undef QELIPMI_MEMBER_TODO
 #undef QELIPMI_MEMBER_EMPTY
 #undef QELIPMI_MEMBER_DATA
 };

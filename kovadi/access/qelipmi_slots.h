@@ -3,14 +3,11 @@
 // the interface. Each row is one of
 //   OP(slot, name, type)   an operation built in this layer; the function of
 //                          the same name fills the slot
-//   TODO(slot, name)       an operation of a record family not built yet: the
-//                          slot holds a stub that traces and fails
 //   EMPTY(slot)            a slot that stays null
 //   DATA(slot, name)       the private-data pointer
-// When a family lands, turn its TODO rows into OP rows with their types.
 #pragma once
 
-#define QELIPMI_SLOTS(OP, TODO, EMPTY, DATA) \
+#define QELIPMI_SLOTS(OP, EMPTY, DATA) \
   OP(0, getSysInfo, QelIpmiGetSysInfoFn) \
   OP(1, getBiosVersion, QelIpmiGetSysTextFn) \
   OP(2, getHostname, QelIpmiGetSysTextFn) \

@@ -285,7 +285,7 @@ ObjMgrStatus ObjMgrLoadClass(const char* className) {
   if (className == nullptr) return OBJMGR_NO_SUCH_PROPERTY;
   for (const ClassRegistryEntry* row = g_registry; row->className != nullptr; ++row) {
     if (!StrEqual(row->className, className)) continue;
-    // A row whose class is not built yet is no class at all.
+    // A row without its functions is no class at all.
     if (row->classRegister == nullptr || row->providerRegister == nullptr) return OBJMGR_NO_SUCH_PROPERTY;
     const ObjMgrStatus status = row->classRegister();
     if (status != OBJMGR_OK) return status;

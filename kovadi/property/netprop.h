@@ -41,10 +41,6 @@ QelIpmiStatus ReadRecord(QelIpmiStatus (*fn)(QelIpmi*, Record*), uint8_t* out, s
   std::free(record);
   return status;
 }
-inline QelIpmiStatus ReadRecord(QelIpmiPendingOp fn, uint8_t* out, size_t) {
-  if (g_pQelIpmi == nullptr || fn == nullptr) return QELIPMI_INVALID_PARAM;
-  return fn(g_pQelIpmi, out);
-}
 // Reads the record of a slot only to learn whether it can be read.
 template <typename Record>
 QelIpmiStatus ProbeRecord(QelIpmiStatus (*fn)(QelIpmi*, Record*)) {
@@ -54,10 +50,6 @@ QelIpmiStatus ProbeRecord(QelIpmiStatus (*fn)(QelIpmi*, Record*)) {
   const QelIpmiStatus status = fn(g_pQelIpmi, record);
   std::free(record);
   return status;
-}
-inline QelIpmiStatus ProbeRecord(QelIpmiPendingOp fn) {
-  if (g_pQelIpmi == nullptr || fn == nullptr) return QELIPMI_INVALID_PARAM;
-  return fn(g_pQelIpmi, nullptr);
 }
 // Writes `size` bytes as the record of a slot `Fn(table, mask, const Record*)`.
 template <typename Record>
@@ -70,10 +62,6 @@ QelIpmiStatus WriteRecord(QelIpmiStatus (*fn)(QelIpmi*, uint16_t, const Record*)
   const QelIpmiStatus status = fn(g_pQelIpmi, mask, record);
   std::free(record);
   return status;
-}
-inline QelIpmiStatus WriteRecord(QelIpmiPendingOp fn, uint16_t mask, const uint8_t* in, size_t) {
-  if (g_pQelIpmi == nullptr || fn == nullptr) return QELIPMI_INVALID_PARAM;
-  return fn(g_pQelIpmi, unsigned(mask), in);
 }
 
 // The property layer's status of an operation: 0, 12 for no memory, else 11.

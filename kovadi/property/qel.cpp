@@ -4,6 +4,7 @@
 #include "property/qel.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "base/strutil.h"
@@ -73,8 +74,12 @@ int QelSetTftpEnabled(const char* v) {
   if (status != SYSCORE_SUCCESS) return status;
   return SetNumber(kFwSet, 0x4, rec::kFwTftpEnabled, Num::kU8, flag);
 }
+// No stored server reads as "0.0.0.0", a value the address check accepts, so
+// a saved configuration can be applied again.
 int QelGetTftpIpAddress(char* b, uint16_t n) {
-  return GetText(kFwGet, b, n, Above(40), rec::kFwTftpIp, 1, rec::kFwTftpIpArea);
+  const int status = GetText(kFwGet, b, n, Above(40), rec::kFwTftpIp, 1, rec::kFwTftpIpArea);
+  if (status == SYSCORE_SUCCESS && b[0] == '\0') std::snprintf(b, n, "%s", "0.0.0.0");
+  return status;
 }
 int QelSetTftpIpAddress(const char* v) {
   SyscoreStatus status = SyscoreCheckText(v, kTftpIpLimit, SYSCORE_INVALID_PARAM);

@@ -1,5 +1,4 @@
-// The 53 classes of the object model, in registry order. A class whose class
-// file and provider file are not built yet has NULL functions and is not found.
+// The 53 classes of the object model, in registry order.
 #include "objmodel/class_registry.h"
 #include "objmodel/classes/alert_classes.h"
 #include "objmodel/classes/class_tables.h"

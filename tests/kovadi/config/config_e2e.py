@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """getconfig and config end to end: the built kovadi, as root, against the
-simulated controller. Parts that need classes not built yet skip themselves
-with the reason; they run for real once those classes are in the tree."""
+simulated controller."""
 import glob
 import os
 import re
@@ -196,9 +195,6 @@ class Config(unittest.TestCase):
         return lo
 
     def test_round_trip_of_the_groups_that_work(self):
-        # The seeded, empty firmware-update address reads back as a value that
-        # config refuses; give it one so cfgRemoteHosts can make the trip.
-        self.kovadi("config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsFwUpdateIpAddr", "10.0.0.5")
         working = self.working_groups()
         if not working:
             self.skipTest("no configuration group has all its classes built yet")

@@ -1,4 +1,5 @@
 // getconfig: the handler, the configuration-file writer and the help text.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -65,8 +66,10 @@ int WriteFile(KovadiContext* context, std::FILE* out, const char* groupFilter) {
     uint16_t first = 0, lastIndex = 0;
     if (KovadiConfigGroupIndexObject(group) != nullptr) {
       first = 1;
-      lastIndex = StrEqual(group, "cfgIpmiPef") && name == "Tovik" ? kPefMaxOnTovik
-                                                                   : uint16_t(KovadiConfigGroupFlags(group) & 0xffff);
+      // The limit the group readers and config apply, so every saved index
+      // reads (the modular kind has fewer filters).
+      lastIndex = KovadiConfigMaxIndex(group);
+      if (StrEqual(group, "cfgIpmiPef") && name == "Tovik") lastIndex = std::min(lastIndex, kPefMaxOnTovik);
     }
     for (uint32_t index = first; index <= lastIndex; ++index) {
       if (groupFilter != nullptr && !StrEqualNoCase(group, groupFilter)) continue;
