@@ -11,10 +11,8 @@ are checked in the stand-in's request log instead.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"))
@@ -24,17 +22,7 @@ TOOL = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "qelipmi_tool")
 
 
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
-class PetOnIpmiSim(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.state = os.path.join(self.tmp, "state")
-        self.sim = ipmisim.IpmiSim(os.path.join(self.tmp, "bmc")).start()
-        self.env = dict(os.environ, QELSIM_STATE=self.state, **self.sim.backend_env())
-
-    def tearDown(self):
-        self.sim.stop()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
+class PetOnIpmiSim(ipmisim.SimTestCase):
     def tool(self, *args):
         p = subprocess.run([TOOL, *args], env=self.env, capture_output=True, text=True, timeout=120)
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)

@@ -11,17 +11,11 @@ LAN alert destinations (LAN parameter 17 counts 0, parameters 18 and 19
 answer 0x80) and no OEM parameter for IPv6 destinations.
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"))
 import ipmisim  # noqa: E402
-
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
 
 LAN_CHANNEL = 1
 
@@ -36,25 +30,10 @@ def hexbytes(values):
 
 
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
-class AlertsOnIpmiSim(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.sim = ipmisim.IpmiSim(os.path.join(self.tmp, "bmc")).start()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"), **self.sim.backend_env())
-
-    def tearDown(self):
-        self.sim.stop()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
+class AlertsOnIpmiSim(ipmisim.SimTestCase):
     # kovadi -------------------------------------------------------------
-    def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=180)
-        return p.returncode, p.stdout, p.stderr
-
     def ok(self, *args):
-        rc, out, err = self.kovadi(*args)
+        rc, out, err = self.run_kovadi(*args)
         self.assertEqual(rc, 0, " ".join(args) + "\n" + out + err)
         return out
 
@@ -100,7 +79,7 @@ class AlertsOnIpmiSim(unittest.TestCase):
     def test_filter_count_is_the_controllers(self):
         self.assertEqual(self.raw(0x04, 0x13, 0x05, 0x00, 0x00)[1], 15)
         self.assertEqual(self.group("cfgIpmiPef", 15)["cfgIpmiPefIndex"], "15")
-        rc, out, err = self.kovadi("getconfig", "-g", "cfgIpmiPef", "-i", "16")
+        rc, out, err = self.run_kovadi("getconfig", "-g", "cfgIpmiPef", "-i", "16")
         self.assertEqual(rc, 8, out + err)
         self.assertIn("index 16 does not exist", out + err)
 
@@ -194,7 +173,7 @@ class AlertsOnIpmiSim(unittest.TestCase):
     def test_destination_address_set_by_kovadi_is_what_ipmitool_prints(self):
         if self.destinations() == 0:
             # No destination to write: kovadi must say so, not claim success.
-            rc, out, err = self.kovadi("config", "-g", "cfgIpmiPet", "-i", "2", "-o", "cfgIpmiPetAlertDestIpAddr",
+            rc, out, err = self.run_kovadi("config", "-g", "cfgIpmiPet", "-i", "2", "-o", "cfgIpmiPetAlertDestIpAddr",
                                        "10.1.2.3")
             self.assertNotEqual(rc, 0, out + err)
             self.assertIn("Failed to set the object value", out + err)
@@ -209,7 +188,7 @@ class AlertsOnIpmiSim(unittest.TestCase):
 
     def test_ipv6_destination_needs_the_oem_parameter(self):
         # ipmi_sim answers the OEM system-information parameter with 0xC1.
-        rc, out, err = self.kovadi("config", "-g", "cfgIpmiPetIPv6", "-i", "1", "-o",
+        rc, out, err = self.run_kovadi("config", "-g", "cfgIpmiPetIPv6", "-i", "1", "-o",
                                    "cfgIpmiPetIPv6AlertDestIpAddr", "2001:db8::1")
         self.assertNotEqual(rc, 0, out + err)
         self.assertIn("Failed to set the object value", out + err)
