@@ -12,7 +12,9 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
+import unittest
 
 ADMIN = ("admin", "secret")
 
@@ -162,3 +164,26 @@ class IpmiSim:
             "QELSIM_WORKAROUNDS": "opensesspriv",
             "QELSIM_TIMEOUT_MS": str(timeout_ms),
         }
+
+
+class SimTestCase(unittest.TestCase):
+    """A fresh ipmi_sim for each test in its own temporary folder; `env`
+    sends every request of the host library stand-in to it."""
+    sim_options = {}
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        self.state = os.path.join(self.tmp, "state")
+        self.sim = IpmiSim(os.path.join(self.tmp, "bmc"), **self.sim_options).start()
+        self.addCleanup(self.sim.stop)
+        self.env = dict(os.environ, QELSIM_STATE=self.state, **self.sim.backend_env())
+
+    def run_kovadi(self, *args, timeout=180):
+        """The built kovadi with a private /run (its pid file); rc, stdout, stderr."""
+        kovadi = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "kovadi")
+        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', kovadi, *args]
+        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=timeout,
+                           stdin=subprocess.DEVNULL)
+        return p.returncode, p.stdout, p.stderr

@@ -5,10 +5,8 @@ with the same record ids, times and sensor types that `ipmitool sel list`
 shows; clearing the SEL empties what `ipmitool sel info` counts."""
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"))
@@ -60,16 +58,7 @@ EVENTS = [
 
 
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
-class SelAgainstIpmiSim(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.sim = ipmisim.IpmiSim(os.path.join(self.tmp, "bmc")).start()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"), **self.sim.backend_env())
-
-    def tearDown(self):
-        self.sim.stop()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
+class SelAgainstIpmiSim(ipmisim.SimTestCase):
     def tool(self, *args):
         p = subprocess.run([TOOL, *args], env=self.env, capture_output=True, text=True, timeout=120)
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)

@@ -4,11 +4,14 @@
 //   qelipmi_tool [-d] loadquib   bind the library alone
 //   qelipmi_tool [-d] sel        every SEL record: id, sensor type name, date, severity, sentence
 //   qelipmi_tool [-d] clearsel   erase the SEL
+//   qelipmi_tool [-d] alerting   PEF alerting of the LAN channel and the SNMP community
+//   qelipmi_tool [-d] alerting 0|1   turn PEF alerting off or on
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "access/identity.h"
+#include "access/pef.h"
 #include "access/qelipmi.h"
 #include "access/quib.h"
 #include "access/sel/sel_decoder.h"
@@ -91,6 +94,26 @@ int ClearSel() {
   });
 }
 
+int Alerting() {
+  return WithTable([](QelIpmi* t) {
+    uint32_t state = 0;
+    char community[kPetCommunityBytes + 1] = {};
+    const QelIpmiStatus stateStatus = t->getPetState(t, &state);
+    const QelIpmiStatus communityStatus = t->getLanPetCommunityName(t, community);
+    std::printf("getPetState=%u state=%u\ngetLanPetCommunityName=%u community=%s\n", stateStatus, state,
+                communityStatus, community);
+    return stateStatus == QELIPMI_SUCCESS && communityStatus == QELIPMI_SUCCESS ? 0 : 1;
+  });
+}
+
+int SetAlerting(bool on) {
+  return WithTable([on](QelIpmi* t) {
+    const QelIpmiStatus status = t->setPetState(t, on ? 1 : 0);
+    std::printf("setPetState=%u\n", status);
+    return status == QELIPMI_SUCCESS ? 0 : 1;
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +128,10 @@ int main(int argc, char** argv) {
   if (arg + 1 == argc && std::strcmp(argv[arg], "loadquib") == 0) return LoadQuib();
   if (arg + 1 == argc && std::strcmp(argv[arg], "sel") == 0) return Sel();
   if (arg + 1 == argc && std::strcmp(argv[arg], "clearsel") == 0) return ClearSel();
-  std::fprintf(stderr, "usage: qelipmi_tool [-d] init|loadquib|sel|clearsel\n");
+  if (arg + 1 == argc && std::strcmp(argv[arg], "alerting") == 0) return Alerting();
+  if (arg + 2 == argc && std::strcmp(argv[arg], "alerting") == 0 &&
+      (std::strcmp(argv[arg + 1], "0") == 0 || std::strcmp(argv[arg + 1], "1") == 0))
+    return SetAlerting(argv[arg + 1][0] == '1');
+  std::fprintf(stderr, "usage: qelipmi_tool [-d] init|loadquib|sel|clearsel|alerting [0|1]\n");
   return 2;
 }

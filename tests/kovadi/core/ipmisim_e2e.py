@@ -5,10 +5,8 @@ watchdog timer and the BMC's identity as the property layer reads them,
 cross-checked with ipmitool on the same controller."""
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"))
@@ -24,16 +22,7 @@ def field(text, name):
 
 
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
-class CoreAgainstIpmiSim(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.sim = ipmisim.IpmiSim(os.path.join(self.tmp, "bmc")).start()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"), **self.sim.backend_env())
-
-    def tearDown(self):
-        self.sim.stop()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
+class CoreAgainstIpmiSim(ipmisim.SimTestCase):
     def svc(self, *args):
         p = subprocess.run([SVC, *args], env=self.env, capture_output=True, text=True, timeout=60)
         return p.stdout.strip()

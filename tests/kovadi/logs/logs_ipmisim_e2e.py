@@ -5,10 +5,7 @@ with the record ids, times and sensor types of `ipmitool sel list`, and
 clrsel empties what `ipmitool sel info` counts."""
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 SRC = os.environ.get("QEL_SRC", ".")
@@ -17,28 +14,15 @@ sys.path.insert(0, os.path.join(SRC, "tests", "kovadi", "access"))
 import ipmisim  # noqa: E402
 from sel_ipmisim_e2e import EVENTS, SEL_TIME  # noqa: E402
 
-KOVADI = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "kovadi")
 RULE = "-" * 79
 
 
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
-class GetselOnIpmiSim(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.sim = ipmisim.IpmiSim(os.path.join(self.tmp, "bmc")).start()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"), **self.sim.backend_env())
-
-    def tearDown(self):
-        self.sim.stop()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
+class GetselOnIpmiSim(ipmisim.SimTestCase):
     def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=180,
-                           stdin=subprocess.DEVNULL)
-        self.assertEqual(p.returncode, 0, " ".join(args) + "\n" + p.stdout + p.stderr)
-        return p.stdout
+        rc, out, err = self.run_kovadi(*args)
+        self.assertEqual(rc, 0, " ".join(args) + "\n" + out + err)
+        return out
 
     def sel_info_entries(self):
         m = re.search(r"^Entries\s*:\s*(\d+)", self.sim.ipmitool("sel", "info").stdout, re.M)

@@ -100,16 +100,7 @@ def lan_print_field(text, name):
 
 
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
-class LanAgainstIpmiSim(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.sim = ipmisim.IpmiSim(os.path.join(self.tmp, "bmc")).start()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"), **self.sim.backend_env())
-
-    def tearDown(self):
-        self.sim.stop()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
+class LanAgainstIpmiSim(ipmisim.SimTestCase):
     def tool(self, *args):
         p = subprocess.run([LAN_TOOL, *args], env=self.env, capture_output=True, text=True, timeout=120)
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)

@@ -3,40 +3,29 @@
 host library's real backend, checked with ipmitool logins and reads."""
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"))
 import ipmisim  # noqa: E402
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
 PASSWORD = "Wonder9land"
 
 
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
-class UsersOnIpmiSim(unittest.TestCase):
+class UsersOnIpmiSim(ipmisim.SimTestCase):
+    sim_options = {"sol": True}
+
     def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.sim = ipmisim.IpmiSim(os.path.join(self.tmp, "bmc"), sol=True).start()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"), **self.sim.backend_env())
+        super().setUp()
         self.pwfile = os.path.join(self.tmp, "alice.pw")
         fd = os.open(self.pwfile, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
         with os.fdopen(fd, "w") as f:
             f.write(PASSWORD + "\n")
 
-    def tearDown(self):
-        self.sim.stop()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
     def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=180)
-        return p.returncode, p.stdout, p.stderr
+        return self.run_kovadi(*args)
 
     def ok(self, *args):
         rc, out, err = self.kovadi(*args)
