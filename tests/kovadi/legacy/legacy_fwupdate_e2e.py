@@ -291,5 +291,56 @@ class FwUpdate(unittest.TestCase):
         self.assertEqual(self.events("fwupdate-status"), [])
 
 
+class XmlUpload(unittest.TestCase):
+    """The Pumo 4 XML controller: the image travels in TFTP packets over HTTPS."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "k.pem", "-out",
+                        "c.pem", "-days", "2", "-subj", "/CN=127.0.1.7", "-addext", "subjectAltName=IP:127.0.1.7"],
+                       cwd=self.tmp, check=True, capture_output=True)
+        self.files = os.path.join(self.tmp, "files")
+        os.mkdir(self.files)
+        with open(os.path.join(self.tmp, "objects.json"), "w") as f:
+            json.dump({"17.7.0": "1"}, f)
+        self.peer = Peer(self.tmp, ("legacy", "xml_controller.py"), "--host", "127.0.1.7", "--port", "8443",
+                         "--cert", os.path.join(self.tmp, "c.pem"), "--key", os.path.join(self.tmp, "k.pem"),
+                         "--files", self.files, "--objects", os.path.join(self.tmp, "objects.json"))
+        self.addCleanup(self.peer.stop)
+
+    def run_kovadi(self, *words, sped=False):
+        if sped and WORD_BITS == 32:
+            self.skipTest("sped-up time is not available to a 32-bit kovadi")
+        prefix = [FAKETIME, "-f", "+0 x%d" % SPEED] if sped else []
+        p = subprocess.run([*prefix, KOVADI, "-r", "127.0.1.7:8443", "-u", "root", "-p", "calvin", "fwupdate",
+                            *words], capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_upload_arrives_whole(self):
+        for size in (4096, 70001):
+            with self.subTest(size=size):
+                data = os.urandom(size)
+                path = os.path.join(self.tmp, "firmimg.bin")
+                with open(path, "wb") as f:
+                    f.write(data)
+                rc, out, err = self.run_kovadi("-p", "-f", path)
+                self.assertEqual(rc, 0, out + err)
+                self.assertIn("Firmware image file transferred successfully\n", out)
+                with open(os.path.join(self.files, "firmimg.bin"), "rb") as f:
+                    self.assertEqual(f.read(), data)
+
+    def test_upload_then_update(self):
+        data = os.urandom(9000)
+        path = os.path.join(self.tmp, "firmimg.bin")
+        with open(path, "wb") as f:
+            f.write(data)
+        rc, out, err = self.run_kovadi("-p", "-u", "-f", path, sped=True)
+        self.assertEqual(rc, 0, out + err)
+        self.assertTrue(out.endswith("Firmware was updated successfully\n"), out)
+        images = [e for e in self.peer.entries() if e.get("event") == "fwupdate-image"]
+        self.assertEqual([(e["size"], e["sha256"]) for e in images], [(len(data), hashlib.sha256(data).hexdigest())])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -6,9 +6,11 @@ a walk that ends in an in-progress state (2 transfer, 4 programming) stays in
 progress for ever. A step is a hexadecimal state ("2" gives "2 ..."), "fail"
 (a non-zero controller status with an error text), "drop" (the connection
 closed with no reply, as a controller restarting with its new firmware) or
-"word:TEXT" (TEXT as the whole answer). An update of an uploaded image
-("-u" without "-g") reads "firmimg.bin" from the FTP server's root folder and
-journals its size and SHA-256; with no image there it is refused.
+"word:TEXT" (TEXT as the whole answer); with no walk given a fetch walks
+2, 3, 4, 0 and an update 4, 0. An update of an uploaded image ("-u" without
+"-g") reads "firmimg.bin" from the folder where uploads arrive (the FTP
+server's root, or the TFTP files) and journals its size and SHA-256; with no
+image there it is refused.
 """
 import hashlib
 import os
@@ -24,14 +26,16 @@ STATE_TEXTS = {
     4: "4 Programming firmware\n",
 }
 
-DEFAULT_WALK = "2,3,4,0"
+FETCH_WALK = "2,3,4,0"
+UPDATE_WALK = "4,0"
 
 
 class FwUpdate:
-    def __init__(self, log, walk=None, ftp_root=None):
+    def __init__(self, log, walk=None, image_folder=None):
         self.log = log
-        self.walk = (walk or DEFAULT_WALK).split(",")
-        self.ftp_root = ftp_root
+        self.given = walk.split(",") if walk else None
+        self.walk = []
+        self.image_folder = image_folder
         self.step = None  # no update started: the status answers "0"
 
     def status(self):
@@ -51,8 +55,8 @@ class FwUpdate:
 
     def image(self):
         """The uploaded image, journalled; False when there is none."""
-        path = os.path.join(self.ftp_root or "", "firmimg.bin")
-        if not self.ftp_root or not os.path.isfile(path):
+        path = os.path.join(self.image_folder or "", "firmimg.bin")
+        if not self.image_folder or not os.path.isfile(path):
             self.log(event="fwupdate-image", present=False)
             return False
         with open(path, "rb") as f:
@@ -69,5 +73,6 @@ class FwUpdate:
         if "-u" in words and "-g" not in words and not self.image():
             return STATUS_NO_IMAGE, b"ERROR: no firmware image file\n\0"
         if "-u" in words or "-g" in words:
+            self.walk = self.given or (FETCH_WALK if "-g" in words else UPDATE_WALK).split(",")
             self.step = 0
         return STATUS_OK, b"\0"

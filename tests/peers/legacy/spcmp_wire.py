@@ -129,13 +129,13 @@ def build_file_reply(seq, packet):
 class Controller:
     """Object store and command answers, shared by both peers."""
 
-    def __init__(self, objects=None, journal=None, fwupdate_walk=None, ftp_root=None):
+    def __init__(self, objects=None, journal=None, fwupdate_walk=None, image_folder=None):
         self.objects = dict(DEFAULT_OBJECTS)
         if objects:
             self.objects.update(objects)
         self.journal_path = journal
         self.lock = threading.Lock()
-        self.fwupdate = spcmp_fwupdate.FwUpdate(self.log, fwupdate_walk, ftp_root)
+        self.fwupdate = spcmp_fwupdate.FwUpdate(self.log, fwupdate_walk, image_folder)
 
     def log(self, **entry):
         if not self.journal_path:
