@@ -2,6 +2,7 @@
 // help flag and the option slots its usage and help print.
 #include "legacy/engine/spadm.h"
 #include "legacy/engine/spadm_config.h"
+#include "legacy/engine/spadm_fwupdate.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr SpadmCommand spadm_cmdtable[kSpadmRows] = {
     {"coredump", own, "display the last QEL coredump", A, L, {}},
     {"coredumpdelete", pass, "delete the QEL coredump from memory", A, L, {}},
     {"p3debug", pass, "execute a debug subcommand", A, H, {{"", "<subcommand> [<subcommand args>]", "", A, H}}},
-    {"fwupdate", own, "execute or get status on QEL firmware update", A, L,
+    {"fwupdate", spadm_fwupdate, "execute or get status on QEL firmware update", A, L,
      {{"-p -u -d", "<path>", "use FTP to upload firmware image to QEL from local directory", A, L},
       {"-g -u -a", "<TFTP server IP address>", "get firmware from TFTP server, and update firmware", A, L},
       {"-d", "<TFTP server root path>", "directory where firmware update files are located (not valid with -D)", A, L},

@@ -110,7 +110,7 @@ class OlderEngine(unittest.TestCase):
             (["getled"], 255, ["ERROR: command is not supported on the target QEL\n"], []),
             (["config", "-g", "cfgSerial"], 9, ["\nUsage:\n\nkovadi config "], []),
             (["getconfig", "-h"], 0, ["idQelInfo\nmngQelControl\n"], []),
-            (["fwupdate", "-s"], 255, ["kovadi fwupdate: ERROR: fwupdate is not built yet\n"], []),
+            (["fwupdate", "-s"], 0, ["0 No firmware update in progress\n"], []),
             (["help", "getled"], 255, ["\nSpecified subcommand \"getled\" is not supported on the \ntarget PUMO "
                                        "configuration\n(WOX/MC only)\n", "ERROR: invalid subcommand \"getled\"\n"],
              []),

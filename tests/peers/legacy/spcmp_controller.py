@@ -4,6 +4,7 @@ Listens on --host at the SPCMP ports 5869 and 5860 (or the ports given).
 One TCP connection per request: CHAP offer, Challenge, Response (checked
 with hashlib), Success or Failure, one frame and its reply, close.
 --kind pumo4 answers every connection with a banner ending in "Pumo4_01".
+--fwupdate-walk and --ftp-root set the firmware update (spcmp_fwupdate);
 --fault picks a failure mode; every event goes to the --journal as JSON lines.
 """
 import argparse
@@ -26,7 +27,7 @@ class Peer:
     def __init__(self, args):
         self.args = args
         objects = json.load(open(args.objects)) if args.objects else None
-        self.controller = spcmp_wire.Controller(objects, args.journal)
+        self.controller = spcmp_wire.Controller(objects, args.journal, args.fwupdate_walk, args.ftp_root)
         self.counter = 0
         self.lock = threading.Lock()
 
@@ -111,6 +112,8 @@ class Peer:
             conn.recv(1)
             return
         rtype, status, text = self.controller.answer(frame)
+        if text is None:
+            return
         seq = frame[3]
         if fault == "reset-mid-frame":
             conn.sendall(spcmp_wire.build_reply(rtype, seq, status, text)[:6])
@@ -141,6 +144,8 @@ def main():
     ap.add_argument("--kind", default="pumo3", choices=["pumo3", "pumo4", "tiny"])
     ap.add_argument("--fault", default="none")
     ap.add_argument("--objects")
+    ap.add_argument("--fwupdate-walk", help="update states answered in turn (see spcmp_fwupdate)")
+    ap.add_argument("--ftp-root", help="the FTP server's folder, where uploaded images arrive")
     ap.add_argument("--journal")
     ap.add_argument("--ready-file")
     args = ap.parse_args()

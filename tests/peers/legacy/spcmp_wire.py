@@ -12,6 +12,9 @@ import re
 import sys
 import threading
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import spcmp_fwupdate  # noqa: E402
+
 TYPE_OBJECT = 3
 TYPE_COMMAND = 5
 TYPE_FILE = 7
@@ -126,12 +129,13 @@ def build_file_reply(seq, packet):
 class Controller:
     """Object store and command answers, shared by both peers."""
 
-    def __init__(self, objects=None, journal=None):
+    def __init__(self, objects=None, journal=None, fwupdate_walk=None, image_folder=None):
         self.objects = dict(DEFAULT_OBJECTS)
         if objects:
             self.objects.update(objects)
         self.journal_path = journal
         self.lock = threading.Lock()
+        self.fwupdate = spcmp_fwupdate.FwUpdate(self.log, fwupdate_walk, image_folder)
 
     def log(self, **entry):
         if not self.journal_path:
@@ -171,6 +175,9 @@ class Controller:
         return rtype, STATUS_UNKNOWN_COMMAND, b""
 
     def command(self, line):
+        """(status, answer bytes); None for the answer closes with no reply."""
+        if line.startswith("d_fwupdate"):
+            return self.fwupdate.command(line)
         if line in COMMANDS:
             return STATUS_OK, COMMANDS[line].encode() + b"\0"
         if line.startswith("setgmt "):

@@ -38,7 +38,7 @@ class State:
         self.args = args
         objects = json.load(open(args.objects)) if args.objects else {}
         objects.setdefault("1.2.0", "5")
-        self.controller = spcmp_wire.Controller(objects, args.journal)
+        self.controller = spcmp_wire.Controller(objects, args.journal, image_folder=args.files)
         self.transfer = tftp_wire.Transfer(args.files, self.controller.log, args.fault)
         self.lock = threading.Lock()
         self.polls = 0
