@@ -37,6 +37,10 @@ constexpr uint32_t kProgramming = 4;
 constexpr uint32_t kDone = 0;
 // A local run waits this long at the programming state, counted as polls.
 constexpr int kLocalProgrammingSeconds = 90;
+constexpr const char* kFwResetText =
+    "\nFirmware was updated successfully.  The QEL will now be reset to\n"
+    "activate the new firmware.  As a result, the QEL will appear\n"
+    "offline temporarily and will then be available for use.\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -94,12 +98,11 @@ int Poller::Tftp(uint32_t state) {
 int Poller::Update(uint32_t state, int* polls) {
   if (state == kDone) return Success("Firmware was updated successfully\n");
   if (state != kProgramming) return Unexpected(last.get());
-  // Programming: a local run waits out most of it; both keep polling until
-  // the controller reports the update done.
-  if (!g_bRemote) {
-    spadm_delay(kLocalProgrammingSeconds);
-    *polls += kLocalProgrammingSeconds / kPollSeconds;
-  }
+  // Programming: the controller resets itself to finish, so a remote run
+  // ends here; a local run waits out most of it and keeps polling.
+  if (g_bRemote) return Success(kFwResetText);
+  spadm_delay(kLocalProgrammingSeconds);
+  *polls += kLocalProgrammingSeconds / kPollSeconds;
   return -1;
 }
 

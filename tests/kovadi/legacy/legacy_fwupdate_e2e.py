@@ -21,6 +21,9 @@ LOGIN = ["-r", HOST, "-u", "root", "-p", "calvin"]
 FAKETIME = os.path.join(SRC, "tests", "tools", "faketime")
 SPEED = 20
 CLEAR = "\r" + " " * 75 + "\r"
+RESET_TEXT = ("\nFirmware was updated successfully.  The QEL will now be reset to\n"
+              "activate the new firmware.  As a result, the QEL will appear\n"
+              "offline temporarily and will then be available for use.\n")
 with open(KOVADI, "rb") as _elf:
     WORD_BITS = 32 if _elf.read(5)[4] == 1 else 64
 # The Pumo 4 form (uploads allowed remotely), platform 1, and where the FTP
@@ -202,7 +205,7 @@ class FwUpdate(unittest.TestCase):
         self.assertEqual(self.commands(), [])
 
     def test_upload_then_update(self):
-        self.start(walk="4,4,0")
+        self.start(walk="drop,0")
         path, data = self.image(size=300000)
         rc, out, err = self.run_kovadi("-p", "-u", "-f", path, sped=True)
         self.assertEqual(rc, 0, out + err)
@@ -212,7 +215,7 @@ class FwUpdate(unittest.TestCase):
         image = self.events("fwupdate-image")
         self.assertEqual(image, [{"event": "fwupdate-image", "present": True, "size": len(data),
                                   "sha256": hashlib.sha256(data).hexdigest()}])
-        self.assertEqual(len(self.events("fwupdate-status")), 3)
+        self.assertEqual(len(self.events("fwupdate-status")), 2)
 
     # -- fetches and updates walking the controller's states -------------------
 
@@ -227,8 +230,10 @@ class FwUpdate(unittest.TestCase):
              "d_fwupdate  -g  -a 10.1.1.1 -d C:\\\\fw\\\\", 2),
             (["-g", "-a", "10.1.1.1"], "word:busy,2,3", 0, "File transferred successfully\n",
              'd_fwupdate  -g  -a 10.1.1.1 -d ""', 3),
-            (["-u", "-i", "abcdefgh", "-i", "ijklmnop", "-w"], "4,drop,drop,0", 0,
-             "Firmware was updated successfully\n", "d_fwupdate  -u  -w  -i kovadi_LINUX_abcdefgh_", 4),
+            (["-u", "-i", "abcdefgh", "-i", "ijklmnop", "-w"], "drop,drop,0", 0,
+             "Firmware was updated successfully\n", "d_fwupdate  -u  -w  -i kovadi_LINUX_abcdefgh_", 3),
+            # Programming on a remote run: the controller resets to finish it.
+            (["-u"], "4", 0, RESET_TEXT, "d_fwupdate  -u  -i kovadi_LINUX", 1),
             # Failures during the walk never end with 0.
             (["-g", "-u", "-a", "10.1.1.1"], "2,fail", 11, "kovadi fwupdate: Firmware: ERROR: firmware image "
              "check failed\n", 'd_fwupdate  -g  -u  -a 10.1.1.1 -i kovadi_LINUX -d ""', 2),
@@ -236,8 +241,8 @@ class FwUpdate(unittest.TestCase):
              "update did not complete\n", 'd_fwupdate  -g  -u  -a 10.1.1.1 -i kovadi_LINUX -d ""', 4),
             (["-g", "-a", "10.1.1.1"], "2,0", 1, "0 Firmware update completed\nkovadi fwupdate: ERROR: firmware "
              "update did not complete\n", 'd_fwupdate  -g  -a 10.1.1.1 -d ""', 2),
-            (["-u"], "4,word:busy", 1, "busy\nkovadi fwupdate: ERROR: firmware update did not complete\n",
-             "d_fwupdate  -u  -i kovadi_LINUX", 2),
+            (["-u"], "word:busy", 1, "busy\nkovadi fwupdate: ERROR: firmware update did not complete\n",
+             "d_fwupdate  -u  -i kovadi_LINUX", 1),
             (["-u"], "3", 1, "3 File transferred\nkovadi fwupdate: ERROR: firmware update did not complete\n",
              "d_fwupdate  -u  -i kovadi_LINUX", 1),
         ]
@@ -256,7 +261,8 @@ class FwUpdate(unittest.TestCase):
                 self.assertEqual(len(self.events("fwupdate-status")), polls)
 
     def test_stays_in_progress_until_the_deadline(self):
-        for words, walk in ((["-g", "-u", "-a", "10.1.1.1"], "2"), (["-u"], "4"), (["-u"], "drop")):
+        for words, walk in ((["-g", "-u", "-a", "10.1.1.1"], "2"), (["-g", "-u", "-a", "10.1.1.1"], "2,3,4"),
+                            (["-u"], "drop")):
             self.fresh()
             with self.subTest(words=words, walk=walk):
                 self.start(walk=walk)
@@ -337,7 +343,8 @@ class XmlUpload(unittest.TestCase):
             f.write(data)
         rc, out, err = self.run_kovadi("-p", "-u", "-f", path, sped=True)
         self.assertEqual(rc, 0, out + err)
-        self.assertTrue(out.endswith("Firmware was updated successfully\n"), out)
+        # The peer's walk reaches programming: the controller resets to finish.
+        self.assertTrue(out.endswith(RESET_TEXT), out)
         images = [e for e in self.peer.entries() if e.get("event") == "fwupdate-image"]
         self.assertEqual([(e["size"], e["sha256"]) for e in images], [(len(data), hashlib.sha256(data).hexdigest())])
 
