@@ -12,6 +12,8 @@ import re
 import sys
 import threading
 
+import logcert_wire
+
 TYPE_OBJECT = 3
 TYPE_COMMAND = 5
 TYPE_FILE = 7
@@ -187,6 +189,9 @@ class Controller:
         m = re.fullmatch(r"status (\d+) ?", line)
         if m:
             return int(m.group(1)), b"\0"
+        handled = logcert_wire.command(self, line)
+        if handled is not None:
+            return handled
         return STATUS_UNKNOWN_COMMAND, b"UNKNOWN COMMAND\n\0"
 
 
