@@ -110,14 +110,6 @@ int Send(const std::string& command, char* answer, uint32_t* status) {
   return rc;
 }
 
-void PutTransportText(int code) {
-  char text[320] = "";
-  const LibqelInterfaceRecord* lib = spadm_lib();
-  if (lib) lib->libqelGetErrorString(uint32_t(code), text, sizeof text);
-  spadm_print(kSpadmErr, text);
-  spadm_print(kSpadmErr, "\n");
-}
-
 // "sslcsrgen -s": the transport result, the status word and the
 // generation status (kCsrUnknown when the answer holds no number).
 int CsrStatus(char* answer, uint32_t* status, uint32_t* generation) {
@@ -137,7 +129,7 @@ int Generate(char* answer) {
   int rc = Send("sslcsrgen -g", answer, &status);
   if (rc != 0 || status != 0) {
     spadm_print(kSpadmErr, kClearGenerate.c_str());
-    PutTransportText(rc != 0 ? rc : int(status));
+    spadm_put_transport_text(rc != 0 ? rc : int(status));
     return kSpadmRefused;
   }
   uint32_t generation = kCsrUnknown;

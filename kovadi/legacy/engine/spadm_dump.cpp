@@ -35,14 +35,6 @@ class Sink {
   DownloadFile* file_;
 };
 
-void PutTransportText(int code) {
-  char text[320] = "";
-  const LibqelInterfaceRecord* lib = spadm_lib();
-  if (lib) lib->libqelGetErrorString(uint32_t(code), text, sizeof text);
-  spadm_print(kSpadmErr, text);
-  spadm_print(kSpadmErr, "\n");
-}
-
 int DumpOne(Sink* sink, const char* command, char* answer, bool* lost) {
   if (!sink->Put(Banner(command))) {
     spadm_printf(kSpadmErr, "%s ERROR: could not write header for \"%s\" command\n", g_hdr, command);
@@ -53,7 +45,7 @@ int DumpOne(Sink* sink, const char* command, char* answer, bool* lost) {
   uint32_t status = 0;
   const int rc = spadm_send_rec_cmd(command, answer, &status);
   answer[kSpadmAnswerSize] = '\0';
-  if (rc != 0) PutTransportText(rc);
+  if (rc != 0) spadm_put_transport_text(rc);
   if (!sink->Put(answer)) {
     spadm_printf(kSpadmErr, "%s ERROR: writing dump file.\n", g_hdr);
     *lost = true;

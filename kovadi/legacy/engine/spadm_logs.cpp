@@ -138,6 +138,14 @@ bool spadm_more() {
   return true;
 }
 
+void spadm_put_transport_text(int code) {
+  char text[320] = "";
+  const LibqelInterfaceRecord* lib = spadm_lib();
+  if (lib) lib->libqelGetErrorString(uint32_t(code), text, sizeof text);
+  spadm_print(kSpadmErr, text);
+  spadm_print(kSpadmErr, "\n");
+}
+
 int spadm_send_checked(const char* command, std::string* answer) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kSpadmAnswerSize + 1]());
   if (!buffer) return kSpadmRefused;

@@ -23,6 +23,9 @@ bool spadm_parse_number(const char* text, uint32_t* value);
 // status word prints the answer as an error and is returned.
 int spadm_send_checked(const char* command, std::string* answer);
 
+// Puts the transport's text for a code and a line end, as errors.
+void spadm_put_transport_text(int code);
+
 int spadm_getqellog(int argc, char** argv);
 int spadm_getsel(int argc, char** argv);
 int spadm_gettracelog(int argc, char** argv);

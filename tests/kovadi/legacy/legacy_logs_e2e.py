@@ -80,6 +80,15 @@ class Logs(unittest.TestCase):
         self.peer = Peer(self.tmp, ("legacy", "spcmp_controller.py"), "--host", "127.0.1.8", "--ports", "5869",
                          "--objects", objects)
 
+    def check_cases(self, cases):
+        """Rows of (peer settings, words, exit code, text in the output)."""
+        for settings, words, code, text in cases:
+            with self.subTest(words=words, settings=settings):
+                self.start(**settings)
+                rc, out, err = run([*HOST, *words])
+                self.assertEqual(rc, code, out + err)
+                self.assertIn(text, out + err)
+
     def lines(self, prefix):
         return [e["line"] for e in self.peer.entries() if e.get("event") == "cmd" and e["line"].startswith(prefix)]
 
@@ -114,12 +123,7 @@ class Logs(unittest.TestCase):
             ({"logs_fault": "qel-repeat"}, ["getqellog"], 255, "ERROR: the QEL repeated record 0x5"),
             ({"logs_fault": "qel-short"}, ["getqellog"], 255, "ERROR: the QEL log answer has no record trailer"),
         ]
-        for settings, words, code, text in cases:
-            with self.subTest(words=words, settings=settings):
-                self.start(**settings)
-                rc, out, err = run([*HOST, *words])
-                self.assertEqual(rc, code, out + err)
-                self.assertIn(text, out + err)
+        self.check_cases(cases)
 
     def test_clear_log(self):
         self.start()
@@ -156,12 +160,7 @@ class Logs(unittest.TestCase):
             ({"logs_sel": "2"}, ["getsel", "-d", "5"], 0, "NOTE: -d option is no longer valid\n"),
             ({"logs_fault": "sel-zero"}, ["getsel"], 255, "ERROR: the QEL returned no SEL records from 0"),
         ]
-        for settings, words, code, text in cases:
-            with self.subTest(words=words, settings=settings):
-                self.start(**settings)
-                rc, out, err = run([*HOST, *words])
-                self.assertEqual(rc, code, out + err)
-                self.assertIn(text, out + err)
+        self.check_cases(cases)
 
     def test_paging_at_more(self):
         self.start(logs_sel="40")
