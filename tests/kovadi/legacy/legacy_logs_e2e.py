@@ -172,6 +172,13 @@ class Logs(unittest.TestCase):
         self.assertEqual(rc, 0, out)
         self.assertEqual(out, "".join(wire.sel_record(i) for i in range(24)) + "[more]\r" +
                          "".join(wire.sel_record(i) for i in range(24, 40)))
+        self.start(logs_qel="30")
+        rc, out = run_pty([*HOST, "getqellog", "-m"], ["x"])
+        self.assertEqual(rc, 0, out)
+        records = "".join(wire.qel_record(i) for i in range(30))  # the pty's "\r\r\n" reads back as "\r\n"
+        self.assertEqual(out, records[:records.index("00024 ")] + "[more]\r" + records[records.index("00024 "):])
+        self.assertEqual(self.lines("getpumolog"),
+                         ["getpumolog  -R -s 0x0 -c 24 -v", "getpumolog  -R -s 0x18 -c 24 -v"])
         self.start(logs_trace="60")
         text = wire.trace_text(60).splitlines(True)
         rc, out = run_pty([*HOST, "gettracelog", "-m"], [" ", " "])
@@ -185,6 +192,7 @@ class Logs(unittest.TestCase):
         self.start(logs_trace="400")
         text = wire.trace_text(400)
         self.assertGreater(len(text), 3 * wire.PIECE)
+        self.assertNotEqual(text[wire.PIECE - 1], "\n")  # the first piece ends inside a line
         rc, out, err = run([*HOST, "gettracelog"])
         self.assertEqual(rc, 0, err)
         self.assertEqual(out, text)
