@@ -2,15 +2,12 @@
 // helpers the log and dump commands share.
 #include "legacy/engine/spadm_logs.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "frontend/terminal.h"
 #include "legacy/engine/spadm.h"
 #include "legacy/os/oscommon_number.h"
 
@@ -114,23 +111,9 @@ int spadm_read_family(uint32_t* family) {
 
 bool spadm_more() {
   spadm_print(kSpadmOut, "[more]");
-  // On a terminal one key answers, without echo or a line end.
-  termios saved{};
-  const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    termios raw = saved;
-    raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  }
-  char c = 0;
-  ssize_t n;
-  do n = read(STDIN_FILENO, &c, 1);
-  while (n < 0 && errno == EINTR);
-  if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  // The end of input stops the listing as "q" does.
-  if (n != 1 || c == 'q' || c == 'Q') {
+  // One key answers; the end of input stops the listing as "q" does.
+  const char c = KovadiReadKey();
+  if (c == 'q' || c == 'Q') {
     spadm_print(kSpadmOut, "\r       ");
     return false;
   }
