@@ -26,23 +26,6 @@ constexpr char kCsrName[] = "sslcsr";
 const std::string kClearGenerate = "\r" + std::string(40, ' ') + "\r";
 const std::string kClearDownload = "\r" + std::string(49, ' ') + "\r";
 
-// Dotted version numbers compared part by part as numbers ("10.0" is after "2.0").
-int CompareVersions(const char* have, const char* want) {
-  for (int part = 0; part < 16; ++part) {
-    uint32_t a = 0;
-    uint32_t b = 0;
-    const char* endA = have;
-    const char* endB = want;
-    const bool gotA = OSCommonParseUnsigned(have, 10, &a, &endA);
-    const bool gotB = OSCommonParseUnsigned(want, 10, &b, &endB);
-    if (a != b) return a < b ? -1 : 1;
-    if (!gotA && !gotB) break;
-    have = gotA && *endA == '.' ? endA + 1 : "";
-    want = gotB && *endB == '.' ? endB + 1 : "";
-  }
-  return 0;
-}
-
 // 0 when the controller's firmware is the given version or later.
 int FirmwareAtLeast(const char* version) {
   char answer[kSpadmAnswerSize + 1] = "";
@@ -53,7 +36,7 @@ int FirmwareAtLeast(const char* version) {
   if (status != 0 && answer[0] == '\0')
     return spadm_print_result(status, "ERROR: Could not return target firmware version.");
   const char* have = std::strchr(answer, '=') ? std::strchr(answer, '=') + 1 : answer;
-  if (status != 0 || CompareVersions(have, version) < 0) {
+  if (status != 0 || spadm_compare_versions(have, version) < 0) {
     spadm_printf(kSpadmErr, "ERROR: This command is only supported on QEL firmware version %s or later.\n",
                  version);
     return kSpadmRefused;
@@ -175,6 +158,22 @@ int Download(const std::string& file, bool generated, char* answer) {
 }
 
 }  // namespace
+
+int spadm_compare_versions(const char* have, const char* want) {
+  for (int part = 0; part < 16; ++part) {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    const char* endA = have;
+    const char* endB = want;
+    const bool gotA = OSCommonParseUnsigned(have, 10, &a, &endA);
+    const bool gotB = OSCommonParseUnsigned(want, 10, &b, &endB);
+    if (a != b) return a < b ? -1 : 1;
+    if (!gotA && !gotB) break;
+    have = gotA && *endA == '.' ? endA + 1 : "";
+    want = gotB && *endB == '.' ? endB + 1 : "";
+  }
+  return 0;
+}
 
 int spadm_sslcertupload(int argc, char** argv) {
   if (int rc = Supported()) return rc;

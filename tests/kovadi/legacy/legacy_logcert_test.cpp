@@ -1,5 +1,6 @@
-// qeldump into a file, against the SPCMP peer: the file appears only whole,
-// mode 0600, and a failed run never reads as success.
+// The engine's dump and certificate handlers called directly against the
+// SPCMP peer: qeldump's file appears only whole, mode 0600, and a failed run
+// never reads as success; a local run checks the firmware version first.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,14 +30,14 @@ std::string Read(const std::string& path) {
   return ss.str();
 }
 
-int Dump(std::vector<std::string> words) {
+int Call(SpadmHandler handler, std::vector<std::string> words) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  return spadm_qeldump(int(words.size()), argv.data());
+  return handler(int(words.size()), argv.data());
 }
 
-class Qeldump : public ::testing::Test {
+class SpcmpSession : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/qeldumpXXXXXX";
@@ -57,6 +58,7 @@ class Qeldump : public ::testing::Test {
   void TearDown() override {
     libqelUninit();
     card_type = 0;
+    g_bRemote = 0;
     std::string cmd = "rm -rf " + dir_;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -72,9 +74,12 @@ class Qeldump : public ::testing::Test {
   std::unique_ptr<Peer> peer_;
 };
 
+using Qeldump = SpcmpSession;
+using LocalCertificates = SpcmpSession;
+
 TEST_F(Qeldump, LastNamedFileGetsEverySection) {
   const std::string file = dir_ + "/dump";
-  ASSERT_EQ(Dump({"qeldump", "-f", dir_ + "/other", "-f", file}), 0);
+  ASSERT_EQ(Call(spadm_qeldump, {"qeldump", "-f", dir_ + "/other", "-f", file}), 0);
   const std::string text = Read(file);
   for (const char* name : {"qeldump command", "getsysinfo", "coredump", "memmap", "netstat", "getssninfo",
                            "getp3sensors"})
@@ -91,10 +96,10 @@ TEST_F(Qeldump, LastNamedFileGetsEverySection) {
 
 TEST_F(Qeldump, FileThatCannotBeMadeIsRefused) {
   testing::internal::CaptureStdout();
-  EXPECT_EQ(Dump({"qeldump", "-f", dir_ + "/no/such/dump"}), kSpadmRefused);
+  EXPECT_EQ(Call(spadm_qeldump, {"qeldump", "-f", dir_ + "/no/such/dump"}), kSpadmRefused);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("ERROR: cannot open file \"" + dir_ + "/no/such/dump\"\n"), std::string::npos) << out;
-  EXPECT_EQ(Dump({"qeldump", "-x"}), kSpadmRefused);
+  EXPECT_EQ(Call(spadm_qeldump, {"qeldump", "-x"}), kSpadmRefused);
 }
 
 TEST_F(Qeldump, UnreachableControllerIsAFailure) {
@@ -102,12 +107,50 @@ TEST_F(Qeldump, UnreachableControllerIsAFailure) {
   { std::ofstream(file) << "previous dump\n"; }
   peer_.reset();
   testing::internal::CaptureStdout();
-  EXPECT_NE(Dump({"qeldump", "-f", file}), 0);
+  EXPECT_NE(Call(spadm_qeldump, {"qeldump", "-f", file}), 0);
   testing::internal::GetCapturedStdout();
   // The run is reported failed; the file holds the sections and their errors.
   const std::string text = Read(file);
   EXPECT_NE(text.find("\n*   getssninfo\n"), std::string::npos);
   EXPECT_EQ(text.find("previous dump"), std::string::npos);
+}
+
+TEST_F(LocalCertificates, FirmwareVersionIsCheckedFirst) {
+  g_bRemote = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Call(spadm_sslcsrgen, {"sslcsrgen", "-s"}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "0x0\r\n");
+  const std::string journal = peer_->Journal();
+  // "p3debug propget FIRMWARE_REVISION" in the frame before the command's.
+  const size_t asked = journal.find("7033646562756720");
+  const size_t sent = journal.find("\"line\": \"sslcsrgen -s\"");
+  EXPECT_NE(asked, std::string::npos);
+  EXPECT_NE(sent, std::string::npos);
+  EXPECT_LT(asked, sent);
+  // A remote run on this (Pumo 3) controller is refused before any request.
+  g_bRemote = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Call(spadm_sslcertdownload, {"sslcertdownload"}), kSpadmRefused);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("not supported remotely"), std::string::npos);
+  EXPECT_EQ(peer_->Journal(), journal);
+}
+
+struct VersionCase {
+  const char* have;
+  const char* want;
+  int sign;
+};
+
+constexpr VersionCase kVersions[] = {
+    {"3.10", "2.0", 1}, {"10.0", "2.0", 1}, {"2.0", "2.0", 0},  {"2", "2.0", 0},   {"2.0.1", "2.0", 1},
+    {"1.99", "2.0", -1}, {"1.9", "2.0", -1}, {"", "2.0", -1},    {"2.10", "2.9", 1}, {"3.10 ", "3.10", 0},
+};
+
+TEST(VersionCompare, DottedNumbersCompareAsNumbers) {
+  for (const VersionCase& c : kVersions) {
+    const int got = spadm_compare_versions(c.have, c.want);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.have << " vs " << c.want;
+  }
 }
 
 }  // namespace
