@@ -14,6 +14,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import spcmp_fwupdate  # noqa: E402
+import logcert_wire  # noqa: E402
 
 TYPE_OBJECT = 3
 TYPE_COMMAND = 5
@@ -194,6 +195,9 @@ class Controller:
         m = re.fullmatch(r"status (\d+) ?", line)
         if m:
             return int(m.group(1)), b"\0"
+        handled = logcert_wire.command(self, line)
+        if handled is not None:
+            return handled
         return STATUS_UNKNOWN_COMMAND, b"UNKNOWN COMMAND\n\0"
 
 
