@@ -56,6 +56,32 @@ class CoreAgainstIpmiSim(ipmisim.SimTestCase):
         ours = self.get("OEM_VORN_BMC", "FirmwareVersion")
         self.assertEqual([int(p) for p in ours.split(".")], [int(major), int(minor)])
 
+    def test_getsysinfo_matches_ipmitool(self):
+        # What ipmi_sim keeps, set with ipmitool, is what getsysinfo prints;
+        # the controller's own records and the host's System Info parameters
+        # are not in ipmi_sim and print as <UNKNOWN>.
+        for words in (("ipaddr", "10.0.0.9"), ("netmask", "255.255.0.0"), ("defgw", "ipaddr", "10.0.0.1"),
+                      ("macaddr", "02:1e:c9:01:02:03")):
+            self.sim.ipmitool("lan", "set", "1", *words)
+        self.sim.ipmitool("raw", "0x06", "0x24", "0x03", "0x00", "0x00", "0x00", "0x58", "0x02")
+        rc, out, err = self.run_kovadi("getsysinfo")
+        lan = self.sim.ipmitool("lan", "print", "1").stdout
+        chassis = self.sim.ipmitool("chassis", "status").stdout
+        watchdog = self.sim.ipmitool("mc", "watchdog", "get").stdout
+        ours = dict(re.findall(r"^(\S[^=]*?)\s+= (.*)$", out.split("IPv6 settings:")[0], re.M))
+        ours.update(re.findall(r"^(\S[^=]*?)\s+= (.*)$", out.split("System Information:")[-1], re.M))
+        self.assertEqual(ours["Current IP Address"], field(lan, "IP Address"), out + err)
+        self.assertEqual(ours["Current IP Netmask"], field(lan, "Subnet Mask"))
+        self.assertEqual(ours["Current IP Gateway"], field(lan, "Default Gateway IP"))
+        self.assertEqual(ours["MAC Address"].lower(), field(lan, "MAC Address").lower())
+        self.assertEqual(ours["Power Status"].lower(), field(chassis, "System Power").lower())
+        initial = re.search(r"Initial Countdown:\s*([\d.]+) sec", watchdog).group(1)
+        self.assertEqual(ours["Initial countdown value"], "%d seconds" % int(float(initial)))
+        for missing in ("Firmware Version", "Host Name", "OS Name"):
+            self.assertEqual(ours[missing], "<UNKNOWN>", missing)
+        # Some values are missing: the run says so.
+        self.assertEqual(rc, 1)
+
 
 if __name__ == "__main__":
     unittest.main()
