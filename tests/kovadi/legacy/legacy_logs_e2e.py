@@ -231,9 +231,13 @@ class Logs(unittest.TestCase):
         for name in ("getsysinfo", "coredump", "memmap", "netstat", "getssninfo", "getp3sensors"):
             expected += BANNER % name + wire.DUMP[name]
         self.assertEqual(out, expected)  # a Pumo 3: six sections
-        rc, out, _ = run([*HOST, "qeldump", "-f", os.path.join(self.tmp, "dump")])
-        self.assertEqual(rc, 255)
-        self.assertIn("does not accept options", out)
+        # -f saves the same dump to a file of the user's only.
+        path = os.path.join(self.tmp, "dump")
+        rc, saved, err = run([*HOST, "qeldump", "-f", path])
+        self.assertEqual(rc, 0, saved + err)
+        with open(path) as f:
+            self.assertEqual(f.read(), expected)
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o600)
 
 
 if __name__ == "__main__":
