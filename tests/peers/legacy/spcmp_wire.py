@@ -12,6 +12,8 @@ import re
 import sys
 import threading
 
+import spcmp_ctl
+
 TYPE_OBJECT = 3
 TYPE_COMMAND = 5
 TYPE_FILE = 7
@@ -171,6 +173,9 @@ class Controller:
         return rtype, STATUS_UNKNOWN_COMMAND, b""
 
     def command(self, line):
+        answered = spcmp_ctl.answer(self, line)
+        if answered is not None:
+            return answered
         if line in COMMANDS:
             return STATUS_OK, COMMANDS[line].encode() + b"\0"
         if line.startswith("setgmt "):
