@@ -10,19 +10,11 @@
 
 #include "legacy/engine/spadm.h"
 #include "legacy/engine/spadm_ctl.h"
+#include "legacy_argv.h"
 
 namespace {
 
-struct Argv {
-  explicit Argv(std::vector<std::string> w) : words(std::move(w)) {
-    for (auto& s : words) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-  }
-  int argc() const { return int(words.size()); }
-  char** argv() { return ptrs.data(); }
-  std::vector<std::string> words;
-  std::vector<char*> ptrs;
-};
+using legacy_test::Argv;
 
 // The fake controller: answers by command text and by object address.
 struct Fake {
