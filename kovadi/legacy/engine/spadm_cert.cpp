@@ -6,6 +6,7 @@
 
 #include "legacy/engine/spadm.h"
 #include "legacy/engine/spadm_groups.h"
+#include "legacy/engine/spadm_ctl.h"
 #include "legacy/engine/spadm_logs.h"
 #include "legacy/os/oscommon_number.h"
 
@@ -26,31 +27,13 @@ constexpr char kCsrName[] = "sslcsr";
 const std::string kClearGenerate = "\r" + std::string(40, ' ') + "\r";
 const std::string kClearDownload = "\r" + std::string(49, ' ') + "\r";
 
-// 0 when the controller's firmware is the given version or later.
-int FirmwareAtLeast(const char* version) {
-  char answer[kSpadmAnswerSize + 1] = "";
-  uint32_t status = 0;
-  const int rc = spadm_send_rec_cmd("p3debug propget FIRMWARE_REVISION", answer, &status);
-  if (rc != 0) return spadm_print_error(uint32_t(rc));
-  answer[kSpadmAnswerSize] = '\0';
-  if (status != 0 && answer[0] == '\0')
-    return spadm_print_result(status, "ERROR: Could not return target firmware version.");
-  const char* have = std::strchr(answer, '=') ? std::strchr(answer, '=') + 1 : answer;
-  if (status != 0 || spadm_compare_versions(have, version) < 0) {
-    spadm_printf(kSpadmErr, "ERROR: This command is only supported on QEL firmware version %s or later.\n",
-                 version);
-    return kSpadmRefused;
-  }
-  return 0;
-}
-
 // The checks every certificate command makes before anything else.
 int Supported() {
   if (g_bRemote && !spadm_is_pumo4_form()) {
     spadm_print(kSpadmErr, "ERROR: Specified command is not supported remotely with target \nQEL configuration\n");
     return kSpadmRefused;
   }
-  if (!(card_type & kCardPumo4) && FirmwareAtLeast("2.0") != 0) return kSpadmRefused;
+  if (!(card_type & kCardPumo4) && firmwareAtLeast("2.0") != 0) return kSpadmRefused;
   return 0;
 }
 
@@ -158,22 +141,6 @@ int Download(const std::string& file, bool generated, char* answer) {
 }
 
 }  // namespace
-
-int spadm_compare_versions(const char* have, const char* want) {
-  for (int part = 0; part < 16; ++part) {
-    uint32_t a = 0;
-    uint32_t b = 0;
-    const char* endA = have;
-    const char* endB = want;
-    const bool gotA = OSCommonParseUnsigned(have, 10, &a, &endA);
-    const bool gotB = OSCommonParseUnsigned(want, 10, &b, &endB);
-    if (a != b) return a < b ? -1 : 1;
-    if (!gotA && !gotB) break;
-    have = gotA && *endA == '.' ? endA + 1 : "";
-    want = gotB && *endB == '.' ? endB + 1 : "";
-  }
-  return 0;
-}
 
 int spadm_sslcertupload(int argc, char** argv) {
   if (int rc = Supported()) return rc;

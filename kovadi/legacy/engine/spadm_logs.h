@@ -33,9 +33,6 @@ int spadm_clrqellog(int argc, char** argv);
 int spadm_coredump(int argc, char** argv);
 int spadm_qeldump(int argc, char** argv);
 
-// Dotted version numbers compared part by part as numbers ("10.0" is after
-// "2.0"): below 0, 0 or above 0.
-int spadm_compare_versions(const char* have, const char* want);
 
 int spadm_sslcertupload(int argc, char** argv);
 int spadm_sslcertdownload(int argc, char** argv);

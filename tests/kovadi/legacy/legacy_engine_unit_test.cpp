@@ -20,20 +20,11 @@
 #include "legacy/transport/download_file.h"
 #include "legacy/transport/tftp_packet.h"
 #include "legacy/transport/xml_tcp.h"
+#include "legacy_argv.h"
 
 namespace {
 
-// An argument vector the engine may write into.
-struct Argv {
-  explicit Argv(std::vector<std::string> w) : words(std::move(w)) {
-    for (auto& s : words) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-  }
-  int argc() const { return int(words.size()); }
-  char** argv() { return ptrs.data(); }
-  std::vector<std::string> words;
-  std::vector<char*> ptrs;
-};
+using legacy_test::Argv;
 
 std::string Captured(const std::function<void()>& f) {
   testing::internal::CaptureStdout();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "legacy/engine/spadm.h"
+#include "legacy/engine/spadm_ctl.h"
 #include "legacy/engine/spadm_logs.h"
 #include "legacy/transport/libqel_interface.h"
 #include "legacy_peers.h"

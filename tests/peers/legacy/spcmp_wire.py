@@ -15,6 +15,7 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import spcmp_fwupdate  # noqa: E402
 import logcert_wire  # noqa: E402
+import spcmp_ctl  # noqa: E402
 
 TYPE_OBJECT = 3
 TYPE_COMMAND = 5
@@ -179,6 +180,9 @@ class Controller:
         """(status, answer bytes); None for the answer closes with no reply."""
         if line.startswith("d_fwupdate"):
             return self.fwupdate.command(line)
+        answered = spcmp_ctl.answer(self, line)
+        if answered is not None:
+            return answered
         if line in COMMANDS:
             return STATUS_OK, COMMANDS[line].encode() + b"\0"
         if line.startswith("setgmt "):
