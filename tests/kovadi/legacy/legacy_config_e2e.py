@@ -25,7 +25,44 @@ SEED = {
 }
 
 
-class ConfigRoundTrip(unittest.TestCase):
+class ConfigFiles:
+    """File helpers shared by the config tests of both controller forms; the
+    class gives host (the kovadi words) and sets tmp and peer."""
+
+    def fill_controller(self):
+        """Gives every plain object a value, as a controller in service has."""
+        rc, out, err = run([*self.host, "getconfig", "-f", self.path("empty.cfg")])
+        self.assertEqual(rc, 0, out + err)
+        lines = []
+        with open(self.path("empty.cfg")) as f:
+            for line in f:
+                name, eq, value = line.rstrip("\n").partition("=")
+                if eq and not name.startswith("#") and value == "":
+                    ip = name.endswith(("Addr", "Address", "Netmask", "Gateway", "AddrBase"))
+                    line = "%s=%s\n" % (name, "0.0.0.0" if ip else "0")
+                lines.append(line)
+        with open(self.path("empty.cfg"), "w") as f:
+            f.writelines(lines)
+        rc, out, err = run([*self.host, "config", "-f", self.path("empty.cfg")])
+        self.assertEqual(rc, 0, out + err)
+
+    def stored(self):
+        return [(e["key"], e["value"]) for e in self.peer.entries() if e.get("event") == "stored"]
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def getconfig_file(self, name):
+        rc, out, err = run([*self.host, "getconfig", "-f", self.path(name)])
+        self.assertEqual(rc, 0, out + err)
+        self.assertIn("Configuration file created successfully\n", out)
+        with open(self.path(name)) as f:
+            return f.read()
+
+
+class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
+    host = HOST
+
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
         objects = os.path.join(self.tmp, "objects.json")
@@ -38,36 +75,6 @@ class ConfigRoundTrip(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def fill_controller(self):
-        """Gives every plain object a value, as a controller in service has."""
-        rc, out, err = run([*HOST, "getconfig", "-f", self.path("empty.cfg")])
-        self.assertEqual(rc, 0, out + err)
-        lines = []
-        with open(self.path("empty.cfg")) as f:
-            for line in f:
-                name, eq, value = line.rstrip("\n").partition("=")
-                if eq and not name.startswith("#") and value == "":
-                    ip = name.endswith(("Addr", "Address", "Netmask", "Gateway", "AddrBase"))
-                    line = "%s=%s\n" % (name, "0.0.0.0" if ip else "0")
-                lines.append(line)
-        with open(self.path("empty.cfg"), "w") as f:
-            f.writelines(lines)
-        rc, out, err = run([*HOST, "config", "-f", self.path("empty.cfg")])
-        self.assertEqual(rc, 0, out + err)
-
-    def stored(self):
-        return [(e["key"], e["value"]) for e in self.peer.entries() if e.get("event") == "stored"]
-
-    def path(self, name):
-        return os.path.join(self.tmp, name)
-
-    def getconfig_file(self, name):
-        rc, out, err = run([*HOST, "getconfig", "-f", self.path(name)])
-        self.assertEqual(rc, 0, out + err)
-        self.assertIn("Configuration file created successfully\n", out)
-        with open(self.path(name)) as f:
-            return f.read()
 
     def test_round_trip_is_an_empty_diff(self):
         first = self.getconfig_file("a.cfg")
