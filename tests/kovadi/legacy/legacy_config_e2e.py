@@ -52,6 +52,49 @@ class ConfigFiles:
     def path(self, name):
         return os.path.join(self.tmp, name)
 
+    def run_cases(self, cases):
+        """Runs (words, exit code, text in the output, stored key and value)
+        rows; then a user entry must print without its password."""
+        for words, code, text, store in cases:
+            with self.subTest(words=words):
+                rc, out, err = run([*self.host, *words])
+                self.assertEqual(rc, code, out + err)
+                self.assertIn(text, out + err)
+                if store:
+                    self.assertIn(store, self.stored())
+        rc, out, _ = run([*self.host, "getconfig", "-g", "cfgUserAdmin", "-i", "1"])
+        self.assertNotIn("cfgUserAdminPassword", out)
+        self.assertNotIn("secret", out)
+
+    def apply_with_new_user(self, text):
+        """Applies the text and a new user with -p; the writes of the run."""
+        text += "\n[cfgUserAdmin]\ncfgUserAdminUserName=bob\ncfgUserAdminPassword=pw\ncfgUserAdminPrivilege=0x1\n"
+        with open(self.path("a.cfg"), "w") as f:
+            f.write(text)
+        before = len(self.stored())
+        rc, out, err = run([*self.host, "config", "-f", self.path("a.cfg"), "-p"])
+        self.assertEqual(rc, 0, out + err)
+        writes = dict(self.stored()[before:])
+        self.assertEqual(writes["8.3.2"], "bob")  # the first free entry
+        self.assertEqual(writes["8.4.2"], hashlib.md5(b"pw").hexdigest().upper())
+        self.assertIn("1 lines removed from config file\n", out)
+        with open(self.path("a.cfg")) as f:
+            left = f.read()
+        self.assertNotIn("cfgUserAdminPassword=pw", left)
+        self.assertIn("cfgUserAdminUserName=bob\n", left)
+        return writes
+
+    def saved_seed(self, name):
+        """The file getconfig saves of the seeded controller, with the checks
+        of its entries and passwords."""
+        first = self.getconfig_file(name)
+        self.assertEqual(first.count("[cfgUserAdmin]\n"), 2)  # entries 1 and 5 only
+        self.assertEqual(first.count("[cfgTraps]\n"), 1)
+        self.assertIn("cfgUserAdminUserName=alice\n", first)
+        self.assertIn("#cfgUserAdminPassword=\n", first)
+        self.assertNotIn("secret", first)
+        return first
+
     def getconfig_file(self, name):
         rc, out, err = run([*self.host, "getconfig", "-f", self.path(name)])
         self.assertEqual(rc, 0, out + err)
@@ -77,13 +120,8 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def test_round_trip_is_an_empty_diff(self):
-        first = self.getconfig_file("a.cfg")
+        first = self.saved_seed("a.cfg")
         self.assertEqual(stat.S_IMODE(os.stat(self.path("a.cfg")).st_mode), 0o600)
-        self.assertEqual(first.count("[cfgUserAdmin]\n"), 2)  # entries 1 and 5 only
-        self.assertEqual(first.count("[cfgTraps]\n"), 1)
-        self.assertIn("cfgUserAdminUserName=alice\n", first)
-        self.assertIn("#cfgUserAdminPassword=\n", first)
-        self.assertNotIn("secret", first)
         self.assertIn("#idQelProductInfo=QEL product\n", first)
         self.assertIn("cfgNicIpAddress=192.168.0.120\n", first)
         rc, out, err = run([*HOST, "config", "-f", self.path("a.cfg")])
@@ -99,20 +137,8 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
 
     def test_edited_file_writes_new_values_and_a_new_user(self):
         text = self.getconfig_file("a.cfg").replace("cfgNicIpAddress=192.168.0.120", "cfgNicIpAddress=10.1.2.3")
-        text += "\n[cfgUserAdmin]\ncfgUserAdminUserName=bob\ncfgUserAdminPassword=pw\ncfgUserAdminPrivilege=0x1\n"
-        with open(self.path("a.cfg"), "w") as f:
-            f.write(text)
-        rc, out, err = run([*HOST, "config", "-f", self.path("a.cfg"), "-p"])
-        self.assertEqual(rc, 0, out + err)
-        writes = dict(self.stored())
+        writes = self.apply_with_new_user(text)
         self.assertEqual(writes["4.3.0"], "10.1.2.3")
-        self.assertEqual(writes["8.3.2"], "bob")  # the first free entry
-        self.assertEqual(writes["8.4.2"], hashlib.md5(b"pw").hexdigest().upper())
-        self.assertIn("1 lines removed from config file\n", out)
-        with open(self.path("a.cfg")) as f:
-            left = f.read()
-        self.assertNotIn("cfgUserAdminPassword=pw", left)
-        self.assertIn("cfgUserAdminUserName=bob\n", left)
         after = self.getconfig_file("c.cfg")
         self.assertIn("cfgNicIpAddress=10.1.2.3\n", after)
         self.assertEqual(after.count("[cfgUserAdmin]\n"), 3)
@@ -176,16 +202,7 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
             (["getconfig"], 9, "Usage:", None),
             (["getconfig", "-h"], 0, "cfgUserAdmin\ncfgTraps\n", None),
         ]
-        for words, code, text, store in cases:
-            with self.subTest(words=words):
-                rc, out, err = run([*HOST, *words])
-                self.assertEqual(rc, code, out + err)
-                self.assertIn(text, out + err)
-                if store:
-                    self.assertIn(store, self.stored())
-        rc, out, _ = run([*HOST, "getconfig", "-g", "cfgUserAdmin", "-i", "1"])
-        self.assertNotIn("cfgUserAdminPassword", out)
-        self.assertNotIn("secret", out)
+        self.run_cases(cases)
 
 
 if __name__ == "__main__":
