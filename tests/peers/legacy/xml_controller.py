@@ -140,6 +140,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     def get_request(self):
         conn, addr = self.socket.accept()
         conn.settimeout(30)
+        # Headers and body go out in two writes: no wait for an acknowledgement between them.
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             return self.context.wrap_socket(conn, server_side=True), addr
         except (ssl.SSLError, OSError):
