@@ -81,7 +81,7 @@ std::string QuotedValue(const char* value) {
   return escaped;
 }
 
-// "setoid [-c] -g G [-i N] -o O "v"", never cut.
+// The text form of an object write (mode "-c " only checks the value), built whole.
 std::string TextSetoid(const char* mode, const char* group, int index, const char* object, const char* value) {
   std::string command = std::string("setoid ") + mode + "-g " + group;
   if (index) command += " -i " + std::to_string(index);

@@ -8,7 +8,8 @@
 
 Port 5869 of --host answers the CHAP offer with a banner ending "Pumo4_01".
 Object commands (getoid, setoid) are answered by text_objects over the object
-store of spcmp_wire.Controller, other commands by the Controller itself. Every request goes to the --journal (JSON lines).
+store of spcmp_wire.Controller, other commands by the Controller itself.
+Every request goes to the --journal (JSON lines).
 """
 import argparse
 import http.server
