@@ -70,6 +70,24 @@ const char* KeyObjectName(const char* group) {
   return "";
 }
 
+// A value as the text setoid commands quote it: a backslash before every
+// double quote and apostrophe.
+std::string QuotedValue(const char* value) {
+  std::string escaped;
+  for (const char* p = value; *p; ++p) {
+    if (*p == '"' || *p == '\'') escaped += '\\';
+    escaped += *p;
+  }
+  return escaped;
+}
+
+// The text form of an object write (mode "-c " only checks the value), built whole.
+std::string TextSetoid(const char* mode, const char* group, int index, const char* object, const char* value) {
+  std::string command = std::string("setoid ") + mode + "-g " + group;
+  if (index) command += " -i " + std::to_string(index);
+  return command + " -o " + object + " \"" + QuotedValue(value) + "\"";
+}
+
 }  // namespace
 
 int checkObjectValue(uint8_t type, const char* value, std::string* message) {
@@ -156,11 +174,6 @@ int setObjectValue(const char* group, const char* object, int index, const char*
     *message = "ERROR: object value string is too long";
     return 39;
   }
-  std::string escaped;
-  for (const char* p = value; *p; ++p) {
-    if (*p == '"' || *p == '\'') escaped += '\\';
-    escaped += *p;
-  }
   uint32_t status = 0;
   int rc = 0;
   std::unique_ptr<char[]> answer(new (std::nothrow) char[kSpadmAnswerSize]());
@@ -169,10 +182,7 @@ int setObjectValue(const char* group, const char* object, int index, const char*
     return 37;
   }
   if (spadm_is_pumo4_form()) {
-    char command[900];
-    if (index) std::snprintf(command, sizeof command, "setoid -g %s -i %d -o %s \"%s\"", group, index, object, escaped.c_str());
-    else std::snprintf(command, sizeof command, "setoid -g %s -o %s \"%s\"", group, object, escaped.c_str());
-    rc = spadm_send_rec_cmd(command, answer.get(), &status);
+    rc = spadm_send_rec_cmd(TextSetoid("", group, index, object, value).c_str(), answer.get(), &status);
   } else {
     const GroupRow* row = FindBuiltinGroup(group);
     if (!row) {
@@ -192,7 +202,8 @@ int setObjectValue(const char* group, const char* object, int index, const char*
     }
     const LibqelInterfaceRecord* lib = spadm_lib();
     if (!lib) return kSpadmRefused;
-    rc = int(lib->libqelObjectIdSet(g_zubType, row->id, found->id, uint32_t(index), escaped.c_str(), &status));
+    rc = int(lib->libqelObjectIdSet(g_zubType, row->id, found->id, uint32_t(index), QuotedValue(value).c_str(),
+                                    &status));
   }
   if (rc != 0) {
     spadm_print(kSpadmOut, kSpadmClearLine);
@@ -236,12 +247,13 @@ int validateObject(ConfigRun& run, const char* group, const char* object, const 
     return 1004;
   }
   if (spadm_is_pumo4_form()) {
-    char command[900];
-    std::snprintf(command, sizeof command, "setoid -c -g %s -o %s \"%s\"", group, object, value);
+    // The check quotes the value as the write does, so that a quote in it
+    // cannot end the value early.
+    const std::string command = TextSetoid("-c ", group, 0, object, value);
     std::unique_ptr<char[]> answer(new (std::nothrow) char[kSpadmAnswerSize]());
     if (!answer) return 37;
     uint32_t status = 0;
-    const int sent = spadm_send_rec_cmd(command, answer.get(), &status);
+    const int sent = spadm_send_rec_cmd(command.c_str(), answer.get(), &status);
     if (sent != 0) {
       spadm_print_error(uint32_t(sent));
       return 15;

@@ -25,7 +25,87 @@ SEED = {
 }
 
 
-class ConfigRoundTrip(unittest.TestCase):
+class ConfigFiles:
+    """File helpers shared by the config tests of both controller forms; the
+    class gives host (the kovadi words) and sets tmp and peer."""
+
+    def fill_controller(self):
+        """Gives every plain object a value, as a controller in service has."""
+        rc, out, err = run([*self.host, "getconfig", "-f", self.path("empty.cfg")])
+        self.assertEqual(rc, 0, out + err)
+        lines = []
+        with open(self.path("empty.cfg")) as f:
+            for line in f:
+                name, eq, value = line.rstrip("\n").partition("=")
+                if eq and not name.startswith("#") and value == "":
+                    ip = name.endswith(("Addr", "Address", "Netmask", "Gateway", "AddrBase"))
+                    line = "%s=%s\n" % (name, "0.0.0.0" if ip else "0")
+                lines.append(line)
+        with open(self.path("empty.cfg"), "w") as f:
+            f.writelines(lines)
+        rc, out, err = run([*self.host, "config", "-f", self.path("empty.cfg")])
+        self.assertEqual(rc, 0, out + err)
+
+    def stored(self):
+        return [(e["key"], e["value"]) for e in self.peer.entries() if e.get("event") == "stored"]
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def run_cases(self, cases):
+        """Runs (words, exit code, text in the output, stored key and value)
+        rows; then a user entry must print without its password."""
+        for words, code, text, store in cases:
+            with self.subTest(words=words):
+                rc, out, err = run([*self.host, *words])
+                self.assertEqual(rc, code, out + err)
+                self.assertIn(text, out + err)
+                if store:
+                    self.assertIn(store, self.stored())
+        rc, out, _ = run([*self.host, "getconfig", "-g", "cfgUserAdmin", "-i", "1"])
+        self.assertNotIn("cfgUserAdminPassword", out)
+        self.assertNotIn("secret", out)
+
+    def apply_with_new_user(self, text):
+        """Applies the text and a new user with -p; the writes of the run."""
+        text += "\n[cfgUserAdmin]\ncfgUserAdminUserName=bob\ncfgUserAdminPassword=pw\ncfgUserAdminPrivilege=0x1\n"
+        with open(self.path("a.cfg"), "w") as f:
+            f.write(text)
+        before = len(self.stored())
+        rc, out, err = run([*self.host, "config", "-f", self.path("a.cfg"), "-p"])
+        self.assertEqual(rc, 0, out + err)
+        writes = dict(self.stored()[before:])
+        self.assertEqual(writes["8.3.2"], "bob")  # the first free entry
+        self.assertEqual(writes["8.4.2"], hashlib.md5(b"pw").hexdigest().upper())
+        self.assertIn("1 lines removed from config file\n", out)
+        with open(self.path("a.cfg")) as f:
+            left = f.read()
+        self.assertNotIn("cfgUserAdminPassword=pw", left)
+        self.assertIn("cfgUserAdminUserName=bob\n", left)
+        return writes
+
+    def saved_seed(self, name):
+        """The file getconfig saves of the seeded controller, with the checks
+        of its entries and passwords."""
+        first = self.getconfig_file(name)
+        self.assertEqual(first.count("[cfgUserAdmin]\n"), 2)  # entries 1 and 5 only
+        self.assertEqual(first.count("[cfgTraps]\n"), 1)
+        self.assertIn("cfgUserAdminUserName=alice\n", first)
+        self.assertIn("#cfgUserAdminPassword=\n", first)
+        self.assertNotIn("secret", first)
+        return first
+
+    def getconfig_file(self, name):
+        rc, out, err = run([*self.host, "getconfig", "-f", self.path(name)])
+        self.assertEqual(rc, 0, out + err)
+        self.assertIn("Configuration file created successfully\n", out)
+        with open(self.path(name)) as f:
+            return f.read()
+
+
+class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
+    host = HOST
+
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
         objects = os.path.join(self.tmp, "objects.json")
@@ -39,44 +119,9 @@ class ConfigRoundTrip(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def fill_controller(self):
-        """Gives every plain object a value, as a controller in service has."""
-        rc, out, err = run([*HOST, "getconfig", "-f", self.path("empty.cfg")])
-        self.assertEqual(rc, 0, out + err)
-        lines = []
-        with open(self.path("empty.cfg")) as f:
-            for line in f:
-                name, eq, value = line.rstrip("\n").partition("=")
-                if eq and not name.startswith("#") and value == "":
-                    ip = name.endswith(("Addr", "Address", "Netmask", "Gateway", "AddrBase"))
-                    line = "%s=%s\n" % (name, "0.0.0.0" if ip else "0")
-                lines.append(line)
-        with open(self.path("empty.cfg"), "w") as f:
-            f.writelines(lines)
-        rc, out, err = run([*HOST, "config", "-f", self.path("empty.cfg")])
-        self.assertEqual(rc, 0, out + err)
-
-    def stored(self):
-        return [(e["key"], e["value"]) for e in self.peer.entries() if e.get("event") == "stored"]
-
-    def path(self, name):
-        return os.path.join(self.tmp, name)
-
-    def getconfig_file(self, name):
-        rc, out, err = run([*HOST, "getconfig", "-f", self.path(name)])
-        self.assertEqual(rc, 0, out + err)
-        self.assertIn("Configuration file created successfully\n", out)
-        with open(self.path(name)) as f:
-            return f.read()
-
     def test_round_trip_is_an_empty_diff(self):
-        first = self.getconfig_file("a.cfg")
+        first = self.saved_seed("a.cfg")
         self.assertEqual(stat.S_IMODE(os.stat(self.path("a.cfg")).st_mode), 0o600)
-        self.assertEqual(first.count("[cfgUserAdmin]\n"), 2)  # entries 1 and 5 only
-        self.assertEqual(first.count("[cfgTraps]\n"), 1)
-        self.assertIn("cfgUserAdminUserName=alice\n", first)
-        self.assertIn("#cfgUserAdminPassword=\n", first)
-        self.assertNotIn("secret", first)
         self.assertIn("#idQelProductInfo=QEL product\n", first)
         self.assertIn("cfgNicIpAddress=192.168.0.120\n", first)
         rc, out, err = run([*HOST, "config", "-f", self.path("a.cfg")])
@@ -92,20 +137,8 @@ class ConfigRoundTrip(unittest.TestCase):
 
     def test_edited_file_writes_new_values_and_a_new_user(self):
         text = self.getconfig_file("a.cfg").replace("cfgNicIpAddress=192.168.0.120", "cfgNicIpAddress=10.1.2.3")
-        text += "\n[cfgUserAdmin]\ncfgUserAdminUserName=bob\ncfgUserAdminPassword=pw\ncfgUserAdminPrivilege=0x1\n"
-        with open(self.path("a.cfg"), "w") as f:
-            f.write(text)
-        rc, out, err = run([*HOST, "config", "-f", self.path("a.cfg"), "-p"])
-        self.assertEqual(rc, 0, out + err)
-        writes = dict(self.stored())
+        writes = self.apply_with_new_user(text)
         self.assertEqual(writes["4.3.0"], "10.1.2.3")
-        self.assertEqual(writes["8.3.2"], "bob")  # the first free entry
-        self.assertEqual(writes["8.4.2"], hashlib.md5(b"pw").hexdigest().upper())
-        self.assertIn("1 lines removed from config file\n", out)
-        with open(self.path("a.cfg")) as f:
-            left = f.read()
-        self.assertNotIn("cfgUserAdminPassword=pw", left)
-        self.assertIn("cfgUserAdminUserName=bob\n", left)
         after = self.getconfig_file("c.cfg")
         self.assertIn("cfgNicIpAddress=10.1.2.3\n", after)
         self.assertEqual(after.count("[cfgUserAdmin]\n"), 3)
@@ -169,16 +202,7 @@ class ConfigRoundTrip(unittest.TestCase):
             (["getconfig"], 9, "Usage:", None),
             (["getconfig", "-h"], 0, "cfgUserAdmin\ncfgTraps\n", None),
         ]
-        for words, code, text, store in cases:
-            with self.subTest(words=words):
-                rc, out, err = run([*HOST, *words])
-                self.assertEqual(rc, code, out + err)
-                self.assertIn(text, out + err)
-                if store:
-                    self.assertIn(store, self.stored())
-        rc, out, _ = run([*HOST, "getconfig", "-g", "cfgUserAdmin", "-i", "1"])
-        self.assertNotIn("cfgUserAdminPassword", out)
-        self.assertNotIn("secret", out)
+        self.run_cases(cases)
 
 
 if __name__ == "__main__":

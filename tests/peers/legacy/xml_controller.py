@@ -7,8 +7,9 @@
   GET  /cgi/logout_rkovadi
 
 Port 5869 of --host answers the CHAP offer with a banner ending "Pumo4_01".
-Command answers come from spcmp_wire.Controller; getoid answers carry seven
-fields before the value. Every request goes to the --journal (JSON lines).
+Object commands (getoid, setoid) are answered by text_objects over the object
+store of spcmp_wire.Controller, other commands by the Controller itself.
+Every request goes to the --journal (JSON lines).
 """
 import argparse
 import http.server
@@ -25,6 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(1, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import spcmp_wire  # noqa: E402
 from newer_controller import escape, unescape  # noqa: E402
+import text_objects  # noqa: E402
 import tftp_wire  # noqa: E402
 
 ENVELOPE = re.compile(
@@ -39,6 +41,7 @@ class State:
         objects = json.load(open(args.objects)) if args.objects else {}
         objects.setdefault("1.2.0", "5")
         self.controller = spcmp_wire.Controller(objects, args.journal, image_folder=args.files)
+        self.objects = text_objects.TextObjects(self.controller)
         self.transfer = tftp_wire.Transfer(args.files, self.controller.log, args.fault)
         self.lock = threading.Lock()
         self.polls = 0
@@ -122,15 +125,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def run_command(self, line):
         st = self.server.state
-        m = re.fullmatch(r"getoid -G(\d+) -O(\d+)(?: -i(\d+))?", line)
-        if m:
-            key = "%s.%s.%s" % (m.group(1), m.group(2), m.group(3) or "0")
-            if key not in st.controller.objects:
-                return 0xFE, b""
-            value = st.controller.objects[key]
-            return 0, ("%s %s %s obj str RW 40 %s\r\n" % (m.group(1), m.group(2), m.group(3) or "0",
-                                                          value)).encode()
-        return st.controller.command(line)
+        with st.lock:
+            answer = st.objects.answer(line)
+        return answer if answer is not None else st.controller.command(line)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -144,6 +141,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     def get_request(self):
         conn, addr = self.socket.accept()
         conn.settimeout(30)
+        # Headers and body go out in two writes: no wait for an acknowledgement between them.
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             return self.context.wrap_socket(conn, server_side=True), addr
         except (ssl.SSLError, OSError):
