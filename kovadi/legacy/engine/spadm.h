@@ -103,4 +103,3 @@ int spadm_general_help(bool withController);
 
 // Handlers.
 int spadm_passthru(int argc, char** argv);
-int spadm_not_built(int argc, char** argv);

@@ -166,7 +166,9 @@ int spadm_prefixed(int argc, char** argv) {
     text += JoinRest(argc, argv);
     return spadm_send_print(text.c_str());
   }
-  return spadm_not_built(argc, argv);
+  // A table row handed here without a command text of its own.
+  spadm_printf(kSpadmErr, "%s ERROR: no controller command for %s\n", g_hdr, argv[0]);
+  return kSpadmRefused;
 }
 
 int spadm_getqeltime(int argc, char** argv) {

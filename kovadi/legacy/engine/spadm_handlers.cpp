@@ -1,4 +1,4 @@
-// The pass-through handler, and the engine's own commands not built yet.
+// The pass-through handler: the command line goes to the controller as given.
 #include "legacy/engine/spadm.h"
 #include "legacy/engine/spadm_ctl.h"
 
@@ -8,7 +8,3 @@ int spadm_passthru(int argc, char** argv) {
   return spadm_send_print(command);
 }
 
-int spadm_not_built(int argc, char** argv) {
-  spadm_printf(kSpadmErr, "%s ERROR: %s is not built yet\n", g_hdr, argc > 0 ? argv[0] : "this command");
-  return kSpadmRefused;
-}

@@ -14,8 +14,6 @@ constexpr uint32_t H = kSpadmHidden;
 constexpr uint32_t NotPumo4 = 0xFFBF;
 constexpr uint32_t WoxMc = kCardWoxMc;
 
-// Own handlers that are not built yet; each says so and fails.
-constexpr SpadmHandler own = spadm_not_built;
 constexpr SpadmHandler pass = spadm_passthru;
 
 }  // namespace
