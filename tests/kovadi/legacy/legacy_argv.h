@@ -1,4 +1,4 @@
-// An argument vector the older engine's handlers may write into.
+// An argument vector that handlers under test may write into.
 #pragma once
 
 #include <string>

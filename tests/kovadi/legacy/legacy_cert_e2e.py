@@ -279,18 +279,21 @@ class Certificates(unittest.TestCase):
         for settings, words, speed, code, text, asked in cases:
             with self.subTest(settings=settings, words=words):
                 peer = self.xml(**settings)
-                rc, out = self.run_kovadi([*XML, "sslcsrgen", *words], speed=speed)
-                if code is None:
-                    self.assertNotEqual(rc, 0, out)  # no request on the controller
-                else:
-                    self.assertEqual(rc, code, out)
-                self.assertIn(text, out)
-                self.assertEqual(self.commands(peer), asked)
-                self.assertFalse(os.path.exists(os.path.join(self.work, "sslcsr")))
-                self.assertEqual(os.listdir(self.work), [])
-                peer.stop()
-                peer.proc.stdout.close()
-                self.peers.remove(peer)
+                try:
+                    rc, out = self.run_kovadi([*XML, "sslcsrgen", *words], speed=speed)
+                    if code is None:
+                        self.assertNotEqual(rc, 0, out)  # no request on the controller
+                    else:
+                        self.assertEqual(rc, code, out)
+                    self.assertIn(text, out)
+                    self.assertEqual(self.commands(peer), asked)
+                    self.assertFalse(os.path.exists(os.path.join(self.work, "sslcsr")))
+                    self.assertEqual(os.listdir(self.work), [])
+                finally:
+                    # The next case's peer takes the same port, also after a skip.
+                    peer.stop()
+                    peer.proc.stdout.close()
+                    self.peers.remove(peer)
 
 
 if __name__ == "__main__":

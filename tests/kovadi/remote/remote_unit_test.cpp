@@ -7,19 +7,11 @@
 #include "remote/remote_main.h"
 #include "remote/ssl_lib.h"
 #include "remote/xml_http.h"
+#include "../legacy/legacy_argv.h"
 
 namespace {
 
-struct Argv {
-  explicit Argv(std::vector<std::string> w) : words(std::move(w)) {
-    for (auto& s : words) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-  }
-  int argc() const { return int(words.size()); }
-  char** argv() { return ptrs.data(); }
-  std::vector<std::string> words;
-  std::vector<char*> ptrs;
-};
+using legacy_test::Argv;
 
 TEST(XmlText, ExtractTag) {
   char out[8];
