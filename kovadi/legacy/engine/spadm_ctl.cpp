@@ -1,6 +1,7 @@
 // Controller commands that send a text of their own: alert tests, sensors,
 // time, resets, server actions and the ASR screen; the firmware-version check.
 #include "legacy/engine/spadm_ctl.h"
+#include "legacy/engine/spadm_logs.h"
 
 #include <strings.h>
 
@@ -26,7 +27,6 @@ constexpr size_t kRequesterMax = 22;
 constexpr size_t kConfirmKept = 10;
 constexpr size_t kVersionMax = 64;
 constexpr size_t kTrapValueSize = 256;
-constexpr size_t kFamilySize = 80;
 constexpr uint32_t kTrapGroup = 9;
 constexpr uint32_t kTrapAddress = 3;
 constexpr uint32_t kTrapEnable = 4;
@@ -90,22 +90,6 @@ constexpr char kHardWarning[] =
     "         A server reboot will be required in order to reconfigure this space\n"
     "         to allow normal activity.\n"
     "         Are you sure you want to proceed?  (Yes/No) = ";
-
-// The controller family word (group 1 object 2, hexadecimal); 0 or 255.
-int ReadFamily(uint32_t* family) {
-  char value[kFamilySize] = {};
-  uint32_t status = 0;
-  const LibqelStatus rc =
-      spadm_ctl_lib()->libqelObjectIdGet(g_zubType, 1, 2, 0, value, sizeof value - 1, &status);
-  if (rc != kLibqelSuccess || status != 0) {
-    spadm_printf(kSpadmErr, "%s ERROR: objectIdGet failure for pfTypeStr RC = %d\n", g_hdr,
-                 int(rc != kLibqelSuccess ? rc : status));
-    return kSpadmRefused;
-  }
-  *family = 0;
-  OSCommonParseUnsigned(value, 16, family);
-  return 0;
-}
 
 }  // namespace
 
@@ -262,7 +246,7 @@ int spadm_setqeltime(int argc, char** argv) {
   }
   if (fromHost == typed) return Refuse("%s ERROR: only one option allowed to set -s | -u | -d\n");
   uint32_t family = 0;
-  if (ReadFamily(&family) != 0) return kSpadmRefused;
+  if (spadm_read_family(&family) != 0) return kSpadmRefused;
   const bool wox = family == kWoxFamily;
   std::string text;
   if (fromHost) {

@@ -137,7 +137,9 @@ int Poller::Deadline() {
 int PollStatus(PollKind kind) {
   Poller p{kind};
   if (!p.reply || !p.last) return kSpadmRefused;
-  const auto deadline = Clock::now() + std::chrono::seconds(kPollLimit * kPollSeconds);
+  // Twice the poll schedule: room for slow answers, and still an end when a
+  // transport stalls at every poll.
+  const auto deadline = Clock::now() + std::chrono::seconds(2 * kPollLimit * kPollSeconds);
   for (int polls = 0; polls < kPollLimit && Clock::now() < deadline;) {
     spadm_delay(kPollSeconds);
     ++polls;

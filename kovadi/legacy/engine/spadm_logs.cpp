@@ -1,5 +1,6 @@
 // getqellog and getsel: the controller's logs read page by page, and the
 // helpers the log and dump commands share.
+#include "legacy/engine/spadm_ctl.h"
 #include "legacy/engine/spadm_logs.h"
 
 #include <cctype>
@@ -96,9 +97,9 @@ bool spadm_parse_number(const char* text, uint32_t* value) {
 int spadm_read_family(uint32_t* family) {
   char value[80] = "";
   uint32_t status = 0;
-  const LibqelInterfaceRecord* lib = spadm_lib();
+  const LibqelInterfaceRecord* lib = spadm_ctl_lib();
   const LibqelStatus rc =
-      lib ? lib->libqelObjectIdGet(g_zubType, 1, 2, 0, value, sizeof value, &status) : kLibqelUnknownFailure;
+      lib ? lib->libqelObjectIdGet(g_zubType, 1, 2, 0, value, sizeof value - 1, &status) : kLibqelUnknownFailure;
   if (rc != kLibqelSuccess || status != 0) {
     spadm_printf(kSpadmErr, "%s ERROR: objectIdGet failure for pfTypeStr RC = %d\n", g_hdr,
                  int(rc != kLibqelSuccess ? rc : status));
