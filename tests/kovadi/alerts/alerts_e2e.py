@@ -3,14 +3,12 @@
 controller: every object of each group by index, the filter walk made once,
 the action bits kept, a round trip through a configuration file."""
 import os
-import shutil
-import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase, getconfig_pairs  # noqa: E402
+
 IPV6 = "2001:db8:85a3:1234:5678:8a2e:370:7334"  # 39 characters, three blocks
 
 # (group, index, object, value, value read back)
@@ -33,42 +31,14 @@ CASES = [
 ]
 
 
-class Alerts(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.state = os.path.join(self.tmp, "state")
-        self.env = dict(os.environ, QELSIM_STATE=self.state)
-        self.qelsim("seed", "monolithic", "ready")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def qelsim(self, *args):
-        return subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True, text=True).stdout
-
-    def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-
-    def ok(self, *args):
-        rc, out, err = self.kovadi(*args)
-        self.assertEqual(rc, 0, out + err)
-        return out
-
+class Alerts(KovadiTestCase):
     def get(self, group, index, obj):
         extra = ["-i", str(index)] if index is not None else []
         out = self.ok("getconfig", "-g", group, *extra)
-        for line in out.splitlines():
-            name, _, value = line.lstrip("# ").partition("=")
+        for name, value in getconfig_pairs(out):
             if name == obj:
                 return value
         self.fail(f"{obj} not in {out}")
-
-    def log(self):
-        with open(os.path.join(self.state, "requests.log")) as f:
-            return f.read()
 
     def test_each_object_by_index(self):
         for group, index, obj, value, back in CASES:

@@ -9,39 +9,20 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kovadi_run import Controller, openssl  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase, openssl  # noqa: E402
 
 SYNTAX = "The syntax of the command specified is not correct."
 SUBJECT = "/C=US/ST=Texas/L=Austin/O=Acme Labs/OU=Ops/CN=host.example"
 
 
-class Certs(unittest.TestCase):
+class Certs(KovadiTestCase):
     def setUp(self):
-        self.ctl = Controller()
-        self.tmp = self.ctl.tmp
-        self.state = self.ctl.state
+        super().setUp()
         self.cert = self.path("server.pem")
         self.key = self.path("server.key")
         openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", self.key, "-out", self.cert,
                 "-days", "30", "-subj", SUBJECT, "-set_serial", "0x1f2e3d")
-
-    def tearDown(self):
-        self.ctl.close()
-
-    def path(self, name):
-        return self.ctl.path(name)
-
-    def kovadi(self, *args):
-        return self.ctl.kovadi(*args)
-
-    def ok(self, *args):
-        rc, out, err = self.kovadi(*args)
-        self.assertEqual(rc, 0, out + err)
-        return out
-
-    def journal(self):
-        return self.ctl.journal()
 
     def openssl_fields(self):
         serial = openssl("x509", "-in", self.cert, "-noout", "-serial").strip().split("=", 1)[1]

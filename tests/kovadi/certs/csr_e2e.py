@@ -7,8 +7,8 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kovadi_run import Controller, openssl  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase, openssl  # noqa: E402
 
 SUBJECT = (("cfgQelSecCsrCommonName", "csr.example"), ("cfgQelSecCsrOrganizationName", "Acme Inc"),
            ("cfgQelSecCsrOrganizationUnit", "Lab"), ("cfgQelSecCsrLocalityName", "Munich"),
@@ -17,16 +17,7 @@ SUBJECT = (("cfgQelSecCsrCommonName", "csr.example"), ("cfgQelSecCsrOrganization
 GENERATE = "action generate-csr index 0"
 
 
-class LocalCsr(unittest.TestCase):
-    def setUp(self):
-        self.ctl = Controller()
-
-    def tearDown(self):
-        self.ctl.close()
-
-    def kovadi(self, *args):
-        return self.ctl.kovadi(*args)
-
+class LocalCsr(KovadiTestCase):
     def config(self, group, obj, value):
         rc, out, err = self.kovadi("config", "-g", group, "-o", obj, value)
         self.assertEqual(rc, 0, out + err)
@@ -34,7 +25,7 @@ class LocalCsr(unittest.TestCase):
     def test_generated_csr_carries_the_configured_subject(self):
         for obj, value in SUBJECT:
             self.config("cfgQelSecurity", obj, value)
-        target = self.ctl.path("req.csr")
+        target = self.path("req.csr")
         rc, out, err = self.kovadi("sslcsrgen", "-g", "-f", target)
         self.assertEqual(rc, 0, out + err)
         self.assertTrue(out.endswith("CSR generated and downloaded from QEL successfully\n"), out)
@@ -48,7 +39,7 @@ class LocalCsr(unittest.TestCase):
         self.assertNotIn(b"\0", data)
         rc, out, _ = self.kovadi("sslcsrgen", "-s")
         self.assertEqual((rc, out), (0, "The CSR was generated successfully"))
-        again = self.ctl.path("again.csr")
+        again = self.path("again.csr")
         rc, out, err = self.kovadi("sslcsrgen", "-f", again)
         self.assertEqual((rc, out), (0, "CSR file downloaded from QEL successfully\n"), err)
         with open(again, "rb") as f:
@@ -69,19 +60,19 @@ class LocalCsr(unittest.TestCase):
             with self.subTest(args=args):
                 rc, out, e = self.kovadi(*args)
                 self.assertEqual((rc, e), (code, err), out)
-        self.assertNotIn(GENERATE, self.ctl.journal())
+        self.assertNotIn(GENERATE, self.journal())
         rc, _, err = self.kovadi("config", "-g", "cfgQelSecurity", "-o", "cfgQelSecCsrCountryCode", "DEU")
         self.assertNotEqual(rc, 0, err)
 
     def test_unwritable_target_fails(self):
         self.config("cfgQelSecurity", "cfgQelSecCsrCommonName", "csr.example")
-        rc, out, err = self.kovadi("sslcsrgen", "-g", "-f", self.ctl.path("nodir/req.csr"))
+        rc, out, err = self.kovadi("sslcsrgen", "-g", "-f", self.path("nodir/req.csr"))
         self.assertEqual(rc, 1, out + err)
         self.assertIn("Unable to open file for writing.", err)
         self.assertNotIn("successfully", out)
 
     def round_trip(self, group):
-        a, b = self.ctl.path("a.cfg"), self.ctl.path("b.cfg")
+        a, b = self.path("a.cfg"), self.path("b.cfg")
         for step in (("getconfig", "-f", a, "-g", group), ("config", "-f", a), ("getconfig", "-f", b, "-g", group)):
             rc, out, err = self.kovadi(*step)
             self.assertEqual(rc, 0, "%s: %s%s" % (" ".join(step), out, err))
@@ -99,10 +90,10 @@ class LocalCsr(unittest.TestCase):
         self.assertIn("cfgQelSecCsrKeySize=1024\n", text)
 
     def test_logging_group_round_trip_through_the_middleware(self):
-        self.ctl.qelsim("set", "kcspt.middleware", "01")
+        self.qelsim("set", "kcspt.middleware", "01")
         self.config("cfgLogging", "cfgLoggingSELOEMEventFilterEnable", "1")
         self.assertIn("kcspt command kovadi config -g cfgLogging -o cfgLoggingSELOEMEventFilterEnable 1",
-                      self.ctl.journal())
+                      self.journal())
         text = self.round_trip("cfgLogging")
         self.assertIn("cfgLoggingSELOEMEventFilterEnable=1\n", text)
         rc, out, _ = self.kovadi("getconfig", "-g", "cfgLogging", "-o", "cfgLoggingSELOEMEventFilterEnable")

@@ -4,45 +4,27 @@ middleware present in the simulated controller: certificates and keys go as
 files beside command lines, the CSR is a real one that openssl verifies,
 and refusals and failures exit non-zero with nothing sent."""
 import os
-import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kovadi_run import Controller, openssl  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase, openssl  # noqa: E402
 
 SUBJECT = "/C=DE/ST=Bavaria/L=Munich/O=Example/OU=Lab/CN=pt.example"
 
 
 
-class PassThrough(unittest.TestCase):
+class PassThrough(KovadiTestCase):
     def setUp(self):
-        self.ctl = Controller()
-        self.tmp = self.ctl.tmp
-        self.state = self.ctl.state
+        super().setUp()
         self.qelsim("set", "kcspt.middleware", "01")
         self.cert = self.path("c.pem")
         self.key = self.path("k.pem")
         openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", self.key, "-out", self.cert,
                 "-days", "10", "-subj", SUBJECT)
 
-    def tearDown(self):
-        self.ctl.close()
-
-    def path(self, name):
-        return self.ctl.path(name)
-
-    def qelsim(self, *args):
-        self.ctl.qelsim(*args)
-
     def put_text(self, key, text):
         self.qelsim("set", key, " ".join("%02x" % b for b in text.encode()))
-
-    def kovadi(self, *args):
-        return self.ctl.kovadi(*args)
-
-    def journal(self):
-        return self.ctl.journal()
 
     def test_certificate_key_and_view_through_the_middleware(self):
         rc, out, err = self.kovadi("sslcertupload", "-f", self.cert, "-k", self.key, "-t", "1")

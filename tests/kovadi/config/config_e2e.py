@@ -4,41 +4,17 @@ simulated controller."""
 import glob
 import os
 import re
-import shutil
 import stat
 import subprocess
-import tempfile
+import sys
 import time
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase, wrapped  # noqa: E402
 
 
-class Config(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"))
-        subprocess.run([QELSIM, "seed", "monolithic", "ready"], env=self.env, check=True, capture_output=True)
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    @staticmethod
-    def wrapped(*args):
-        # A private /run of its own: kovadi runs of other test trees on this
-        # machine cannot hold the single-instance pid file.
-        return ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-
-    def kovadi(self, *args):
-        p = subprocess.run(self.wrapped(*args), env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-
-    def path(self, name):
-        return os.path.join(self.tmp, name)
-
+class Config(KovadiTestCase):
     def missing_class(self, group, obj):
         """The class behind an object when the object model has no such class yet."""
         rc, out, _ = self.kovadi("-d", "getconfig", "-g", group, "-o", obj)
@@ -98,7 +74,7 @@ class Config(unittest.TestCase):
         rc, out, err = self.kovadi("getconfig", "-g", "cfgQelTuning", "-o", "cfgQelTuneSshPort")
         self.assertEqual((rc, out, err), (0, "2222\n", ""))
         # The stand-in holds the port (2222 as a 16-bit little-endian field).
-        state = subprocess.run([QELSIM, "show"], env=self.env, capture_output=True, text=True, check=True).stdout
+        state = self.qelsim("show")
         self.assertIn("ae 08", state)
         rc, out, err = self.kovadi("config", "-g", "cfgQelTuning", "-o", "cfgQelTuneSshPort", "-c", "0")
         self.assertNotEqual(rc, 0)
@@ -139,7 +115,7 @@ class Config(unittest.TestCase):
             except BlockingIOError:
                 pass
         os.set_blocking(w, True)
-        p = subprocess.Popen(self.wrapped("getconfig", "-f", target), env=self.env, stdout=w,
+        p = subprocess.Popen(wrapped("getconfig", "-f", target), env=self.env, stdout=w,
                              stderr=subprocess.DEVNULL)
         os.close(w)
         try:

@@ -4,18 +4,14 @@ controller kind shows and config -f applies it again, against the simulated
 controller of each kind, unchanged and after one change in every group."""
 import os
 import re
-import shutil
 import stat
-import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
-FAKETIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "faketime")
-with open(KOVADI, "rb") as _elf:
-    WORD_BITS = 32 if _elf.read(5)[4] == 1 else 64
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import FAKETIME, KovadiTestCase, word_bits  # noqa: E402
+
+WORD_BITS = word_bits()
 
 KINDS = ("monolithic", "modular", "modular-previous", "pumo5")
 # Groups every kind saves, and those the modular kind does not have.
@@ -71,32 +67,18 @@ def sections(text):
     return out
 
 
-class WholeController(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
+class WholeController(KovadiTestCase):
+    kind = None  # a controller of each kind in a folder of its own
 
     def seed(self, kind):
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, kind, "state"))
-        os.makedirs(os.path.join(self.tmp, kind))
-        subprocess.run([QELSIM, "seed", kind, "ready"], env=self.env, check=True, capture_output=True)
+        os.makedirs(self.path(kind))
+        super().seed(kind, os.path.join(self.tmp, kind, "state"))
 
     def kovadi(self, *args):
-        # A private /run: other local runs cannot hold the pid file. config -f
-        # pauses 50 ms between objects; sped-up time shortens the pauses where
-        # libfaketime can (not for a 32-bit kovadi).
+        # config -f pauses 50 ms between objects; sped-up time shortens the
+        # pauses where libfaketime can (not for a 32-bit kovadi).
         speed = [FAKETIME, "-f", "+0 x50"] if WORD_BITS == 64 else []
-        p = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
-                            'mount -t tmpfs tmpfs /run && exec "$0" "$@"', *speed, KOVADI, *args],
-                           env=self.env, capture_output=True, text=True, timeout=300)
-        return p.returncode, p.stdout, p.stderr
-
-    def ok(self, *args):
-        rc, out, err = self.kovadi(*args)
-        self.assertEqual(rc, 0, "%s: %s%s" % (" ".join(args), out[-2000:], err))
-        return out
+        return super().kovadi(*args, prefix=speed, timeout=300)
 
     def round_trip(self, kind):
         a, b = (os.path.join(self.tmp, kind, n) for n in ("a.cfg", "b.cfg"))

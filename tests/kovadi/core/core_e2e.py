@@ -3,43 +3,16 @@
 simulated controller: the next-boot group, the BMC check after a failing
 subcommand, and the journal of host power effects."""
 import os
-import shutil
-import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase  # noqa: E402
+
 NOTE = "The QEL is unable to communicate with the BMC."
 
 
-class Core(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.state = os.path.join(self.tmp, "state")
-        self.env = dict(os.environ, QELSIM_STATE=self.state)
-        self.qelsim("seed", "monolithic", "ready")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def qelsim(self, *args):
-        return subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True, text=True).stdout
-
-    def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-
-    def journal(self):
-        try:
-            with open(os.path.join(self.state, "journal")) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
-
+class Core(KovadiTestCase):
     def test_server_info_group_shows_the_seeded_values(self):
         self.qelsim("set", "boot.5", "80 20 00 00 00")  # next boot only, virtual CD-DVD
         rc, out, err = self.kovadi("getconfig", "-g", "cfgServerInfo")

@@ -8,15 +8,13 @@ import datetime
 import fractions
 import math
 import os
-import shutil
 import struct
-import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase  # noqa: E402
+
 C = fractions.Fraction(3.413)  # exactly the double
 
 
@@ -48,12 +46,9 @@ def le(data, at, n):
     return int.from_bytes(bytes(data[at:at + n]), "little")
 
 
-class Power(unittest.TestCase):
+class Power(KovadiTestCase):
     def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.state = os.path.join(self.tmp, "state")
-        self.env = dict(os.environ, QELSIM_STATE=self.state)
-        self.qelsim("seed", "monolithic", "ready")
+        super().setUp()
         # Our own seed, so the expectations come from these bytes.
         self.cap = [0] * 12
         self.set_cap(300, 400, 200)
@@ -68,36 +63,8 @@ class Power(unittest.TestCase):
         self.qelsim("set", "psu.1.power", struct.pack("<HH4x", 1500, 68).hex())
         self.qelsim("set", "power.headroom", struct.pack("<HHx", 150, 75).hex())
 
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
     def set_cap(self, cap, maximum, minimum):
         self.qelsim("set", "sysinfo.ea", struct.pack("<HxHH5x", cap, maximum, minimum).hex())
-
-    def qelsim(self, *args):
-        return subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True, text=True).stdout
-
-    def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-
-    def group(self, *args):
-        rc, out, err = self.kovadi("getconfig", *args)
-        self.assertEqual(rc, 0, out + err)
-        values = {}
-        for line in out.splitlines():
-            name, _, value = line.lstrip("# ").partition("=")
-            values[name] = value
-        return values
-
-    def journal(self):
-        try:
-            with open(os.path.join(self.state, "journal")) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
 
     def test_every_power_object_shows_the_seeded_values(self):
         got = self.group("-g", "cfgServerPower")

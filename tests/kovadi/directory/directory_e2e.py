@@ -2,14 +2,12 @@
 """Active Directory, its standard-schema role groups, LDAP and the LDAP role
 groups end to end: the built kovadi, as root, against the simulated controller."""
 import os
-import shutil
-import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase  # noqa: E402
+
 SECRET = "Bind-Secret-77"
 INVALID = "ERROR: The specified object value is not valid.\n"
 
@@ -36,43 +34,10 @@ LDAP_VALUES = [
 ]
 
 
-class Directory(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.seed(os.path.join(self.tmp, "state"))
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def seed(self, state):
-        self.state = state
-        self.env = dict(os.environ, QELSIM_STATE=state)
-        self.qelsim("seed", "monolithic", "ready")
-
-    def qelsim(self, *args):
-        return subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True, text=True).stdout
-
-    def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-
-    def ok(self, *args):
-        rc, out, err = self.kovadi(*args)
-        self.assertEqual(rc, 0, out + err)
-        return out
-
+class Directory(KovadiTestCase):
     def set(self, group, obj, value, index=None):
         extra = ["-i", str(index)] if index is not None else []
         return self.kovadi("config", "-g", group, *extra, "-o", obj, value)
-
-    def log(self):
-        path = os.path.join(self.state, "requests.log")
-        if not os.path.exists(path):
-            return ""
-        with open(path) as f:
-            return f.read()
 
     def writes(self):
         return [l for l in self.log().splitlines() if l.startswith("ZQHIPMSetQELExtendedConfigParameter")]
@@ -177,7 +142,7 @@ class Directory(unittest.TestCase):
         self.assertIn(SERVER1024, texts["cfgLDAP"])
         self.assertIn(DN254, texts["cfgLDAP"])
         self.assertEqual(texts["cfgLdapRoleGroup"].count("[cfgLdapRoleGroup]"), 5)
-        self.seed(os.path.join(self.tmp, "fresh"))
+        self.seed(state=self.path("fresh"))
         for group in groups:
             with self.subTest(group=group):
                 path = os.path.join(self.tmp, group + ".cfg")

@@ -7,33 +7,27 @@ import os
 import shutil
 import signal
 import subprocess
-import tempfile
+import sys
 import termios
 import time
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KOVADI, QELSIM, KovadiTestCase  # noqa: E402
+
 PID_FILE = "/var/run/local_kovadi.pid"
 NOTE = ("NOTE: The specified subcommand is not supported in the interface that is \n"
         "currently being used.\n")
 F_SETPIPE_SZ = 1031
 
 
-class Dispatch(unittest.TestCase):
+class Dispatch(KovadiTestCase):
+    """kovadi run here directly: the test owns the pid file."""
+
     def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"))
-        self.seed("monolithic")
+        super().setUp()
         if os.path.exists(PID_FILE):
             os.unlink(PID_FILE)
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def seed(self, kind):
-        subprocess.run([QELSIM, "seed", kind, "ready"], env=self.env, check=True, capture_output=True)
 
     def run_kovadi(self, *args):
         p = subprocess.run([KOVADI, *args], env=self.env, capture_output=True, text=True, timeout=60)
@@ -68,7 +62,7 @@ class Dispatch(unittest.TestCase):
         rc, out, err = self.run_kovadi("help")
         self.assertEqual(rc, 0, err)
         self.assertFalse(pass_through & set(self.listed(out)))
-        subprocess.run([QELSIM, "set", "kcspt.middleware", "01"], env=self.env, check=True)
+        self.qelsim("set", "kcspt.middleware", "01")
         for kind, modular_refused in (("monolithic", False), ("modular", True)):
             with self.subTest(kind=kind):
                 self.seed(kind)

@@ -5,16 +5,15 @@ gettracelog, the clears, and the core dump and crash screen actions."""
 import os
 import pty
 import select
-import shutil
 import struct
 import subprocess
-import tempfile
+import sys
 import time
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase, wrapped  # noqa: E402
+
 RULE = "-" * 79
 BASE_TIME = 1700000000  # 11/14/2023 22:13:20 UTC
 SYNTAX = "ERROR: The syntax of the command specified is not correct.\n"
@@ -31,27 +30,9 @@ def display(stamp):
     return time.strftime("%m/%d/%Y %H:%M:%S", time.gmtime(stamp))
 
 
-class Logs(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.state = os.path.join(self.tmp, "state")
-        self.env = dict(os.environ, QELSIM_STATE=self.state)
-        self.qelsim("seed", "monolithic", "ready")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def qelsim(self, *args):
-        return subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True, text=True).stdout
-
-    def wrapped(self, args):
-        return ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-
+class Logs(KovadiTestCase):
     def kovadi(self, *args):
-        p = subprocess.run(self.wrapped(args), env=self.env, capture_output=True, text=True, timeout=300,
-                           stdin=subprocess.DEVNULL)
-        return p.returncode, p.stdout, p.stderr
+        return super().kovadi(*args, timeout=300, stdin=subprocess.DEVNULL)
 
     def load_sel(self, count):
         path = os.path.join(self.tmp, "sel.bin")
@@ -62,13 +43,6 @@ class Logs(unittest.TestCase):
 
     def set_log(self, n, text):
         self.qelsim("set", "log.%d" % n, text.encode().hex())
-
-    def journal(self):
-        try:
-            with open(os.path.join(self.state, "journal")) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
 
     def one_line(self, i):
         return "%s system Critical %s" % (display(BASE_TIME + i - 1), HOT)
@@ -130,7 +104,7 @@ class Logs(unittest.TestCase):
         "[more]" with `key`. The printed lines (prompts erased), the prompt
         count and the exit code."""
         master, slave = pty.openpty()
-        p = subprocess.Popen(self.wrapped(args), env=self.env, stdin=slave, stdout=subprocess.PIPE,
+        p = subprocess.Popen(wrapped(*args), env=self.env, stdin=slave, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         os.close(slave)
         data = b""

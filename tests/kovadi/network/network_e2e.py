@@ -4,48 +4,26 @@ simulated controller, and the LAN parameters of the access layer against
 OpenIPMI's ipmi_sim, cross-checked with ipmitool."""
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import ipmisim  # noqa: E402
+from kovadi_sim import BIN, KovadiTestCase  # noqa: E402
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
 LAN_TOOL = os.path.join(BIN, "lan_tool")
 
 
-def wrapped(*args):
-    # A private /run: the single-instance pid file of other runs is not ours.
-    return ["unshare", "-m", "--propagation", "private", "sh", "-c",
-            'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-
-
-class RemoteCliConfig(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"))
-        subprocess.run([QELSIM, "seed", "monolithic", "ready"], env=self.env, check=True, capture_output=True)
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def kovadi(self, *args):
-        p = subprocess.run(wrapped(*args), env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-
+class RemoteCliConfig(KovadiTestCase):
     def ext_writes(self):
-        log = subprocess.run([QELSIM, "log"], env=self.env, capture_output=True, text=True, check=True).stdout
-        return [l for l in log.splitlines() if l.startswith("ZQHIPMSetQELExtendedConfigParameter")]
+        return [l for l in self.qelsim("log").splitlines() if l.startswith("ZQHIPMSetQELExtendedConfigParameter")]
 
     def test_remote_cli_enable(self):
         self.assertEqual(self.kovadi("getconfig", "-g", "cfgQelTuning", "-o", "cfgQelTuneRemoteKovadiEnable"),
                          (0, "1\n", ""))
-        subprocess.run([QELSIM, "log", "clear"], env=self.env, check=True)
+        self.qelsim("log", "clear")
         self.assertEqual(self.kovadi("config", "-g", "cfgQelTuning", "-o", "cfgQelTuneRemoteKovadiEnable", "0"),
                          (0, "Object value modified successfully\n", ""))
         writes = self.ext_writes()
@@ -69,7 +47,7 @@ class RemoteCliConfig(unittest.TestCase):
                          (0, "1920\n", ""))
         for bad in ("9", "1921", "abc"):
             with self.subTest(value=bad):
-                subprocess.run([QELSIM, "log", "clear"], env=self.env, check=True)
+                self.qelsim("log", "clear")
                 rc, out, err = self.kovadi("config", "-g", "cfgSessionManagement", "-o", "cfgSsnMgtKovadiTimeout",
                                            bad)
                 self.assertNotEqual(rc, 0, out + err)

@@ -3,43 +3,18 @@
 configuration groups end to end against the simulated controller."""
 import os
 import re
-import shutil
-import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase  # noqa: E402
 
 LOCAL_CONFIG = ("ERROR: Unable to perform requested operation. \nIf the operation attempted was to configure PUMO, "
                 "possible reason may be that \nLocal Configuration using KOVADI is disabled.\n")
 SYNTAX = "ERROR: The syntax of the command specified is not correct.\n"
 
 
-def wrapped(*args):
-    return ["unshare", "-m", "--propagation", "private", "sh", "-c",
-            'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-
-
-class Sim(unittest.TestCase):
-    kind = "monolithic"
-
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.env = dict(os.environ, QELSIM_STATE=os.path.join(self.tmp, "state"))
-        self.qelsim("seed", self.kind, "ready")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def qelsim(self, *args):
-        return subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True, text=True).stdout
-
-    def kovadi(self, *args):
-        p = subprocess.run(wrapped(*args), env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-
+class Sim(KovadiTestCase):
     def lan_writes(self):
         return [l for l in self.qelsim("log").splitlines()
                 if l.startswith(("ZQHIPMSetLANConfigurationParameter", "ZQHIPMSetQELExtendedConfigParameter",

@@ -6,32 +6,23 @@ errors, and a local image flashed by the real holvap, started from the
 build-configured flasher directory, against the flash-engine stand-in.
 Usage: fwupdate_e2e.py FLASHER_DIR"""
 import os
-import shutil
 import subprocess
 import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "certs"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "holvap"))
-from kovadi_run import KOVADI, Controller  # noqa: E402
+from kovadi_sim import FAKETIME, KOVADI, QELSIM, KovadiTestCase, word_bits, wrapped  # noqa: E402
 from harness import Rig  # noqa: E402
 
 FLASHER_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "/usr/local/sbin"
-FAKETIME = os.path.join(HERE, "..", "..", "tools", "faketime")
-with open(KOVADI, "rb") as _elf:
-    WORD_BITS = 32 if _elf.read(5)[4] == 1 else 64
+WORD_BITS = word_bits()
 ERASER = "\r" + " " * 77 + "\r"
 WALK_STUCK = "0400064009"  # in progress, for ever
 
 
-class Tftp(unittest.TestCase):
-    def setUp(self):
-        self.ctl = Controller()
-
-    def tearDown(self):
-        self.ctl.close()
-
+class Tftp(KovadiTestCase):
     def run_kovadi(self, *args, speed=None):
         if speed and WORD_BITS == 32:
             # libfaketime's i386 build does not speed the status poll's
@@ -39,9 +30,7 @@ class Tftp(unittest.TestCase):
             self.skipTest("sped-up time is not available to a 32-bit kovadi")
         # Bytes as written: the progress line's carriage returns stay.
         prefix = [FAKETIME, "-f", "+0 x%d" % speed] if speed else []
-        p = subprocess.run([*prefix, "unshare", "-m", "--propagation", "private", "sh",
-                            "-c", 'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args],
-                           env=self.ctl.env, capture_output=True, timeout=120)
+        p = subprocess.run([*prefix, *wrapped(*args)], env=self.env, capture_output=True, timeout=120)
         return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
 
     def enable(self):
@@ -52,7 +41,7 @@ class Tftp(unittest.TestCase):
         self.enable()
         rc, out, err = self.run_kovadi("fwupdate", "-g", "-u", "-a", "10.0.0.5", "-d", "/images", speed=100)
         self.assertEqual(rc, 0, err)
-        self.assertEqual(self.ctl.journal()[-2:], ["tftp-fetch 10.0.0.5 /images", "action tftp-update index 0"])
+        self.assertEqual(self.journal()[-2:], ["tftp-fetch 10.0.0.5 /images", "action tftp-update index 0"])
         shown = [part for part in out.split(ERASER) if part]
         self.assertTrue(shown[0].startswith("Firmware update in progress [") or shown[0] == "Ready for firmware update",
                         shown)
@@ -64,7 +53,7 @@ class Tftp(unittest.TestCase):
 
     def test_stuck_update_ends_at_the_deadline(self):
         self.enable()
-        self.ctl.qelsim("set", "fwwalk.script", WALK_STUCK)
+        self.qelsim("set", "fwwalk.script", WALK_STUCK)
         rc, out, err = self.run_kovadi("fwupdate", "-g", "-u", "-a", "10.0.0.5", speed=3000)
         self.assertEqual(rc, 1, err)
         self.assertEqual(err, "ERROR: The firmware update did not complete in the time allowed.\n")
@@ -74,7 +63,7 @@ class Tftp(unittest.TestCase):
         self.enable()
         for code, text in (("07", "Firmware update operation failed."), ("08", "Invalid firmware image"),
                            ("0b", "TFTP IP address is not reachable.")):
-            self.ctl.qelsim("set", "fwwalk.script", code + "00064001")
+            self.qelsim("set", "fwwalk.script", code + "00064001")
             rc, out, _ = self.run_kovadi("fwupdate", "-g", "-u", "-a", "10.0.0.5", speed=100)
             self.assertEqual(rc, 1, text)
             self.assertTrue(out.endswith(ERASER + text + "\n"), out)
@@ -88,7 +77,7 @@ class Tftp(unittest.TestCase):
         for args in (("-a", "10.0.0.5", "-d", "x,SID=0"), ("-a", "10.0.0.5,SourcePath=/etc")):
             rc, _, err = self.run_kovadi("fwupdate", "-g", "-u", *args)
             self.assertEqual((rc, err), (2, "ERROR: The syntax of the command specified is not correct.\n"), args)
-        self.assertEqual(self.ctl.journal(), [])
+        self.assertEqual(self.journal(), [])
 
     def test_option_errors(self):
         syntax = "The syntax of the command specified is not correct."
@@ -107,7 +96,7 @@ class Tftp(unittest.TestCase):
 
     def test_busy_and_status(self):
         self.assertEqual(self.run_kovadi("fwupdate", "-u")[:2], (0, ""))
-        self.ctl.qelsim("set", "fwstatus", "0a000640")
+        self.qelsim("set", "fwstatus", "0a000640")
         self.assertEqual(self.run_kovadi("fwupdate", "-s")[:2], (0, "Ready for firmware update\n"))
         rc, _, err = self.run_kovadi("fwupdate", "-u")
         self.assertEqual((rc, err), (1, "ERROR: A firmware update operation is already in progress.\n"))
@@ -116,7 +105,7 @@ class Tftp(unittest.TestCase):
         rc, out, _ = self.run_kovadi("fwupdate", "-r")
         self.assertEqual(rc, 0)
         self.assertTrue(out.startswith("Firmware rollback initiated successfully."), out)
-        self.assertEqual(self.ctl.journal(), ["fw-rollback 1", "action hard-reset index 0"])
+        self.assertEqual(self.journal(), ["fw-rollback 1", "action hard-reset index 0"])
 
 
 class LocalImage(unittest.TestCase):
@@ -130,8 +119,7 @@ class LocalImage(unittest.TestCase):
         self.rig = Rig()
         self.rig.errors = []
         env = dict(os.environ, QELSIM_STATE=self.rig.state)
-        subprocess.run([os.path.join(os.environ["QEL_BIN"], "qelsim"), "seed", "modular", "ready"], env=env,
-                       check=True)
+        subprocess.run([QELSIM, "seed", "modular", "ready"], env=env, check=True)
         self.rig.set_firmware(1, 0x20, 1)
         self.rig.set_feature(3, 6)
 

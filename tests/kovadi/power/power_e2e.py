@@ -6,68 +6,59 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "certs"))
-from kovadi_run import Controller  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase  # noqa: E402
 
 SYNTAX = "ERROR: The syntax of the command specified is not correct.\n"
 
 
-class Power(unittest.TestCase):
-    def setUp(self):
-        self.ctl = Controller()
-
-    def tearDown(self):
-        self.ctl.close()
-
-    def run_kovadi(self, *args):
-        return self.ctl.kovadi(*args)
-
+class Power(KovadiTestCase):
     def test_power_actions_journal_one_request_each(self):
         for action, effect in (("powercycle", "chassis power-cycle"), ("hardreset", "chassis hard-reset")):
-            before = len(self.ctl.journal())
-            rc, out, err = self.run_kovadi("serveraction", action)
+            before = len(self.journal())
+            rc, out, err = self.kovadi("serveraction", action)
             self.assertEqual((rc, out), (0, "Server power operation successful\n"), err)
-            self.assertEqual(self.ctl.journal()[before:], [effect])
-        rc, out, _ = self.run_kovadi("serveraction", "powerstatus")
+            self.assertEqual(self.journal()[before:], [effect])
+        rc, out, _ = self.kovadi("serveraction", "powerstatus")
         self.assertEqual((rc, out), (0, "Server power status: ON\n"))
-        before = len(self.ctl.journal())
-        self.assertEqual(self.run_kovadi("serveraction", "powerup")[:2], (0, "Server is already powered ON.\n"))
-        self.assertEqual(self.ctl.journal()[before:], [])
+        before = len(self.journal())
+        self.assertEqual(self.kovadi("serveraction", "powerup")[:2], (0, "Server is already powered ON.\n"))
+        self.assertEqual(self.journal()[before:], [])
 
     def test_powerdown_then_cycle_powers_on(self):
-        self.assertEqual(self.run_kovadi("serveraction", "powerdown")[0], 0)
-        self.assertEqual(self.run_kovadi("serveraction", "powerstatus")[1], "Server power status: OFF\n")
-        self.assertEqual(self.run_kovadi("serveraction", "powerdown")[:2], (0, "Server is already powered OFF.\n"))
-        before = len(self.ctl.journal())
-        self.assertEqual(self.run_kovadi("serveraction", "powercycle")[0], 0)
-        self.assertEqual(self.ctl.journal()[before:], ["chassis power-up"])
-        self.assertEqual(self.run_kovadi("serveraction", "powerstatus")[1], "Server power status: ON\n")
+        self.assertEqual(self.kovadi("serveraction", "powerdown")[0], 0)
+        self.assertEqual(self.kovadi("serveraction", "powerstatus")[1], "Server power status: OFF\n")
+        self.assertEqual(self.kovadi("serveraction", "powerdown")[:2], (0, "Server is already powered OFF.\n"))
+        before = len(self.journal())
+        self.assertEqual(self.kovadi("serveraction", "powercycle")[0], 0)
+        self.assertEqual(self.journal()[before:], ["chassis power-up"])
+        self.assertEqual(self.kovadi("serveraction", "powerstatus")[1], "Server power status: ON\n")
 
     def test_serveraction_refusals(self):
         for args, code, err in ((("serveraction",), 2, "ERROR: A server action command must be specified.\n"),
                                 (("serveraction", "PowerUp"), 2, SYNTAX),
                                 (("serveraction", "a", "b"), 2, SYNTAX)):
-            rc, _, e = self.run_kovadi(*args)
+            rc, _, e = self.kovadi(*args)
             self.assertEqual((rc, e), (code, err), args)
-        self.assertEqual(self.ctl.journal(), [])
+        self.assertEqual(self.journal(), [])
 
     def test_sessions_listed_and_closed(self):
-        rc, out, _ = self.run_kovadi("getssninfo")
+        rc, out, _ = self.kovadi("getssninfo")
         self.assertEqual(rc, 0)
         self.assertEqual(out.splitlines(), [
             "SSNID Type              User             IP Address       Login Date/Time    ",
             "-" * 75,
             "1     KOVADI            root             127.0.0.1        12/26/2026 10:00:00",
             "2     GUI               admin            192.168.0.10     12/26/2026 11:00:00"])
-        rc, out, _ = self.run_kovadi("getssninfo", "-A", "-u", "admin")
+        rc, out, _ = self.kovadi("getssninfo", "-A", "-u", "admin")
         self.assertEqual((rc, out), (0, '"2" "GUI" "admin" "192.168.0.10" "12/26/2026 11:00:00"\n'))
-        self.assertEqual(self.run_kovadi("closessn", "-i", "2")[:2], (0, "Session 2 closed successfully\n"))
-        self.assertEqual(self.ctl.journal(), ["session-close id 2"])
-        self.assertEqual(len(self.run_kovadi("getssninfo", "-A")[1].splitlines()), 1)
-        self.assertEqual(self.run_kovadi("closessn", "-u", "root")[:2],
+        self.assertEqual(self.kovadi("closessn", "-i", "2")[:2], (0, "Session 2 closed successfully\n"))
+        self.assertEqual(self.journal(), ["session-close id 2"])
+        self.assertEqual(len(self.kovadi("getssninfo", "-A")[1].splitlines()), 1)
+        self.assertEqual(self.kovadi("closessn", "-u", "root")[:2],
                          (0, 'Session(s) of user "root" closed successfully\n'))
-        self.assertEqual(self.run_kovadi("getssninfo")[:2], (0, "No active sessions currently exist.\n"))
-        self.assertEqual(self.run_kovadi("getssninfo", "-u", "x")[:2],
+        self.assertEqual(self.kovadi("getssninfo")[:2], (0, "No active sessions currently exist.\n"))
+        self.assertEqual(self.kovadi("getssninfo", "-u", "x")[:2],
                          (0, "No active sessions currently exist for the specified user.\n"))
 
     def test_session_refusals_send_nothing(self):
@@ -79,47 +70,47 @@ class Power(unittest.TestCase):
                  (("getssninfo", "-u", "u" * 256), 1, "ERROR: Specified user name is too long.\n"),
                  (("getssninfo", "-u", "x,UserName=root"), 1, SYNTAX))
         for args, code, err in cases:
-            rc, _, e = self.run_kovadi(*args)
+            rc, _, e = self.kovadi(*args)
             self.assertEqual((rc, e), (code, err), args)
-        self.assertEqual(self.ctl.journal(), [])
-        rc, out, _ = self.run_kovadi("closessn", "-i", "9")
+        self.assertEqual(self.journal(), [])
+        rc, out, _ = self.kovadi("closessn", "-i", "9")
         self.assertEqual((rc, out), (1, "ERROR: Session 9 close failed\n"))
 
     def test_resets(self):
-        self.assertEqual(self.run_kovadi("qelreset", "medium")[0], 2)
-        rc, out, _ = self.run_kovadi("qelreset", "soft")
+        self.assertEqual(self.kovadi("qelreset", "medium")[0], 2)
+        rc, out, _ = self.kovadi("qelreset", "soft")
         self.assertEqual(rc, 0)
         self.assertTrue(out.startswith("QEL reset operation initiated successfully."))
-        rc, out, _ = self.run_kovadi("qelresetcfg")
+        rc, out, _ = self.kovadi("qelresetcfg")
         self.assertEqual(rc, 0)
-        self.assertEqual(self.ctl.journal(), ["action hard-reset index 0", "action config-reset index 0"])
-        rc, _, err = self.run_kovadi("qelresetcfg", "-f", "x")
+        self.assertEqual(self.journal(), ["action hard-reset index 0", "action config-reset index 0"])
+        rc, _, err = self.kovadi("qelresetcfg", "-f", "x")
         self.assertEqual((rc, err), (2, "ERROR: Invalid syntax. The specified subcommand does not require any "
                                         "options.\n"))
 
     def test_qelreset_refused_during_update_even_forced(self):
-        self.ctl.qelsim("set", "fwstatus", "04000640" + "32000000" + "64000000" + "00000000")
-        self.assertEqual(self.run_kovadi("fwupdate", "-s")[1], "Firmware update in progress [50 percent complete]\n")
-        rc, _, err = self.run_kovadi("qelreset", "hard", "-f")
+        self.qelsim("set", "fwstatus", "04000640" + "32000000" + "64000000" + "00000000")
+        self.assertEqual(self.kovadi("fwupdate", "-s")[1], "Firmware update in progress [50 percent complete]\n")
+        rc, _, err = self.kovadi("qelreset", "hard", "-f")
         self.assertEqual(rc, 1)
         self.assertIn("A firmware update is currently in progress.", err)
-        self.assertEqual(self.ctl.journal(), [])
+        self.assertEqual(self.journal(), [])
 
     def test_testemail(self):
-        rc, out, _ = self.run_kovadi("testemail", "-i", "2")
+        rc, out, _ = self.kovadi("testemail", "-i", "2")
         self.assertEqual((rc, out), (0, "Test email sent successfully\n"))
-        self.assertEqual(self.ctl.journal(), ["action test-email index 2"])
+        self.assertEqual(self.journal(), ["action test-email index 2"])
         for args, err in ((("-i", "5"), "ERROR: Invalid index value. Only index values 1 - 4 are permitted.\n"),
                           (("-i", "abc"), "ERROR: Invalid index value. Only index values 1 - 4 are permitted.\n"),
                           (("-x", "1"), "ERROR: Invalid syntax. The requestsed subcommand requires -i <index> to\n"
                                         "be specified.\n")):
-            self.assertEqual(self.run_kovadi("testemail", *args)[0::2], (2, err), args)
-        self.assertEqual(self.run_kovadi("testtrap", "-x", "1")[0::2], (2, SYNTAX))
-        self.assertEqual(len(self.ctl.journal()), 1)
+            self.assertEqual(self.kovadi("testemail", *args)[0::2], (2, err), args)
+        self.assertEqual(self.kovadi("testtrap", "-x", "1")[0::2], (2, SYNTAX))
+        self.assertEqual(len(self.journal()), 1)
 
     def test_testtrap_sends_one_immediate_alert(self):
-        rc, out, err = self.run_kovadi("testtrap", "-i", "1")
-        journal = self.ctl.journal()
+        rc, out, err = self.kovadi("testtrap", "-i", "1")
+        journal = self.journal()
         self.assertEqual(rc, 0, out + err)
         self.assertIn("Test trap sent successfully", out)
         self.assertEqual(len([l for l in journal if l.startswith("alert immediate")]), 1, journal)

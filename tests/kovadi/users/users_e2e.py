@@ -2,51 +2,22 @@
 """Users, user domains, smart card, serial channel and serial over LAN end to
 end: the built kovadi, as root, against the simulated controller."""
 import os
-import shutil
-import subprocess
-import tempfile
+import sys
 import unittest
 from collections import Counter
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import KovadiTestCase  # noqa: E402
+
 PASSWORD = "Wonder9land"
 BLANK_MSG = "ERROR: The specified value is not allowed to be configured if the user name \nor password is blank.\n"
 
 
-class Users(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.state = os.path.join(self.tmp, "state")
-        self.env = dict(os.environ, QELSIM_STATE=self.state)
-        self.qelsim("seed", "monolithic", "ready")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def qelsim(self, *args):
-        return subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True, text=True).stdout
-
-    def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-
+class Users(KovadiTestCase):
     def user(self, index, obj, value):
         """Exit code and standard error (a failed run adds the controller note on standard output)."""
         rc, _, err = self.kovadi("config", "-g", "cfgUserAdmin", "-i", str(index), "-o", obj, value)
         return rc, err
-
-    def ok(self, *args):
-        rc, out, err = self.kovadi(*args)
-        self.assertEqual(rc, 0, out + err)
-        return out
-
-    def log(self):
-        with open(os.path.join(self.state, "requests.log")) as f:
-            return f.read()
 
     def calls(self):
         return Counter(line.split("\t", 1)[0] for line in self.log().splitlines())

@@ -4,56 +4,23 @@ disconnect and the local console switch end to end: the built kovadi, as
 root, against the simulated controller, whose state, journal and request log
 the tests read back."""
 import os
-import shutil
-import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("QEL_BIN", "build/bin")
-KOVADI = os.path.join(BIN, "kovadi")
-QELSIM = os.path.join(BIN, "qelsim")
-FAKETIME = os.path.join(os.environ.get("QEL_SRC", "."), "tests", "tools", "faketime")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from kovadi_sim import FAKETIME, KovadiTestCase  # noqa: E402
+
 T0 = "@2027-03-01 10:00:00"
 # The simulated card takes 30 s to initialise and 10 s to create a partition.
 POLL_STEP = 4
 POLL_LIMIT = 12
 
 
-class Base(unittest.TestCase):
+class Base(KovadiTestCase):
     kind = "modular"
 
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.state = os.path.join(self.tmp, "state")
-        self.env = dict(os.environ, QELSIM_STATE=self.state)
-        self.qelsim("seed", self.kind, "ready")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def qelsim(self, *args):
-        return subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True, text=True).stdout
-
     def kovadi(self, *args, at=None):
-        # A private /run: kovadi runs of other trees cannot hold the pid file.
-        cmd = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-               'mount -t tmpfs tmpfs /run && exec "$0" "$@"']
-        cmd += [FAKETIME, "-f", at, KOVADI] if at else [KOVADI]
-        p = subprocess.run(cmd + list(args), env=self.env, capture_output=True, text=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-
-    def ok(self, *args, at=None):
-        rc, out, err = self.kovadi(*args, at=at)
-        self.assertEqual(rc, 0, "%s: %s%s" % (" ".join(args), out, err))
-        return out
-
-    def journal(self):
-        path = os.path.join(self.state, "journal")
-        return open(path).read().splitlines() if os.path.exists(path) else []
-
-    def requests(self):
-        path = os.path.join(self.state, "requests.log")
-        return open(path).read() if os.path.exists(path) else ""
+        return super().kovadi(*args, prefix=[FAKETIME, "-f", at] if at else [])
 
     def stored(self, key):
         return self.qelsim("show", key).strip()
@@ -185,10 +152,10 @@ class SdCard(Base):
         self.kovadi("kinletpartition", "delete", "-i", "17")
         self.kovadi("config", "-g", "cfgKinletPartition", "-i", "17", "-o", "cfgKinletPartitionAttachState", "1")
         self.kovadi("kinletpartition", "status", "-i", "0")
-        self.assertNotIn("req=30/a4", self.requests())
+        self.assertNotIn("req=30/a4", self.log())
         # A valid index does reach the card.
         self.kovadi("kinletpartition", "delete", "-i", "16")
-        self.assertIn("req=30/a4", self.requests())
+        self.assertIn("req=30/a4", self.log())
 
     def test_status_index_taken_modulo_256(self):
         self.ok("kinletpartition", "create", "-i", "1", "-o", "A", "-e", "floppy", "-t", "empty", "-f", "fat32",
@@ -280,11 +247,11 @@ class RemoteImageAndConsole(Base):
         rc, out, err = self.kovadi("-d", "remoteimage", "-c", "-u", "bob", "-p", "Pa55word", "-l", "//h/a.iso",
                                    "-s")
         self.assertEqual(rc, 0, out + err)
-        shown = out + err + self.requests() + "\n".join(self.journal())
+        shown = out + err + self.log() + "\n".join(self.journal())
         self.assertNotIn("Pa55word", shown)
         self.assertNotIn("50 61 35 35", shown.lower())
         self.assertNotIn("50613535", shown.lower())
-        self.assertIn("bytes hidden", self.requests())
+        self.assertIn("bytes hidden", self.log())
 
     def test_option_rules(self):
         cases = [

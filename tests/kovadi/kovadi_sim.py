@@ -1,0 +1,115 @@
+"""The built kovadi run as root against the simulated controller: a seeded
+controller state in a private folder, kovadi in a mount namespace of its own
+with a private /run (kovadi runs of other test trees on this machine cannot
+hold the single-instance pid file), and readers of what the controller saw.
+
+Scripts import it from their own location:
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.environ.get("QEL_BIN", "build/bin")
+KOVADI = os.path.join(BIN, "kovadi")
+QELSIM = os.path.join(BIN, "qelsim")
+# libfaketime preloaded for the program's own word size.
+FAKETIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "faketime")
+PRIVATE_RUN = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+               'mount -t tmpfs tmpfs /run && exec "$0" "$@"']
+
+
+def word_bits():
+    """32 or 64: the ELF class of the built kovadi."""
+    with open(KOVADI, "rb") as elf:
+        return 32 if elf.read(5)[4] == 1 else 64
+
+
+def wrapped(*args, prefix=()):
+    """kovadi's command line with a private /run; `prefix` (faketime) runs
+    inside the namespace in front of kovadi."""
+    return [*PRIVATE_RUN, *prefix, KOVADI, *args]
+
+
+def openssl(*args):
+    return subprocess.run(["openssl", *args], check=True, capture_output=True, text=True).stdout
+
+
+def getconfig_pairs(out):
+    """(object, value) of each line of getconfig output, read-only lines too."""
+    for line in out.splitlines():
+        name, _, value = line.lstrip("# ").partition("=")
+        yield name, value
+
+
+class Sim:
+    """A simulated controller in self.tmp; self.state and self.env follow the
+    last seed."""
+
+    def seed(self, kind="monolithic", state=None):
+        self.state = state or os.path.join(self.tmp, "state")
+        self.env = dict(os.environ, QELSIM_STATE=self.state)
+        self.qelsim("seed", kind, "ready")
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def qelsim(self, *args):
+        return subprocess.run([QELSIM, *args], env=self.env, check=True, capture_output=True, text=True).stdout
+
+    def kovadi(self, *args, prefix=(), timeout=120, **run):
+        """Exit code, standard output and standard error of one kovadi run."""
+        p = subprocess.run(wrapped(*args, prefix=prefix), env=self.env, capture_output=True, text=True,
+                           timeout=timeout, **run)
+        return p.returncode, p.stdout, p.stderr
+
+    def journal(self):
+        try:
+            with open(os.path.join(self.state, "journal")) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def log(self):
+        """The request log ("" before any request)."""
+        try:
+            with open(os.path.join(self.state, "requests.log")) as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+
+class Controller(Sim):
+    """A seeded controller for code outside a test case; close() removes it."""
+
+    def __init__(self, kind="monolithic"):
+        self.tmp = tempfile.mkdtemp()
+        self.seed(kind)
+
+    def close(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class KovadiTestCase(Sim, unittest.TestCase):
+    """A fresh controller of `kind` for each test (None: the test seeds its own)."""
+    kind = "monolithic"
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        if self.kind:
+            self.seed(self.kind)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def ok(self, *args, **kw):
+        """Standard output of a run that must succeed."""
+        rc, out, err = self.kovadi(*args, **kw)
+        self.assertEqual(rc, 0, "%s: %s%s" % (" ".join(args), out[-2000:], err))
+        return out
+
+    def group(self, *args):
+        """{object: value} of a getconfig run that must succeed."""
+        return dict(getconfig_pairs(self.ok("getconfig", *args)))
