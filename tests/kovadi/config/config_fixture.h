@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,12 +48,23 @@ class ConfigTest : public objmodel_test::ObjModelTest {
   void SetUp() override;
   void TearDown() override;
   Result Run(std::vector<std::string> args);
+  // A table case: the command line on the controller kind it names.
+  template <class Case>
+  Result RunCase(const Case& c) {
+    Env::modular = c.modular;
+    return Run(c.args);
+  }
   std::string Get(const std::string& path, const std::string& property) const;
   void Put(const std::string& path, const std::string& property, const std::string& value);
   std::string dir;
   KovadiContext context{};
   AuthContext auth{0xffffffffu, 0, 1};
 };
+
+// A command line as a table case prints it.
+inline void PrintArgs(const std::vector<std::string>& args, std::ostream* os) {
+  for (const auto& a : args) *os << a << " ";
+}
 
 std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, const std::string& text);

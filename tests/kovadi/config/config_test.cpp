@@ -26,16 +26,13 @@ struct SetCase {
   const char* stored;  // "path#property=value" that must be the only write, or nullptr for none
   bool modular = false;
 };
-void PrintTo(const SetCase& c, std::ostream* os) {
-  for (const auto& a : c.args) *os << a << " ";
-}
+void PrintTo(const SetCase& c, std::ostream* os) { config_test::PrintArgs(c.args, os); }
 
 class ConfigSet : public ConfigTest, public testing::WithParamInterface<SetCase> {};
 
 TEST_P(ConfigSet, CodeMessageAndWrite) {
   const SetCase& c = GetParam();
-  Env::modular = c.modular;
-  const Result r = Run(c.args);
+  const Result r = RunCase(c);
   EXPECT_EQ(r.rc, c.rc);
   EXPECT_EQ(r.err, c.err != nullptr ? std::string("ERROR: ") + c.err + "\n" : "");
   EXPECT_EQ(r.out, c.out);

@@ -24,17 +24,14 @@ struct ExitCase {
   const char* out;  // on standard output, or nullptr for none
   bool modular = false;
 };
-void PrintTo(const ExitCase& c, std::ostream* os) {
-  for (const auto& a : c.args) *os << a << " ";
-}
+void PrintTo(const ExitCase& c, std::ostream* os) { config_test::PrintArgs(c.args, os); }
 
 class GetconfigExit : public ConfigTest, public testing::WithParamInterface<ExitCase> {};
 
 TEST_P(GetconfigExit, CodeAndMessage) {
   const ExitCase& c = GetParam();
   Store::unbuilt = {"OEM_VORN_SmartCard"};
-  Env::modular = c.modular;
-  const Result r = Run(c.args);
+  const Result r = RunCase(c);
   EXPECT_EQ(r.rc, c.rc);
   const std::string err = c.err != nullptr ? std::string("ERROR: ") + c.err + "\n" : "";
   EXPECT_EQ(r.err, err);

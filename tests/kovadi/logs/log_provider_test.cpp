@@ -4,26 +4,11 @@
 
 #include <string>
 
-#include "access_fixture.h"
+#include "model_fixture.h"
 #include "objmodel/instance.h"
-#include "objmodel/map.h"
-#include "objmodel/objmgr.h"
-#include "property/syscore.h"
 #include "sim_repos.h"
 
 namespace {
-
-const SyscoreAccessOps kRealAccess = {
-    .tableBytes = sizeof(QelIpmi),
-    .init = QelIpmiInit,
-    .uninit = QelIpmiUninit,
-    .kcsPtCheckMw = [](QelIpmi*, uint32_t*) -> uint32_t { return 1; },
-    .kcsPtProcessCmd = [](QelIpmi*, const char*, char*, uint32_t) -> uint32_t { return 1; },
-    .kcsPtTransferFile = [](QelIpmi*, const uint8_t*, uint8_t, uint32_t) -> uint32_t { return 1; },
-    .kcsPtReceiveFile = [](QelIpmi*, uint8_t*, uint8_t, uint32_t) -> uint32_t { return 1; },
-    .kcsPtSetDebug = []() -> uint32_t { return 0; },
-    .isOvlekPresent = is_OVLEK_present,
-};
 
 std::vector<uint8_t> Text(const std::string& t) { return {t.begin(), t.end()}; }
 
@@ -33,7 +18,7 @@ std::vector<uint8_t> SelEntry(uint32_t stamp) {
           0x20, 0, 4, 1, 0x30, 1, 0x59, 0, 0};
 }
 
-class LogClassTest : public AccessTest {
+class LogClassTest : public ModelTest {
  protected:
   void SetUp() override {
     AccessTest::SetUp();
@@ -46,20 +31,7 @@ class LogClassTest : public AccessTest {
     uint16_t id = 0;
     ASSERT_TRUE(qelsim::SelAppend(SelEntry(0), &id));                                   // 1970: boot time
     ASSERT_TRUE(qelsim::SelAppend(SelEntry(1704164645), &id));                          // 2024-01-02 03:04:05
-    SyscoreSetAccessOps(&kRealAccess);
-    ObjMgrSetClassRegistry(nullptr);
-    ASSERT_EQ(MapInit(), 0u);
-    ASSERT_EQ(MapOpenSession(&session_), 0u);
-  }
-  void TearDown() override {
-    MapUninit();
-    SyscoreSetAccessOps(nullptr);
-    AccessTest::TearDown();
-  }
-  std::string Get(const char* path, const char* property, ObjMgrStatus* status, uint16_t length = 256) {
-    std::string buffer(length, '\0');
-    *status = ObjMgrGetProperty(session_, path, property, length, buffer.data());
-    return buffer.c_str();
+    StartModel();
   }
   ObjMgrStatus Clear(const char* path, const char* method, uint32_t* methodStatus) {
     return ObjMgrInvokeMethod(session_, path, method, nullptr, 0, nullptr, methodStatus);
@@ -68,12 +40,6 @@ class LogClassTest : public AccessTest {
     *out = InstanceInit(instance_, sizeof instance_);
     return ObjMgrGetInstance(session_, path.c_str(), nullptr, *out);
   }
-  void Privileges(uint32_t bits) {
-    auth_.privileges = bits;
-    ASSERT_EQ(MapSetAuthContext(session_, &auth_), 0u);
-  }
-  MapSession* session_ = nullptr;
-  AuthContext auth_{0x1FF, 0, 1};
   alignas(8) char instance_[1024] = {};
 };
 

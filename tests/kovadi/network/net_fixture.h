@@ -9,18 +9,8 @@
 #include "access_fixture.h"
 #include "property/syscore.h"
 
-class NetTest : public AccessTest {
+class NetTest : public BoundAccessTest {
  protected:
-  void SetUp() override {
-    AccessTest::SetUp();
-    Start();
-    g_pQelIpmi = table_;
-    ClearLog();
-  }
-  void TearDown() override {
-    g_pQelIpmi = nullptr;
-    AccessTest::TearDown();
-  }
   std::string Log() {
     std::string log;
     qelsim::ReadTextFile(qelsim::StatePath("requests.log"), &log);

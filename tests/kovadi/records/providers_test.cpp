@@ -4,46 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "access_fixture.h"
+#include "model_fixture.h"
 #include "objmodel/classes/class_tables.h"
-#include "objmodel/map.h"
-#include "objmodel/objmgr.h"
 #include "objmodel/providers/qel_provider.h"
-#include "property/syscore.h"
 
 namespace {
 
-const SyscoreAccessOps kRealAccess = {
-    .tableBytes = sizeof(QelIpmi),
-    .init = QelIpmiInit,
-    .uninit = QelIpmiUninit,
-    .kcsPtCheckMw = [](QelIpmi*, uint32_t*) -> uint32_t { return 1; },
-    .kcsPtProcessCmd = [](QelIpmi*, const char*, char*, uint32_t) -> uint32_t { return 1; },
-    .kcsPtTransferFile = [](QelIpmi*, const uint8_t*, uint8_t, uint32_t) -> uint32_t { return 1; },
-    .kcsPtReceiveFile = [](QelIpmi*, uint8_t*, uint8_t, uint32_t) -> uint32_t { return 1; },
-    .kcsPtSetDebug = []() -> uint32_t { return 0; },
-    .isOvlekPresent = is_OVLEK_present,
-};
-
-class ClassTest : public AccessTest {
+class ClassTest : public ModelTest {
  protected:
-  void SetUp() override {
-    AccessTest::SetUp();
-    SyscoreSetAccessOps(&kRealAccess);
-    ObjMgrSetClassRegistry(nullptr);
-    ASSERT_EQ(MapInit(), 0u);
-    ASSERT_EQ(MapOpenSession(&session_), 0u);
-  }
-  void TearDown() override {
-    MapUninit();
-    SyscoreSetAccessOps(nullptr);
-    AccessTest::TearDown();
-  }
-  std::string Get(const char* path, const char* property, ObjMgrStatus* status, uint16_t length = 256) {
-    std::string buffer(length, '\0');
-    *status = ObjMgrGetProperty(session_, path, property, length, buffer.data());
-    return buffer.c_str();
-  }
   ObjMgrStatus Invoke(const char* path, const char* method, const char* input, uint32_t length = 300,
                       std::string* output = nullptr, uint32_t* methodStatus = nullptr) {
     std::string in = input ? input : "";
@@ -55,12 +23,6 @@ class ClassTest : public AccessTest {
     if (methodStatus) *methodStatus = ms;
     return status;
   }
-  void Privileges(uint32_t bits) {
-    auth_.privileges = bits;
-    ASSERT_EQ(MapSetAuthContext(session_, &auth_), 0u);
-  }
-  MapSession* session_ = nullptr;
-  AuthContext auth_{0x1FF, 0, 1};
 };
 
 TEST_F(ClassTest, SerialEscapeKeyAndIdleTimeoutValidation) {

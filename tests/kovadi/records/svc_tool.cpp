@@ -19,22 +19,11 @@
 #include "base/sys.h"
 #include "property/services.h"
 #include "property/syscore.h"
+#include "real_access.h"
 
 namespace {
 
 uint32_t g_sleeps = 0;
-
-const SyscoreAccessOps kRealAccess = {
-    .tableBytes = sizeof(QelIpmi),
-    .init = QelIpmiInit,
-    .uninit = QelIpmiUninit,
-    .kcsPtCheckMw = [](QelIpmi*, uint32_t*) -> uint32_t { return 1; },
-    .kcsPtProcessCmd = [](QelIpmi*, const char*, char*, uint32_t) -> uint32_t { return 1; },
-    .kcsPtTransferFile = [](QelIpmi*, const uint8_t*, uint8_t, uint32_t) -> uint32_t { return 1; },
-    .kcsPtReceiveFile = [](QelIpmi*, uint8_t*, uint8_t, uint32_t) -> uint32_t { return 1; },
-    .kcsPtSetDebug = []() -> uint32_t { return 0; },
-    .isOvlekPresent = is_OVLEK_present,
-};
 
 int Run(MapSession* session, int argc, char** argv) {
   const std::string command = argv[1];
