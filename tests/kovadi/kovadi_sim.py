@@ -65,20 +65,20 @@ class Sim:
                            timeout=timeout, **run)
         return p.returncode, p.stdout, p.stderr
 
-    def journal(self):
+    def state_text(self, name):
+        """A file of the controller state ("" while there is none)."""
         try:
-            with open(os.path.join(self.state, "journal")) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
-
-    def log(self):
-        """The request log ("" before any request)."""
-        try:
-            with open(os.path.join(self.state, "requests.log")) as f:
+            with open(os.path.join(self.state, name)) as f:
                 return f.read()
         except FileNotFoundError:
             return ""
+
+    def journal(self):
+        return self.state_text("journal").splitlines()
+
+    def log(self):
+        """The request log."""
+        return self.state_text("requests.log")
 
 
 class Controller(Sim):

@@ -10,9 +10,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import ipmisim  # noqa: E402
-
-KOVADI = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "kovadi")
+from kovadi_sim import wrapped  # noqa: E402
 
 
 def field(text, name):
@@ -32,9 +32,7 @@ class SetniccfgAgainstIpmiSim(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def kovadi(self, *args):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=120)
+        p = subprocess.run(wrapped(*args), env=self.env, capture_output=True, text=True, timeout=120)
         return p.returncode, p.stdout, p.stderr
 
     def test_static_address_is_what_lan_print_shows(self):
