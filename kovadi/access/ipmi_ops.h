@@ -14,6 +14,9 @@ struct QelOpContext {
   const QuibFunctionTable* quib = nullptr;
 };
 
+// The channel number an operation talks to (getLanChanNumb, getSerialChanNumb).
+using QelChannelOf = QelIpmiStatus (*)(QelIpmiPrivateData* data, uint8_t* channel);
+
 // The entry line: plain, or under the banner of the LAN and PEF operations.
 enum class QelOpTrace : bool { kPlain, kBanner };
 
@@ -34,12 +37,6 @@ inline bool QelOpBegin(const char* name, QelIpmi* table, QelOpContext* context,
   return true;
 }
 
-// The operation's result, traced with its text when it is a failure.
-inline QelIpmiStatus QelOpReturn(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 // A value refused before the table is looked at: the entry line and the failure.
 inline QelIpmiStatus QelOpRefuse(const char* name, QelOpTrace form = QelOpTrace::kPlain) {
   QelOpTraceEntry(name, form);
@@ -52,9 +49,6 @@ inline QelIpmiStatus QelOpEnter(const char* name, QelIpmi* table, bool arguments
                                 QelOpTrace form = QelOpTrace::kPlain) {
   return QelOpBegin(name, table, context, form) && argumentsOk ? QELIPMI_SUCCESS : QELIPMI_INVALID_PARAM;
 }
-
-// The channel number an operation talks to (getLanChanNumb, getSerialChanNumb).
-using QelChannelOf = QelIpmiStatus (*)(QelIpmiPrivateData* data, uint8_t* channel);
 
 // The same, then the channel the operation talks to.
 inline QelIpmiStatus QelOpEnterChannel(const char* name, QelIpmi* table, bool argumentsOk, QelChannelOf channelOf,

@@ -52,14 +52,9 @@ QelIpmiStatus ReadEntry(const char* name, QelIpmi* table, uint8_t parameter, uin
   return QelOpReturn(name, status);
 }
 
-QelIpmiStatus ReadFilter(const char* name, QelIpmi* table, uint8_t filter, bool outOk, uint8_t* answer,
-                         QelOpContext* c) {
-  return ReadEntry(name, table, kPefParamFilterEntry, filter, outOk, kFilterAnswerBytes, c, answer);
-}
-
 QelIpmiStatus ReadFilter(const char* name, QelIpmi* table, uint8_t filter, bool outOk, uint8_t* answer) {
   QelOpContext c;
-  return ReadFilter(name, table, filter, outOk, answer, &c);
+  return ReadEntry(name, table, kPefParamFilterEntry, filter, outOk, kFilterAnswerBytes, &c, answer);
 }
 
 // Reads the filter's answer, lets `change` edit it (false: nothing to
@@ -68,7 +63,8 @@ template <typename Change>
 QelIpmiStatus ChangeFilter(const char* name, QelIpmi* table, uint8_t filter, Change change) {
   QelOpContext c;
   uint8_t answer[kFilterAnswerBytes] = {};
-  const QelIpmiStatus status = ReadFilter(name, table, filter, true, answer, &c);
+  const QelIpmiStatus status =
+      ReadEntry(name, table, kPefParamFilterEntry, filter, true, kFilterAnswerBytes, &c, answer);
   if (status != QELIPMI_SUCCESS) return status;
   answer[1] = filter;
   if (!change(answer)) return QELIPMI_SUCCESS;

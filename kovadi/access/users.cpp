@@ -4,6 +4,7 @@
 #include "access/users.h"
 
 #include <cstring>
+#include <optional>
 
 #include "access/identity.h"
 #include "access/ipmi_ops.h"
@@ -91,6 +92,22 @@ QelIpmiStatus SessionCount(const char* name, QelIpmi* table, uint32_t* out, size
   return QelOpReturn(name, status);
 }
 
+// Rewrites the user's LAN channel access: the callback and link-authentication
+// flags stay as read, IPMI messaging is `messaging`, the privilege limit is
+// `limit` or, without one, the limit read.
+QelIpmiStatus WriteLanAccess(const char* name, QelIpmi* table, uint8_t userId, bool messaging,
+                             std::optional<uint8_t> limit) {
+  QelOpContext c;
+  uint8_t channel = 0;
+  uint8_t access[kAccessBytes] = {};
+  const QelIpmiStatus status = ReadAccess(name, table, true, getLanChanNumb, userId, &c, &channel, access);
+  if (status != QELIPMI_SUCCESS) return status;
+  const uint8_t byte1 = uint8_t(kChangeFlags | (access[kAccessLimitsByte] & kCallbackAndLink) |
+                                (messaging ? kMessaging : 0) | (channel & 0x0F));
+  const uint8_t kept = uint8_t(access[kAccessLimitsByte] & kPrivilegeBits);
+  return QelOpReturn(name, SetAccess(c, byte1, userId, limit.value_or(kept)));
+}
+
 // A zeroed field holding the first bytes of `text`, up to its NUL.
 template <size_t N>
 void FillField(uint8_t (&field)[N], const char* text) {
@@ -117,31 +134,13 @@ QelIpmiStatus getUserIpmiLanState(QelIpmi* table, uint8_t userId, uint32_t* out)
   return status;
 }
 
-// Keeps the privilege limit and the callback and link-authentication flags as read.
 QelIpmiStatus setUserIpmiLanState(QelIpmi* table, uint8_t userId, uint32_t state) {
-  constexpr const char* kName = "setUserIpmiLanState";
-  QelOpContext c;
-  uint8_t channel = 0;
-  uint8_t access[kAccessBytes] = {};
-  QelIpmiStatus status = ReadAccess(kName, table, true, getLanChanNumb, userId, &c, &channel, access);
-  if (status != QELIPMI_SUCCESS) return status;
-  const uint8_t byte1 = uint8_t(kChangeFlags | (access[kAccessLimitsByte] & kCallbackAndLink) |
-                                (state == 1 ? kMessaging : 0) | (channel & 0x0F));
-  return QelOpReturn(kName, SetAccess(c, byte1, userId, access[kAccessLimitsByte] & kPrivilegeBits));
+  return WriteLanAccess("setUserIpmiLanState", table, userId, state == 1, std::nullopt);
 }
 
-// Enables IPMI messaging on the LAN channel with the new limit; the callback
-// and link-authentication flags stay as read.
+// Enables IPMI messaging on the LAN channel with the new limit.
 QelIpmiStatus setUserIpmiLanPriv(QelIpmi* table, uint8_t userId, uint32_t privilege) {
-  constexpr const char* kName = "setUserIpmiLanPriv";
-  QelOpContext c;
-  uint8_t channel = 0;
-  uint8_t access[kAccessBytes] = {};
-  QelIpmiStatus status = ReadAccess(kName, table, true, getLanChanNumb, userId, &c, &channel, access);
-  if (status != QELIPMI_SUCCESS) return status;
-  const uint8_t byte1 =
-      uint8_t(kChangeFlags | (access[kAccessLimitsByte] & kCallbackAndLink) | kMessaging | (channel & 0x0F));
-  return QelOpReturn(kName, SetAccess(c, byte1, userId, uint8_t(privilege)));
+  return WriteLanAccess("setUserIpmiLanPriv", table, userId, true, uint8_t(privilege));
 }
 
 QelIpmiStatus getUserIpmiLanPriv(QelIpmi* table, uint8_t userId, uint32_t* out) {
