@@ -23,11 +23,6 @@ constexpr size_t kCloseRequest = 260;
 
 enum class Ready : bool { kCheck = true, kSkip = false };
 
-QelIpmiStatus Result(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 QelIpmiStatus Begin(QelIpmi* table, const char* name, Ready ready) {
   QEL_TRACE_DEBUG("\nQelIpmi::%s\n\n", name);
   if (table == nullptr || table->pPrivateData == nullptr) return QELIPMI_INVALID_PARAM;
@@ -36,9 +31,9 @@ QelIpmiStatus Begin(QelIpmi* table, const char* name, Ready ready) {
 }
 
 QelIpmiStatus Action(QelIpmi* table, const char* name, uint8_t code, uint8_t index = 0, Ready ready = Ready::kCheck) {
-  if (QelIpmiStatus status = Begin(table, name, ready); status != QELIPMI_SUCCESS) return Result(name, status);
+  if (QelIpmiStatus status = Begin(table, name, ready); status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
   const uint8_t byte = code;
-  return Result(name, setQelExtCfgParam(table->pPrivateData, kExtCfgTokenActions, index, 1, 0x1, 1, &byte));
+  return QelOpReturn(name, setQelExtCfgParam(table->pPrivateData, kExtCfgTokenActions, index, 1, 0x1, 1, &byte));
 }
 
 }  // namespace
@@ -63,12 +58,12 @@ QelIpmiStatus qelStartTftpFwUpdate(QelIpmi* t) { return Action(t, "qelStartTftpF
 QelIpmiStatus qelResetVmkeySize(QelIpmi* t) { return Action(t, "qelResetVmkeySize", 15, 0, Ready::kSkip); }
 
 QelIpmiStatus qelTestEmailAlert(QelIpmi* t, uint8_t alert) {
-  if (alert == 0 || alert > kAlertMax) return Result("qelTestEmailAlert", QELIPMI_INVALID_PARAM);
+  if (alert == 0 || alert > kAlertMax) return QelOpReturn("qelTestEmailAlert", QELIPMI_INVALID_PARAM);
   return Action(t, "qelTestEmailAlert", 9, alert);
 }
 
 QelIpmiStatus qelClearQellog(QelIpmi* t) {
-  if (t == nullptr || t->pPrivateData == nullptr) return Result("qelClearQellog", QELIPMI_INVALID_PARAM);
+  if (t == nullptr || t->pPrivateData == nullptr) return QelOpReturn("qelClearQellog", QELIPMI_INVALID_PARAM);
   clearLogCache(t->pPrivateData, kQelLogController);
   return Action(t, "qelClearQellog", 5);
 }
@@ -105,15 +100,15 @@ uint16_t QelParseSessionTable(const uint8_t* bytes, size_t length, QelSessionInf
 }
 
 QelIpmiStatus getQelSessionInfo(QelIpmi* table, uint16_t* count, QelSessionInfo* sessions) {
-  if (count == nullptr || sessions == nullptr) return Result("getQelSessionInfo", QELIPMI_INVALID_PARAM);
+  if (count == nullptr || sessions == nullptr) return QelOpReturn("getQelSessionInfo", QELIPMI_INVALID_PARAM);
   if (QelIpmiStatus status = Begin(table, "getQelSessionInfo", Ready::kCheck); status != QELIPMI_SUCCESS)
-    return Result("getQelSessionInfo", status);
+    return QelOpReturn("getQelSessionInfo", status);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kQelSessionTableBytes]());
-  if (!buffer) return Result("getQelSessionInfo", QELIPMI_NO_MEMORY);
+  if (!buffer) return QelOpReturn("getQelSessionInfo", QELIPMI_NO_MEMORY);
   uint16_t length = 0;
   QelIpmiStatus status = getQelExtCfgParam(table->pPrivateData, kTokenSessions, 0, uint16_t(kQelSessionTableBytes),
                                            &length, buffer.get());
-  if (status != QELIPMI_SUCCESS) return Result("getQelSessionInfo", status);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn("getQelSessionInfo", status);
   *count = 0;
   if (length == 0) return QELIPMI_SUCCESS;
   TraceHexDump(kTraceDebug, "Session table:\n", buffer.get(), length);
@@ -123,13 +118,14 @@ QelIpmiStatus getQelSessionInfo(QelIpmi* table, uint16_t* count, QelSessionInfo*
 
 QelIpmiStatus setQelSessionClose(QelIpmi* table, uint16_t kind, const QelSessionClose* request,
                                  uint32_t* closeStatus) {
-  if (request == nullptr || closeStatus == nullptr) return Result("setQelSessionClose", QELIPMI_INVALID_PARAM);
-  if (table == nullptr || table->pPrivateData == nullptr) return Result("setQelSessionClose", QELIPMI_INVALID_PARAM);
+  if (request == nullptr || closeStatus == nullptr) return QelOpReturn("setQelSessionClose", QELIPMI_INVALID_PARAM);
+  if (table == nullptr || table->pPrivateData == nullptr)
+    return QelOpReturn("setQelSessionClose", QELIPMI_INVALID_PARAM);
   // A refusal of an earlier close must not show through this one.
   table->pPrivateData->lastExtCfgCode = 0;
   if (QelIpmiStatus status = Begin(table, "setQelSessionClose", Ready::kCheck); status != QELIPMI_SUCCESS) {
     *closeStatus = table->pPrivateData->lastExtCfgCode;
-    return Result("setQelSessionClose", status);
+    return QelOpReturn("setQelSessionClose", status);
   }
   uint8_t bytes[kCloseRequest] = {};
   uint16_t length = 3;
@@ -142,33 +138,33 @@ QelIpmiStatus setQelSessionClose(QelIpmi* table, uint16_t kind, const QelSession
   const QelIpmiStatus status =
       setQelExtCfgParam(table->pPrivateData, kExtCfgTokenSessionClose, 0, 1, 0x1, length, bytes);
   *closeStatus = table->pPrivateData->lastExtCfgCode;
-  return Result("setQelSessionClose", status);
+  return QelOpReturn("setQelSessionClose", status);
 }
 
 QelIpmiStatus getQelFwUpdateStatus(QelIpmi* table, QelFwUpdateStatus* status) {
-  if (status == nullptr) return Result("getQelFwUpdateStatus", QELIPMI_INVALID_PARAM);
+  if (status == nullptr) return QelOpReturn("getQelFwUpdateStatus", QELIPMI_INVALID_PARAM);
   if (QelIpmiStatus s = Begin(table, "getQelFwUpdateStatus", Ready::kSkip); s != QELIPMI_SUCCESS)
-    return Result("getQelFwUpdateStatus", s);
+    return QelOpReturn("getQelFwUpdateStatus", s);
   uint16_t length = 0;
-  return Result("getQelFwUpdateStatus", getQelExtCfgParam(table->pPrivateData, kTokenFwStatus, 0,
+  return QelOpReturn("getQelFwUpdateStatus", getQelExtCfgParam(table->pPrivateData, kTokenFwStatus, 0,
                                                           uint16_t(sizeof status->bytes), &length, status->bytes));
 }
 
 QelIpmiStatus getQelFwUpdateRollback(QelIpmi* table, uint8_t* request) {
-  if (request == nullptr) return Result("getQelFwUpdateRollback", QELIPMI_INVALID_PARAM);
+  if (request == nullptr) return QelOpReturn("getQelFwUpdateRollback", QELIPMI_INVALID_PARAM);
   if (QelIpmiStatus s = Begin(table, "getQelFwUpdateRollback", Ready::kSkip); s != QELIPMI_SUCCESS)
-    return Result("getQelFwUpdateRollback", s);
+    return QelOpReturn("getQelFwUpdateRollback", s);
   const QelIpmiStatus status = setQelExtCfgParam(table->pPrivateData, kTokenFwStatus, 0, 1, 0x1, 1, request);
   if (status == QELIPMI_SUCCESS) QEL_TRACE_DEBUG("Firmware rolled back successfully !!\n");
-  return Result("getQelFwUpdateRollback", status);
+  return QelOpReturn("getQelFwUpdateRollback", status);
 }
 
 QelIpmiStatus getQelPostResult(QelIpmi* table, uint8_t* result) {
-  if (result == nullptr) return Result("getQelPostResult", QELIPMI_INVALID_PARAM);
+  if (result == nullptr) return QelOpReturn("getQelPostResult", QELIPMI_INVALID_PARAM);
   if (QelIpmiStatus s = Begin(table, "getQelPostResult", Ready::kCheck); s != QELIPMI_SUCCESS)
-    return Result("getQelPostResult", s);
+    return QelOpReturn("getQelPostResult", s);
   std::memset(result, 0, kQelPostResultSize);
   uint16_t length = 0;
-  return Result("getQelPostResult",
+  return QelOpReturn("getQelPostResult",
                 getQelExtCfgParam(table->pPrivateData, kTokenPost, 0, uint16_t(kQelPostResultSize), &length, result));
 }

@@ -15,11 +15,6 @@ constexpr uint8_t kUserCaOffset = 16;
 
 enum class User : uint8_t { kNone, kCert, kCaCert };
 
-QelIpmiStatus Result(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 // The object index, or 0 for a user number out of range.
 uint8_t IndexOf(const QelFileBuffer& file, uint8_t index, User user) {
   if (user == User::kNone) return index;
@@ -36,9 +31,9 @@ QelIpmiStatus Begin(QelIpmi* table, QelFileBuffer* file, const char* name) {
 
 QelIpmiStatus Read(QelIpmi* table, QelFileBuffer* file, const char* name, uint8_t token, uint8_t index,
                    User user = User::kNone) {
-  if (QelIpmiStatus status = Begin(table, file, name); status != QELIPMI_SUCCESS) return Result(name, status);
+  if (QelIpmiStatus status = Begin(table, file, name); status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
   const uint8_t at = IndexOf(*file, index, user);
-  if (at == 0 || file->capacity == 0) return Result(name, QELIPMI_INVALID_PARAM);
+  if (at == 0 || file->capacity == 0) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   // Room for the data and the terminator after them.
   const uint32_t room = file->capacity - 1 < kQelFileAreaSize ? file->capacity - 1 : kQelFileAreaSize;
   uint16_t length = 0;
@@ -47,7 +42,7 @@ QelIpmiStatus Read(QelIpmi* table, QelFileBuffer* file, const char* name, uint8_
   if (status != QELIPMI_SUCCESS) {
     if (status == QELIPMI_BUFFER_TOO_SMALL)
       QEL_TRACE_ERROR("%s: the file is larger than the %u bytes of its buffer\n", name, unsigned(room));
-    return Result(name, status);
+    return QelOpReturn(name, status);
   }
   file->data[length] = 0;
   return QELIPMI_SUCCESS;
@@ -55,15 +50,15 @@ QelIpmiStatus Read(QelIpmi* table, QelFileBuffer* file, const char* name, uint8_
 
 QelIpmiStatus Write(QelIpmi* table, QelFileBuffer* file, const char* name, uint8_t token, uint8_t index,
                     User user = User::kNone) {
-  if (QelIpmiStatus status = Begin(table, file, name); status != QELIPMI_SUCCESS) return Result(name, status);
+  if (QelIpmiStatus status = Begin(table, file, name); status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
   const uint8_t at = IndexOf(*file, index, user);
-  if (at == 0) return Result(name, QELIPMI_INVALID_PARAM);
+  if (at == 0) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   if (file->length > file->capacity || file->length > kQelFileMaxData) {
     QEL_TRACE_ERROR("%s: %u bytes cannot be sent (at most %u)\n", name, unsigned(file->length),
                     unsigned(file->capacity < kQelFileMaxData ? file->capacity : kQelFileMaxData));
-    return Result(name, QELIPMI_BAD_LENGTH);
+    return QelOpReturn(name, QELIPMI_BAD_LENGTH);
   }
-  return Result(name, setQelExtCfgParam(table->pPrivateData, token, at, 1, 0x1, file->length, file->data));
+  return QelOpReturn(name, setQelExtCfgParam(table->pPrivateData, token, at, 1, 0x1, file->length, file->data));
 }
 
 constexpr uint8_t kCerts = kExtCfgTokenCertificates;
@@ -98,11 +93,12 @@ QelIpmiStatus getQelCoredump(QelIpmi* t, QelFileBuffer* f) { return Read(t, f, "
 QelIpmiStatus getQelCsrStatus(QelIpmi* table, uint32_t* status) {
   QEL_TRACE_DEBUG("\nQelIpmi::getQelCsrStatus\n\n");
   if (table == nullptr || table->pPrivateData == nullptr || status == nullptr)
-    return Result("getQelCsrStatus", QELIPMI_INVALID_PARAM);
-  if (QelIpmiStatus ready = QelExtCheckReady(table); ready != QELIPMI_SUCCESS) return Result("getQelCsrStatus", ready);
+    return QelOpReturn("getQelCsrStatus", QELIPMI_INVALID_PARAM);
+  if (QelIpmiStatus ready = QelExtCheckReady(table); ready != QELIPMI_SUCCESS)
+    return QelOpReturn("getQelCsrStatus", ready);
   uint8_t byte = 0;
   uint16_t length = 0;
   const QelIpmiStatus result = getQelExtCfgParam(table->pPrivateData, kCerts, 4, 1, &length, &byte);
   if (result == QELIPMI_SUCCESS) *status = byte;
-  return Result("getQelCsrStatus", result);
+  return QelOpReturn("getQelCsrStatus", result);
 }

@@ -44,6 +44,6 @@ QelIpmiStatus QelSetParam(const QelOpContext& c, QelParamFamily family, uint8_t 
   });
 }
 
-QelIpmiStatus QelParamChannel(QelParamFamily family, QelIpmiPrivateData* data, uint8_t* channel) {
-  return family == QelParamFamily::kSerial ? getSerialChanNumb(data, channel) : getLanChanNumb(data, channel);
+QelChannelOf QelParamChannelOf(QelParamFamily family) {
+  return family == QelParamFamily::kSerial ? getSerialChanNumb : getLanChanNumb;
 }

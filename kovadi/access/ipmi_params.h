@@ -15,16 +15,16 @@ QelIpmiStatus QelSetParam(const QelOpContext& c, QelParamFamily family, uint8_t 
                           uint8_t length, const uint8_t* data);
 
 // The channel of a family's operations (the serial or the LAN channel).
-QelIpmiStatus QelParamChannel(QelParamFamily family, QelIpmiPrivateData* data, uint8_t* channel);
+QelChannelOf QelParamChannelOf(QelParamFamily family);
 
 // One value of a parameter: entry trace, checks, channel, read, `pick`.
 template <typename Out, typename Pick>
 QelIpmiStatus QelParamReadValue(QelParamFamily family, const char* name, QelIpmi* table, Out* out,
                                 uint8_t parameter, uint8_t length, Pick pick) {
   QelOpContext c;
-  if (!QelOpBegin(name, table, &c) || out == nullptr) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   uint8_t channel = 0;
-  QelIpmiStatus status = QelParamChannel(family, c.data, &channel);
+  QelIpmiStatus status =
+      QelOpEnterChannel(name, table, out != nullptr, QelParamChannelOf(family), &c, &channel);
   if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
   uint8_t bytes[2] = {};
   if ((status = QelGetParam(c, family, channel, parameter, length, bytes)) != QELIPMI_SUCCESS)
@@ -40,9 +40,8 @@ template <typename Change>
 QelIpmiStatus QelParamChange(QelParamFamily family, const char* name, QelIpmi* table, uint8_t parameter,
                              uint8_t length, Change change) {
   QelOpContext c;
-  if (!QelOpBegin(name, table, &c)) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   uint8_t channel = 0;
-  QelIpmiStatus status = QelParamChannel(family, c.data, &channel);
+  QelIpmiStatus status = QelOpEnterChannel(name, table, true, QelParamChannelOf(family), &c, &channel);
   if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
   uint8_t bytes[2] = {};
   if ((status = QelGetParam(c, family, channel, parameter, length, bytes)) != QELIPMI_SUCCESS)

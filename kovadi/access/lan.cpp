@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "access/identity.h"
-#include "access/qelipmi.h"
-#include "access/quib.h"
+#include "access/ipmi_ops.h"
 #include "common/byteorder.h"
 
 namespace {
@@ -20,30 +19,6 @@ constexpr uint8_t kAccessModeBits = 0x07;
 constexpr uint8_t kPrivBits = 0x0F;
 constexpr uint8_t kKeyRead = 0;
 constexpr uint8_t kKeySet = 1;
-
-void Enter(const char* name) {
-  QEL_TRACE_DEBUG("\n****************************************\nQelIpmi::%s\n\n", name);
-}
-
-QelIpmiStatus Done(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
-// The started table's private data, or nullptr.
-QelIpmiPrivateData* Data(QelIpmi* table) {
-  if (table == nullptr || table->pPrivateData == nullptr || table->pPrivateData->quib == nullptr) return nullptr;
-  return table->pPrivateData;
-}
-
-// Entry of an operation that talks to the LAN channel: the entry trace, the
-// argument check and the channel number.
-QelIpmiStatus Begin(const char* name, QelIpmi* table, bool argumentsOk, QelIpmiPrivateData** data, uint8_t* channel) {
-  Enter(name);
-  *data = Data(table);
-  if (*data == nullptr || !argumentsOk) return QELIPMI_INVALID_PARAM;
-  return getLanChanNumb(*data, channel);
-}
 
 }  // namespace
 
@@ -88,51 +63,47 @@ QelIpmiStatus SetBothStores(QelIpmiPrivateData* data, uint8_t channel, uint8_t a
 // left as it is.
 template <typename Change>
 QelIpmiStatus ChangeAccessByte(const char* name, QelIpmi* table, Change change) {
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   uint8_t channel = 0;
-  QelIpmiStatus status = Begin(name, table, true, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(name, status);
   ChannelAccess old{};
-  if ((status = GetLanChanAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(name, status);
-  return Done(name, SetBothStores(data, channel, change(old.access), true, uint8_t(old.privilege & kPrivBits), false));
+  const QelIpmiStatus status = QelLanReadAccess(name, table, true, &c, &channel, &old);
+  if (status != QELIPMI_SUCCESS) return status;
+  return QelOpReturn(name, SetBothStores(c.data, channel, change(old.access), true, uint8_t(old.privilege & kPrivBits),
+                                         false));
 }
 
 // The channel's access settings for a getter with an output word.
 QelIpmiStatus ReadAccess(const char* name, QelIpmi* table, const uint32_t* out, ChannelAccess* now) {
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   uint8_t channel = 0;
-  QelIpmiStatus status = Begin(name, table, out != nullptr, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(name, status);
-  if ((status = GetLanChanAccess(data, channel, now)) != QELIPMI_SUCCESS) return Done(name, status);
-  return QELIPMI_SUCCESS;
+  return QelLanReadAccess(name, table, out != nullptr, &c, &channel, now);
 }
 
 // Reads and writes of one parameter for the slot `name`.
 QelIpmiStatus ReadParam(const char* name, QelIpmi* table, uint8_t parameter, uint8_t length, uint8_t* out) {
-  Enter(name);
-  QelIpmiPrivateData* data = Data(table);
-  if (data == nullptr || out == nullptr) return Done(name, QELIPMI_INVALID_PARAM);
-  return Done(name, getLanCfgParam(data, parameter, 0, 0, length, out));
+  QelOpContext c;
+  if (QelOpEnter(name, table, out != nullptr, &c, QelOpTrace::kBanner) != QELIPMI_SUCCESS)
+    return QelOpReturn(name, QELIPMI_INVALID_PARAM);
+  return QelOpReturn(name, getLanCfgParam(c.data, parameter, 0, 0, length, out));
 }
 
 QelIpmiStatus WriteParam(const char* name, QelIpmi* table, uint8_t parameter, uint8_t length, const uint8_t* bytes) {
-  Enter(name);
-  QelIpmiPrivateData* data = Data(table);
-  if (data == nullptr || bytes == nullptr) return Done(name, QELIPMI_INVALID_PARAM);
-  return Done(name, setLanCfgParam(data, parameter, length, bytes));
+  QelOpContext c;
+  if (QelOpEnter(name, table, bytes != nullptr, &c, QelOpTrace::kBanner) != QELIPMI_SUCCESS)
+    return QelOpReturn(name, QELIPMI_INVALID_PARAM);
+  return QelOpReturn(name, setLanCfgParam(c.data, parameter, length, bytes));
 }
 
 // Parameter 20: changes the VLAN word in place.
 template <typename Change>
 QelIpmiStatus ChangeVlanWord(const char* name, QelIpmi* table, Change change) {
-  Enter(name);
-  QelIpmiPrivateData* data = Data(table);
-  if (data == nullptr) return Done(name, QELIPMI_INVALID_PARAM);
+  QelOpContext c;
+  if (!QelOpBegin(name, table, &c, QelOpTrace::kBanner)) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   uint8_t word[2] = {};
-  QelIpmiStatus status = getLanCfgParam(data, kLanParamVlanId, 0, 0, 2, word);
-  if (status != QELIPMI_SUCCESS) return Done(name, status);
+  QelIpmiStatus status = getLanCfgParam(c.data, kLanParamVlanId, 0, 0, 2, word);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
   qel::PutLe16(word, change(qel::GetLe16(word)));
-  return Done(name, setLanCfgParam(data, kLanParamVlanId, 2, word));
+  return QelOpReturn(name, setLanCfgParam(c.data, kLanParamVlanId, 2, word));
 }
 
 QelIpmiStatus ReadVlanWord(const char* name, QelIpmi* table, uint16_t* word) {
@@ -175,16 +146,17 @@ QelIpmiStatus setLanCfgParam(QelIpmiPrivateData* data, uint8_t parameter, uint8_
   });
 }
 
+QelIpmiStatus QelLanReadAccess(const char* name, QelIpmi* table, bool argumentsOk, QelOpContext* context,
+                               uint8_t* channel, ChannelAccess* now) {
+  QelIpmiStatus status = QelOpEnterLan(name, table, argumentsOk, context, channel);
+  if (status == QELIPMI_SUCCESS) status = GetLanChanAccess(context->data, *channel, now);
+  return QelOpReturn(name, status);
+}
+
 QelIpmiStatus setLanChanState(QelIpmi* table, uint32_t enable) {
-  constexpr const char* kName = "setLanChanState";
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, true, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
-  ChannelAccess old{};
-  if ((status = GetLanChanAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
-  const uint8_t access = uint8_t((old.access & kAccessFlags) | (enable != 0 ? kAccessAlways : 0));
-  return Done(kName, SetBothStores(data, channel, access, true, uint8_t(old.privilege & kPrivBits), false));
+  return ChangeAccessByte("setLanChanState", table, [&](uint8_t access) {
+    return uint8_t((access & kAccessFlags) | (enable != 0 ? kAccessAlways : 0));
+  });
 }
 
 QelIpmiStatus getLanChanState(QelIpmi* table, uint32_t* enabled) {
@@ -196,26 +168,21 @@ QelIpmiStatus getLanChanState(QelIpmi* table, uint32_t* enabled) {
 
 QelIpmiStatus setLanChanPrivLimit(QelIpmi* table, uint32_t limit) {
   constexpr const char* kName = "setLanChanPrivLimit";
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   uint8_t channel = 0;
-  // A limit beyond 4 bits would reach the store-select bits.
-  QelIpmiStatus status = Begin(kName, table, limit != 0 && limit <= kLanPrivLimitMax, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess old{};
-  if ((status = GetLanChanAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
-  return Done(kName, SetBothStores(data, channel, uint8_t(old.access & 0x3F), false, uint8_t(limit), true));
+  // A limit beyond 4 bits would reach the store-select bits.
+  const QelIpmiStatus status =
+      QelLanReadAccess(kName, table, limit != 0 && limit <= kLanPrivLimitMax, &c, &channel, &old);
+  if (status != QELIPMI_SUCCESS) return status;
+  return QelOpReturn(kName, SetBothStores(c.data, channel, uint8_t(old.access & 0x3F), false, uint8_t(limit), true));
 }
 
 QelIpmiStatus getLanChanPrivLimit(QelIpmi* table, uint32_t* limit) {
-  constexpr const char* kName = "getLanChanPrivLimit";
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, limit != nullptr, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess now{};
-  if ((status = GetLanChanAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
-  *limit = now.privilege & kPrivBits;
-  return QELIPMI_SUCCESS;
+  const QelIpmiStatus status = ReadAccess("getLanChanPrivLimit", table, limit, &now);
+  if (status == QELIPMI_SUCCESS) *limit = now.privilege & kPrivBits;
+  return status;
 }
 
 QelIpmiStatus setNicGateway(QelIpmi* table, const uint8_t* address) {
@@ -254,7 +221,7 @@ QelIpmiStatus getNicUseDhcpState(QelIpmi* table, uint32_t* useDhcp) {
   switch (source & 0x0F) {
     case kLanSourceStatic: *useDhcp = 0; return QELIPMI_SUCCESS;
     case kLanSourceDhcp: *useDhcp = 1; return QELIPMI_SUCCESS;
-    default: return Done(kName, QELIPMI_UNKNOWN_VALUE);
+    default: return QelOpReturn(kName, QELIPMI_UNKNOWN_VALUE);
   }
 }
 
@@ -274,8 +241,7 @@ QelIpmiStatus getNicVlanState(QelIpmi* table, uint32_t* enabled) {
 QelIpmiStatus setNicVlanID(QelIpmi* table, uint16_t id) {
   // An id beyond 12 bits would reach the enable bit.
   if (id > kLanVlanIdMask) {
-    Enter("setNicVlanID");
-    return Done("setNicVlanID", QELIPMI_INVALID_PARAM);
+    return QelOpRefuse("setNicVlanID", QelOpTrace::kBanner);
   }
   return ChangeVlanWord("setNicVlanID", table, [&](uint16_t word) { return uint16_t((word & ~kLanVlanIdMask) | id); });
 }
@@ -289,8 +255,7 @@ QelIpmiStatus getNicVlanID(QelIpmi* table, uint16_t* id) {
 
 QelIpmiStatus setNicVlanPriority(QelIpmi* table, uint8_t priority) {
   if (priority > kLanVlanPriorityMax) {
-    Enter("setNicVlanPriority");
-    return Done("setNicVlanPriority", QELIPMI_INVALID_PARAM);
+    return QelOpRefuse("setNicVlanPriority", QelOpTrace::kBanner);
   }
   return WriteParam("setNicVlanPriority", table, kLanParamVlanPriority, 1, &priority);
 }
@@ -301,11 +266,11 @@ QelIpmiStatus getNicVlanPriority(QelIpmi* table, uint8_t* priority) {
 
 QelIpmiStatus setChanSecurityKey(QelIpmi* table, uint8_t keyId, const uint8_t* key) {
   constexpr const char* kName = "setChanSecurityKey";
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, key != nullptr, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
-  const QuibFunctionTable* quib = data->quib;
+  QelIpmiStatus status = QelOpEnterLan(kName, table, key != nullptr, &c, &channel);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
+  const QuibFunctionTable* quib = c.quib;
   QuibAnswer answer;  // the lock status, released unread
   status = QuibTypedGet(
       quib, "ZQHIPMSetChannelSecurityKeys", 0,
@@ -314,16 +279,16 @@ QelIpmiStatus setChanSecurityKey(QelIpmi* table, uint8_t keyId, const uint8_t* k
                                                   kQuibTimeout);
       },
       &answer);
-  return Done(kName, status);
+  return QelOpReturn(kName, status);
 }
 
 QelIpmiStatus getChanSecurityKey(QelIpmi* table, uint8_t keyId, uint8_t* key) {
   constexpr const char* kName = "getChanSecurityKey";
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, key != nullptr, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
-  const QuibFunctionTable* quib = data->quib;
+  QelIpmiStatus status = QelOpEnterLan(kName, table, key != nullptr, &c, &channel);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
+  const QuibFunctionTable* quib = c.quib;
   QuibAnswer answer;
   // The answer is not dumped: it is the key.
   status = QuibTypedGet(
@@ -333,7 +298,7 @@ QelIpmiStatus getChanSecurityKey(QelIpmi* table, uint8_t keyId, uint8_t* key) {
                                                   kQuibTimeout);
       },
       &answer);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   std::memcpy(key, answer.get() + 1, kLanKeyBytes);
   return QELIPMI_SUCCESS;
 }

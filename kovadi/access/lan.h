@@ -11,6 +11,7 @@
 
 struct QelIpmi;
 struct QelIpmiPrivateData;
+struct QelOpContext;
 
 // LAN configuration parameters.
 constexpr uint8_t kLanParamIpAddress = 3;
@@ -39,6 +40,11 @@ struct ChannelAccess {
 };
 QelIpmiStatus GetLanChanAccess(QelIpmiPrivateData* data, uint8_t channel, ChannelAccess* out);
 QelIpmiStatus SetLanChanAccess(QelIpmiPrivateData* data, uint8_t channel, uint8_t access, uint8_t privilege);
+
+// Entry of an operation on the LAN channel (banner, checks, channel number),
+// then the channel's access settings; a failure is traced under `name`.
+QelIpmiStatus QelLanReadAccess(const char* name, QelIpmi* table, bool argumentsOk, QelOpContext* context,
+                               uint8_t* channel, ChannelAccess* now);
 
 // One parameter of `length` data bytes (the revision byte skipped); a
 // secret answer (the community) is not dumped to the trace.

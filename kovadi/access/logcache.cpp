@@ -28,11 +28,6 @@ QelLogCache* CacheOf(QelIpmiPrivateData* data, uint8_t log) {
 // Only a failure that may pass is tried again.
 bool Retried(QelIpmiStatus status) { return status == QELIPMI_COMMAND_FAILED; }
 
-QelIpmiStatus Result(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 QelIpmiStatus Loaded(QelIpmi* table, const char* name, uint8_t log, const void* out, QelLogCache** cache) {
   QEL_TRACE_DEBUG("\nQelIpmi::%s\n\n", name);
   if (table == nullptr || table->pPrivateData == nullptr || out == nullptr) return QELIPMI_INVALID_PARAM;
@@ -44,22 +39,22 @@ QelIpmiStatus Loaded(QelIpmi* table, const char* name, uint8_t log, const void* 
 
 QelIpmiStatus Count(QelIpmi* table, const char* name, uint8_t log, uint16_t* count) {
   QelLogCache* cache = nullptr;
-  if (QelIpmiStatus s = Loaded(table, name, log, count, &cache); s != QELIPMI_SUCCESS) return Result(name, s);
+  if (QelIpmiStatus s = Loaded(table, name, log, count, &cache); s != QELIPMI_SUCCESS) return QelOpReturn(name, s);
   *count = qel::GetLe16(cache->bytes);
   return QELIPMI_SUCCESS;
 }
 
 QelIpmiStatus Record(QelIpmi* table, const char* name, uint8_t log, uint16_t line, char* buffer) {
   QelLogCache* cache = nullptr;
-  if (QelIpmiStatus s = Loaded(table, name, log, buffer, &cache); s != QELIPMI_SUCCESS) return Result(name, s);
-  if (line == 0 || line > qel::GetLe16(cache->bytes)) return Result(name, QELIPMI_INVALID_PARAM);
+  if (QelIpmiStatus s = Loaded(table, name, log, buffer, &cache); s != QELIPMI_SUCCESS) return QelOpReturn(name, s);
+  if (line == 0 || line > qel::GetLe16(cache->bytes)) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   std::memcpy(buffer, cache->bytes + 2 + size_t(line - 1) * kQelLogSlotSize, kQelLogSlotSize);
   return QELIPMI_SUCCESS;
 }
 
 QelIpmiStatus Whole(QelIpmi* table, const char* name, uint8_t log, uint8_t* out) {
   QelLogCache* cache = nullptr;
-  if (QelIpmiStatus s = Loaded(table, name, log, out, &cache); s != QELIPMI_SUCCESS) return Result(name, s);
+  if (QelIpmiStatus s = Loaded(table, name, log, out, &cache); s != QELIPMI_SUCCESS) return QelOpReturn(name, s);
   std::memcpy(out, cache->bytes, kQelLogCacheBytes);
   return QELIPMI_SUCCESS;
 }

@@ -9,9 +9,8 @@
 #include <new>
 
 #include "access/identity.h"
+#include "access/ipmi_ops.h"
 #include "access/lan.h"
-#include "access/qelipmi.h"
-#include "access/quib.h"
 
 namespace {
 
@@ -24,29 +23,6 @@ constexpr uint8_t kStoreVolatile = 0x80;
 constexpr uint8_t kAccessBits = 0x3F;
 constexpr uint8_t kPrivBits = 0x0F;
 constexpr uint8_t kIpv6BlockAnswerMax = 19;
-
-void Enter(const char* name) {
-  QEL_TRACE_DEBUG("\n****************************************\nQelIpmi::%s\n\n", name);
-}
-
-QelIpmiStatus Done(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
-QelIpmiPrivateData* Data(QelIpmi* table) {
-  if (table == nullptr || table->pPrivateData == nullptr || table->pPrivateData->quib == nullptr) return nullptr;
-  return table->pPrivateData;
-}
-
-// Entry of an operation: trace, arguments, and (when asked) the LAN channel.
-QelIpmiStatus Begin(const char* name, QelIpmi* table, bool argumentsOk, QelIpmiPrivateData** data,
-                    uint8_t* channel = nullptr) {
-  Enter(name);
-  *data = Data(table);
-  if (*data == nullptr || !argumentsOk) return QELIPMI_INVALID_PARAM;
-  return channel == nullptr ? QELIPMI_SUCCESS : getLanChanNumb(*data, channel);
-}
 
 // One PEF parameter answer of `length` bytes (revision first).
 QelIpmiStatus GetPefParam(QelIpmiPrivateData* data, uint8_t parameter, uint8_t set, uint8_t length, uint8_t* out) {
@@ -67,31 +43,48 @@ QelIpmiStatus SetPefParam(QelIpmiPrivateData* data, uint8_t parameter, const uin
                       [&] { return quib->ZQHIPMSetPEFConfiguration(parameter, bytes, length, kQuibTimeout); });
 }
 
+// The answer (revision first) of one filter or policy entry for the slot `name`.
+QelIpmiStatus ReadEntry(const char* name, QelIpmi* table, uint8_t parameter, uint8_t entry, bool outOk,
+                        uint8_t length, QelOpContext* c, uint8_t* answer) {
+  uint8_t channel = 0;
+  QelIpmiStatus status = QelOpEnterLan(name, table, outOk, c, &channel);
+  if (status == QELIPMI_SUCCESS) status = GetPefParam(c->data, parameter, entry, length, answer);
+  return QelOpReturn(name, status);
+}
+
+QelIpmiStatus ReadFilter(const char* name, QelIpmi* table, uint8_t filter, bool outOk, uint8_t* answer) {
+  QelOpContext c;
+  return ReadEntry(name, table, kPefParamFilterEntry, filter, outOk, kFilterAnswerBytes, &c, answer);
+}
+
 // Reads the filter's answer, lets `change` edit it (false: nothing to
 // write) and writes filter number and entry back.
 template <typename Change>
 QelIpmiStatus ChangeFilter(const char* name, QelIpmi* table, uint8_t filter, Change change) {
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(name, table, true, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(name, status);
+  QelOpContext c;
   uint8_t answer[kFilterAnswerBytes] = {};
-  status = GetPefParam(data, kPefParamFilterEntry, filter, kFilterAnswerBytes, answer);
-  if (status != QELIPMI_SUCCESS) return Done(name, status);
+  const QelIpmiStatus status =
+      ReadEntry(name, table, kPefParamFilterEntry, filter, true, kFilterAnswerBytes, &c, answer);
+  if (status != QELIPMI_SUCCESS) return status;
   answer[1] = filter;
   if (!change(answer)) return QELIPMI_SUCCESS;
-  return Done(name, SetPefParam(data, kPefParamFilterEntry, answer + 1, kFilterAnswerBytes - 1));
+  return QelOpReturn(name, SetPefParam(c.data, kPefParamFilterEntry, answer + 1, kFilterAnswerBytes - 1));
 }
 
-QelIpmiStatus ReadFilter(const char* name, QelIpmi* table, uint8_t filter, bool outOk, uint8_t* answer) {
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(name, table, outOk, &data, &channel);
-  if (status == QELIPMI_SUCCESS) status = GetPefParam(data, kPefParamFilterEntry, filter, kFilterAnswerBytes, answer);
-  return Done(name, status);
+QelIpmiStatus ReadPolicy(const char* name, QelIpmi* table, uint8_t entry, bool outOk, uint8_t* answer,
+                         QelOpContext* c) {
+  return ReadEntry(name, table, kPefParamAlertPolicy, entry, outOk, kPolicyAnswerBytes, c, answer);
 }
 
 bool ValidDestination(uint8_t destination) { return destination >= 1 && destination <= kPetDestinations; }
+
+// The LAN alert destination record of a valid destination number.
+QelIpmiStatus ReadDestination(const char* name, QelIpmi* table, uint8_t destination, bool outOk, uint8_t* dest,
+                              QelOpContext* c) {
+  QelIpmiStatus status = QelOpEnter(name, table, outOk && ValidDestination(destination), c, QelOpTrace::kBanner);
+  if (status == QELIPMI_SUCCESS) status = getLanCfgParam(c->data, kLanParamAlertDest, destination, 0, kDestBytes, dest);
+  return QelOpReturn(name, status);
+}
 
 QelIpmiStatus GetSysInfoBlock(QelIpmiPrivateData* data, uint8_t block, uint8_t destination, uint8_t length,
                               uint8_t* out) {
@@ -120,31 +113,27 @@ QelIpmiStatus SetSysInfoBlock(QelIpmiPrivateData* data, const uint8_t* bytes, ui
 
 QelIpmiStatus setPetState(QelIpmi* table, uint32_t state) {
   constexpr const char* kName = "setPetState";
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, true, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess old{};
-  if ((status = GetLanChanAccess(data, channel, &old)) != QELIPMI_SUCCESS) return Done(kName, status);
+  QelIpmiStatus status = QelLanReadAccess(kName, table, true, &c, &channel, &old);
+  if (status != QELIPMI_SUCCESS) return status;
   const uint8_t access =
       uint8_t((state != 0 ? (old.access & ~kAlertingDisabled) : (old.access | kAlertingDisabled)) & kAccessBits);
   const uint8_t privilege = uint8_t(old.privilege & kPrivBits);
-  status = SetLanChanAccess(data, channel, uint8_t(access | kStoreNonVolatile), privilege);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
-  return Done(kName, SetLanChanAccess(data, channel, uint8_t((access & ~kStoreNonVolatile) | kStoreVolatile),
-                                      privilege));
+  status = SetLanChanAccess(c.data, channel, uint8_t(access | kStoreNonVolatile), privilege);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
+  return QelOpReturn(kName, SetLanChanAccess(c.data, channel, uint8_t((access & ~kStoreNonVolatile) | kStoreVolatile),
+                                             privilege));
 }
 
 QelIpmiStatus getPetState(QelIpmi* table, uint32_t* state) {
-  constexpr const char* kName = "getPetState";
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, state != nullptr, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
   ChannelAccess now{};
-  if ((status = GetLanChanAccess(data, channel, &now)) != QELIPMI_SUCCESS) return Done(kName, status);
-  *state = (now.access & kAlertingDisabled) == 0 ? 1 : 0;
-  return QELIPMI_SUCCESS;
+  const QelIpmiStatus status = QelLanReadAccess("getPetState", table, state != nullptr, &c, &channel, &now);
+  if (status == QELIPMI_SUCCESS) *state = (now.access & kAlertingDisabled) == 0 ? 1 : 0;
+  return status;
 }
 
 QelIpmiStatus getPefTblEntry(QelIpmi* table, uint8_t filter, uint8_t* entry) {
@@ -186,65 +175,58 @@ QelIpmiStatus setPefTblEntryState(QelIpmi* table, uint8_t filter, uint32_t state
 
 QelIpmiStatus setPefAlertPolicyTblEntryState(QelIpmi* table, uint8_t entry, uint32_t state) {
   constexpr const char* kName = "setPefAlertPolicyTblEntryState";
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, true, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  QelOpContext c;
   uint8_t answer[kPolicyAnswerBytes] = {};
-  if ((status = GetPefParam(data, kPefParamAlertPolicy, entry, kPolicyAnswerBytes, answer)) != QELIPMI_SUCCESS)
-    return Done(kName, status);
+  const QelIpmiStatus status = ReadPolicy(kName, table, entry, true, answer, &c);
+  if (status != QELIPMI_SUCCESS) return status;
   answer[1] = entry;
   answer[2] = uint8_t(state == 1 ? (answer[2] | kPefPolicyEnabled) : (answer[2] & ~kPefPolicyEnabled));
-  return Done(kName, SetPefParam(data, kPefParamAlertPolicy, answer + 1, kPolicyAnswerBytes - 1));
+  return QelOpReturn(kName, SetPefParam(c.data, kPefParamAlertPolicy, answer + 1, kPolicyAnswerBytes - 1));
 }
 
 QelIpmiStatus getPefAlertPolicyTblEntryState(QelIpmi* table, uint8_t entry, uint32_t* state) {
-  constexpr const char* kName = "getPefAlertPolicyTblEntryState";
-  QelIpmiPrivateData* data = nullptr;
-  uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, state != nullptr, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  QelOpContext c;
   uint8_t answer[kPolicyAnswerBytes] = {};
-  if ((status = GetPefParam(data, kPefParamAlertPolicy, entry, kPolicyAnswerBytes, answer)) != QELIPMI_SUCCESS)
-    return Done(kName, status);
-  *state = (answer[2] & kPefPolicyEnabled) != 0 ? 1 : 0;
-  return QELIPMI_SUCCESS;
+  const QelIpmiStatus status =
+      ReadPolicy("getPefAlertPolicyTblEntryState", table, entry, state != nullptr, answer, &c);
+  if (status == QELIPMI_SUCCESS) *state = (answer[2] & kPefPolicyEnabled) != 0 ? 1 : 0;
+  return status;
 }
 
 QelIpmiStatus initiatePetAlertImmed(QelIpmi* table, uint32_t destination, uint32_t stringSelector) {
   constexpr const char* kName = "initiatePetAlertImmed";
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   uint8_t channel = 0;
-  QelIpmiStatus status = Begin(kName, table, true, &data, &channel);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
-  const QuibFunctionTable* quib = data->quib;
-  return Done(kName, QuibTypedSet("ZQHIPMAlertImmediate", [&] {
-                return quib->ZQHIPMAlertImmediate(channel, uint8_t(destination), uint8_t(stringSelector),
-                                                  kQuibTimeout);
-              }));
+  QelIpmiStatus status = QelOpEnterLan(kName, table, true, &c, &channel);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
+  const QuibFunctionTable* quib = c.quib;
+  return QelOpReturn(kName, QuibTypedSet("ZQHIPMAlertImmediate", [&] {
+                       return quib->ZQHIPMAlertImmediate(channel, uint8_t(destination), uint8_t(stringSelector),
+                                                         kQuibTimeout);
+                     }));
 }
 
 QelIpmiStatus setLanPetCommunityName(QelIpmi* table, const char* community) {
   constexpr const char* kName = "setLanPetCommunityName";
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   // A longer name is refused, never cut to the field.
   const bool fits = community != nullptr && std::strlen(community) <= kPetCommunityBytes;
-  QelIpmiStatus status = Begin(kName, table, fits, &data);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  QelIpmiStatus status = QelOpEnter(kName, table, fits, &c, QelOpTrace::kBanner);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   uint8_t field[kPetCommunityBytes] = {};
   std::memcpy(field, community, std::strlen(community));
-  return Done(kName, setLanCfgParam(data, kLanParamCommunity, uint8_t(kPetCommunityBytes), field));
+  return QelOpReturn(kName, setLanCfgParam(c.data, kLanParamCommunity, uint8_t(kPetCommunityBytes), field));
 }
 
 QelIpmiStatus getLanPetCommunityName(QelIpmi* table, char* community) {
   constexpr const char* kName = "getLanPetCommunityName";
-  QelIpmiPrivateData* data = nullptr;
-  QelIpmiStatus status = Begin(kName, table, community != nullptr, &data);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  QelOpContext c;
+  QelIpmiStatus status = QelOpEnter(kName, table, community != nullptr, &c, QelOpTrace::kBanner);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   uint8_t field[kPetCommunityBytes] = {};
-  if ((status = getLanCfgParam(data, kLanParamCommunity, 0, 0, uint8_t(kPetCommunityBytes), field, true)) !=
+  if ((status = getLanCfgParam(c.data, kLanParamCommunity, 0, 0, uint8_t(kPetCommunityBytes), field, true)) !=
       QELIPMI_SUCCESS)
-    return Done(kName, status);
+    return QelOpReturn(kName, status);
   std::memcpy(community, field, kPetCommunityBytes);
   community[kPetCommunityBytes] = '\0';
   return QELIPMI_SUCCESS;
@@ -252,39 +234,33 @@ QelIpmiStatus getLanPetCommunityName(QelIpmi* table, char* community) {
 
 QelIpmiStatus setPetAlertDest(QelIpmi* table, uint8_t destination, const uint8_t* address) {
   constexpr const char* kName = "setPetAlertDest";
-  QelIpmiPrivateData* data = nullptr;
-  QelIpmiStatus status = Begin(kName, table, address != nullptr && ValidDestination(destination), &data);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  QelOpContext c;
   uint8_t dest[kDestBytes] = {};
-  if ((status = getLanCfgParam(data, kLanParamAlertDest, destination, 0, kDestBytes, dest)) != QELIPMI_SUCCESS)
-    return Done(kName, status);
+  const QelIpmiStatus status = ReadDestination(kName, table, destination, address != nullptr, dest, &c);
+  if (status != QELIPMI_SUCCESS) return status;
   dest[0] = destination;
   std::memcpy(dest + 3, address, 4);
-  return Done(kName, setLanCfgParam(data, kLanParamAlertDest, kDestBytes, dest));
+  return QelOpReturn(kName, setLanCfgParam(c.data, kLanParamAlertDest, kDestBytes, dest));
 }
 
 QelIpmiStatus getPetAlertDest(QelIpmi* table, uint8_t destination, uint8_t* address) {
-  constexpr const char* kName = "getPetAlertDest";
-  QelIpmiPrivateData* data = nullptr;
-  QelIpmiStatus status = Begin(kName, table, address != nullptr && ValidDestination(destination), &data);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  QelOpContext c;
   uint8_t dest[kDestBytes] = {};
-  if ((status = getLanCfgParam(data, kLanParamAlertDest, destination, 0, kDestBytes, dest)) != QELIPMI_SUCCESS)
-    return Done(kName, status);
-  std::memcpy(address, dest + 3, 4);
-  return QELIPMI_SUCCESS;
+  const QelIpmiStatus status = ReadDestination("getPetAlertDest", table, destination, address != nullptr, dest, &c);
+  if (status == QELIPMI_SUCCESS) std::memcpy(address, dest + 3, 4);
+  return status;
 }
 
 QelIpmiStatus getPetIpv6AlertDest(QelIpmi* table, uint8_t destination, char* text) {
   constexpr const char* kName = "getPetIpv6AlertDest";
-  QelIpmiPrivateData* data = nullptr;
-  QelIpmiStatus status = Begin(kName, table, text != nullptr, &data);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  QelOpContext c;
+  QelIpmiStatus status = QelOpEnter(kName, table, text != nullptr, &c, QelOpTrace::kBanner);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   std::unique_ptr<char[]> work(new (std::nothrow) char[256]());
-  if (!work) return Done(kName, QELIPMI_NO_MEMORY);
+  if (!work) return QelOpReturn(kName, QELIPMI_NO_MEMORY);
   uint8_t answer[kIpv6BlockAnswerMax] = {};
-  if ((status = GetSysInfoBlock(data, 0, destination, kIpv6BlockAnswerMax, answer)) != QELIPMI_SUCCESS)
-    return Done(kName, status);
+  if ((status = GetSysInfoBlock(c.data, 0, destination, kIpv6BlockAnswerMax, answer)) != QELIPMI_SUCCESS)
+    return QelOpReturn(kName, status);
   // A length byte below 3 holds no characters.
   size_t remaining = answer[4] > 3 ? size_t(answer[4] - 3) : 0;
   remaining = std::min(remaining, kPetIpv6TextMax);
@@ -293,8 +269,8 @@ QelIpmiStatus getPetIpv6AlertDest(QelIpmi* table, uint8_t destination, char* tex
   remaining -= length;
   for (uint8_t block = 1; remaining > 0; ++block) {
     const size_t size = std::min(remaining, kPetIpv6BlockChars);
-    if ((status = GetSysInfoBlock(data, block, destination, uint8_t(size + 3), answer)) != QELIPMI_SUCCESS)
-      return Done(kName, status);
+    if ((status = GetSysInfoBlock(c.data, block, destination, uint8_t(size + 3), answer)) != QELIPMI_SUCCESS)
+      return QelOpReturn(kName, status);
     std::memcpy(work.get() + length, answer + 3, size);
     length += size;
     remaining -= size;
@@ -305,21 +281,23 @@ QelIpmiStatus getPetIpv6AlertDest(QelIpmi* table, uint8_t destination, char* tex
 
 QelIpmiStatus setPetIpv6AlertDest(QelIpmi* table, uint8_t destination, const char* text) {
   constexpr const char* kName = "setPetIpv6AlertDest";
-  QelIpmiPrivateData* data = nullptr;
+  QelOpContext c;
   const size_t total = text == nullptr ? 0 : ::strnlen(text, 256);
-  QelIpmiStatus status = Begin(kName, table, text != nullptr && total <= kPetIpv6TextMax, &data);
-  if (status != QELIPMI_SUCCESS) return Done(kName, status);
+  QelIpmiStatus status = QelOpEnter(kName, table, text != nullptr && total <= kPetIpv6TextMax, &c, QelOpTrace::kBanner);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   uint8_t block[7 + kPetIpv6BlockChars] = {0, destination, 0, uint8_t(total + 3), 0, 0, 0};
   size_t size = std::min(total, kPetIpv6FirstChars);
   std::memcpy(block + 7, text, size);
-  if ((status = SetSysInfoBlock(data, block, uint8_t(7 + size))) != QELIPMI_SUCCESS) return Done(kName, status);
+  if ((status = SetSysInfoBlock(c.data, block, uint8_t(7 + size))) != QELIPMI_SUCCESS)
+    return QelOpReturn(kName, status);
   size_t done = size;
   for (uint8_t number = 1; done < total; ++number) {
     size = std::min(total - done, kPetIpv6BlockChars);
     block[0] = number;
     block[1] = destination;
     std::memcpy(block + 2, text + done, size);
-    if ((status = SetSysInfoBlock(data, block, uint8_t(2 + size))) != QELIPMI_SUCCESS) return Done(kName, status);
+    if ((status = SetSysInfoBlock(c.data, block, uint8_t(2 + size))) != QELIPMI_SUCCESS)
+      return QelOpReturn(kName, status);
     done += size;
   }
   return QELIPMI_SUCCESS;

@@ -59,11 +59,6 @@ constexpr bool FieldFits(const Field& f) {
   return uint32_t(f.offset + f.width + 3) <= kShapes[size_t(f.shape)].answerLength && (f.width == 1 || !f.bit0);
 }
 
-QelIpmiStatus Traced(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 // One request of the shape; the answer from the network-function byte on.
 bool Request(QelIpmi* table, Shape shape, uint8_t instance, std::vector<uint8_t>* answer) {
   const ShapeRow& row = kShapes[size_t(shape)];
@@ -87,8 +82,8 @@ uint32_t Take(const std::vector<uint8_t>& answer, const Field& f) {
 QelIpmiStatus Read(QelIpmi* table, const char* name, const Field& f, uint8_t instance, const void* out,
                    uint32_t* value, bool* found) {
   *found = false;
-  if (table == nullptr || out == nullptr) return Traced(name, QELIPMI_INVALID_PARAM);
-  if (QelIpmiStatus ready = QelExtCheckReady(table); ready != QELIPMI_SUCCESS) return Traced(name, ready);
+  if (table == nullptr || out == nullptr) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
+  if (QelIpmiStatus ready = QelExtCheckReady(table); ready != QELIPMI_SUCCESS) return QelOpReturn(name, ready);
   std::vector<uint8_t> answer;
   const int attempts = f.policy == Policy::kOne ? 1 : kRepeatAttempts;
   for (int i = 0; i < attempts && !*found; ++i) {
@@ -101,7 +96,7 @@ QelIpmiStatus Read(QelIpmi* table, const char* name, const Field& f, uint8_t ins
   }
   if (f.shape == Shape::kSupply && f.policy == Policy::kOne)
     QEL_TRACE_ERROR("%s: IPMI command failed for power supply %u\n", name, unsigned(instance));
-  return Traced(name, f.miss == Miss::kFail ? QELIPMI_INIT_FAILED : QELIPMI_SUCCESS);
+  return QelOpReturn(name, f.miss == Miss::kFail ? QELIPMI_INIT_FAILED : QELIPMI_SUCCESS);
 }
 
 template <typename T>
@@ -119,13 +114,13 @@ QelIpmiStatus Write(QelIpmi* table, const char* name, uint8_t netFn, uint8_t com
                     uint32_t answerLength) {
   std::vector<uint8_t> answer;
   if (QuibSendRaw(QelIpmiQuib(table), netFn, command, data, answerLength, &answer) != QELIPMI_SUCCESS)
-    return Traced(name, QELIPMI_INIT_FAILED);
+    return QelOpReturn(name, QELIPMI_INIT_FAILED);
   return QELIPMI_SUCCESS;
 }
 
 QelIpmiStatus Frame(QelIpmi* table, const char* name, const void* value) {
-  if (table == nullptr || value == nullptr) return Traced(name, QELIPMI_INVALID_PARAM);
-  return Traced(name, QelExtCheckReady(table));
+  if (table == nullptr || value == nullptr) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
+  return QelOpReturn(name, QelExtCheckReady(table));
 }
 
 // Clear codes: 1 the cumulative reading, 2 the peak readings, 3 everything.
@@ -137,7 +132,7 @@ QelIpmiStatus Clear(QelIpmi* table, const char* name, const uint8_t* value, uint
     std::vector<uint8_t> answer;
     if (QuibSendRaw(QelIpmiQuib(table), 0x30, 0x9D, data, 4, &answer) == QELIPMI_SUCCESS) return QELIPMI_SUCCESS;
   }
-  return Traced(name, QELIPMI_INIT_FAILED);
+  return QelOpReturn(name, QELIPMI_INIT_FAILED);
 }
 
 #define POWER_FIELD(name, T, shape, offset, width, bit0, policy, miss)                        \
@@ -200,7 +195,7 @@ QelIpmiStatus getQelPowerGroupEnabled(QelIpmi* table, uint8_t* out) {
   const std::array<uint8_t, 2> data = {0x01, 0xFF};
   std::vector<uint8_t> answer;
   if (QuibSendRaw(QelIpmiQuib(table), 0x30, 0xBA, data, 4, &answer) != QELIPMI_SUCCESS)
-    return Traced(kName, QELIPMI_INIT_FAILED);
+    return QelOpReturn(kName, QELIPMI_INIT_FAILED);
   *out = answer[QuibRawAnswerByte(1)] & 1u;
   return QELIPMI_SUCCESS;
 }
@@ -242,8 +237,8 @@ QelIpmiStatus setQelPciePowerAllocation(QelIpmi* table, const uint16_t* value) {
 
 QelIpmiStatus getQelPowerSupplyFwVer(QelIpmi* table, uint8_t instance, char* out) {
   static constexpr const char* kName = "getQelPowerSupplyFwVer";
-  if (table == nullptr || out == nullptr) return Traced(kName, QELIPMI_INVALID_PARAM);
-  if (QelIpmiStatus ready = QelExtCheckReady(table); ready != QELIPMI_SUCCESS) return Traced(kName, ready);
+  if (table == nullptr || out == nullptr) return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
+  if (QelIpmiStatus ready = QelExtCheckReady(table); ready != QELIPMI_SUCCESS) return QelOpReturn(kName, ready);
   std::vector<uint8_t> answer;
   if (!Request(table, Shape::kSupply, instance, &answer)) {
     QEL_TRACE_ERROR("%s: IPMI command failed for power supply %u\n", kName, unsigned(instance));

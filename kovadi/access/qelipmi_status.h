@@ -41,3 +41,9 @@ const char* getIpmiCompletionCodeText(unsigned int code);
 #define QELEXT_TRACE_RETURN(name, status)                                                          \
   QEL_TRACE_ERROR("\nQelExt::%s return code: %u -- %s\n\n", name, unsigned(status), \
                   getQelIpmiStatusText(int(status)))
+
+// The operation's result, traced with its text when it is a failure.
+inline QelIpmiStatus QelOpReturn(const char* name, QelIpmiStatus status) {
+  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
+  return status;
+}

@@ -10,11 +10,6 @@
 
 namespace {
 
-QelIpmiStatus Traced(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 bool IndexAllowed(const QelGroupSpec& spec, uint8_t index) {
   if (spec.minIndex == 0 && spec.maxIndex == 0) return index == 0;
   return index >= spec.minIndex && index <= spec.maxIndex;
@@ -30,9 +25,9 @@ QelIpmiStatus QelGroupRead(const QelGroupSpec& spec, QelIpmi* table, uint8_t ind
                            uint8_t* out) {
   QelGroupTraceEntry(spec.getName);
   if (table == nullptr || table->pPrivateData == nullptr || out == nullptr || !IndexAllowed(spec, index))
-    return Traced(spec.getName, QELIPMI_INVALID_PARAM);
+    return QelOpReturn(spec.getName, QELIPMI_INVALID_PARAM);
   const QelIpmiStatus ready = QelExtCheckReady(table);
-  if (ready != QELIPMI_SUCCESS) return Traced(spec.getName, ready);
+  if (ready != QELIPMI_SUCCESS) return QelOpReturn(spec.getName, ready);
   if (*cache.valid == 0) {
     std::memset(cache.record, 0, spec.size);
     std::vector<uint8_t> wire(spec.size, 0);
@@ -48,7 +43,7 @@ QelIpmiStatus QelGroupRead(const QelGroupSpec& spec, QelIpmi* table, uint8_t ind
     }
     if (status != QELIPMI_SUCCESS) {
       std::memset(cache.record, 0, spec.size);
-      return Traced(spec.getName, status);
+      return QelOpReturn(spec.getName, status);
     }
     *cache.valid = 1;
   }
@@ -60,9 +55,9 @@ QelIpmiStatus QelGroupWrite(const QelGroupSpec& spec, QelIpmi* table, uint8_t in
                             const uint8_t* record, QelGroupCache cache) {
   QelGroupTraceEntry(spec.setName);
   if (table == nullptr || table->pPrivateData == nullptr || record == nullptr || !IndexAllowed(spec, index))
-    return Traced(spec.setName, QELIPMI_INVALID_PARAM);
+    return QelOpReturn(spec.setName, QELIPMI_INVALID_PARAM);
   const QelIpmiStatus ready = QelExtCheckReady(table);
-  if (ready != QELIPMI_SUCCESS) return Traced(spec.setName, ready);
+  if (ready != QELIPMI_SUCCESS) return QelOpReturn(spec.setName, ready);
   QelIpmiStatus status;
   if (spec.fields.empty()) {
     status = setQelExtCfgParam(table->pPrivateData, spec.token, index, 1, mask, spec.size, record);
@@ -73,7 +68,7 @@ QelIpmiStatus QelGroupWrite(const QelGroupSpec& spec, QelIpmi* table, uint8_t in
     if (status == QELIPMI_SUCCESS)
       status = setQelExtCfgParam(table->pPrivateData, spec.token, index, 1, mask, uint16_t(wire.size()), wire.data());
   }
-  if (status != QELIPMI_SUCCESS) return Traced(spec.setName, status);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(spec.setName, status);
   *cache.valid = 0;
   return QELIPMI_SUCCESS;
 }

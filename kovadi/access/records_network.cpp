@@ -115,11 +115,6 @@ struct Cache {
   uint8_t* record;
 };
 
-QelIpmiStatus Traced(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 bool IndexOk(const Group& g, uint8_t index) { return g.indexes == 0 ? index == 0 : index >= 1 && index <= g.indexes; }
 
 // Zeroes the bytes of token 32 that a read skips.
@@ -132,9 +127,9 @@ void ClearSkipped(const Group& g, uint8_t* record) {
 template <typename Pick>
 QelIpmiStatus Read(const Group& g, QelIpmi* table, uint8_t index, uint8_t* out, Pick pick) {
   if (table == nullptr || out == nullptr || table->pPrivateData == nullptr || !IndexOk(g, index))
-    return Traced(g.getName, QELIPMI_INVALID_PARAM);
+    return QelOpReturn(g.getName, QELIPMI_INVALID_PARAM);
   const QelIpmiStatus ready = QelExtCheckReady(table);
-  if (ready != QELIPMI_SUCCESS) return Traced(g.getName, ready);
+  if (ready != QELIPMI_SUCCESS) return QelOpReturn(g.getName, ready);
   QelIpmiPrivateData* data = table->pPrivateData;
   const Cache cache = pick(data->networkCaches, index);
   if (*cache.valid == 0) {
@@ -151,7 +146,7 @@ QelIpmiStatus Read(const Group& g, QelIpmi* table, uint8_t index, uint8_t* out, 
     }
     if (status != QELIPMI_SUCCESS) {
       std::memset(cache.record, 0, g.size);
-      return Traced(g.getName, status);
+      return QelOpReturn(g.getName, status);
     }
     *cache.valid = 1;
   }
@@ -162,9 +157,9 @@ QelIpmiStatus Read(const Group& g, QelIpmi* table, uint8_t index, uint8_t* out, 
 template <typename Pick>
 QelIpmiStatus Write(const Group& g, QelIpmi* table, uint8_t index, uint16_t mask, const uint8_t* record, Pick pick) {
   if (table == nullptr || record == nullptr || table->pPrivateData == nullptr || !IndexOk(g, index))
-    return Traced(g.setName, QELIPMI_INVALID_PARAM);
+    return QelOpReturn(g.setName, QELIPMI_INVALID_PARAM);
   const QelIpmiStatus ready = QelExtCheckReady(table);
-  if (ready != QELIPMI_SUCCESS) return Traced(g.setName, ready);
+  if (ready != QELIPMI_SUCCESS) return QelOpReturn(g.setName, ready);
   QelIpmiPrivateData* data = table->pPrivateData;
   QelIpmiStatus status;
   if (g.fields.empty()) {
@@ -177,7 +172,7 @@ QelIpmiStatus Write(const Group& g, QelIpmi* table, uint8_t index, uint16_t mask
     if (status == QELIPMI_SUCCESS)
       status = setQelExtCfgParam(data, g.token, index, 1, mask, uint16_t(wire.size()), wire.data());
   }
-  if (status != QELIPMI_SUCCESS) return Traced(g.setName, status);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(g.setName, status);
   *pick(data->networkCaches, index).valid = 0;
   return QELIPMI_SUCCESS;
 }
@@ -253,11 +248,11 @@ QelIpmiStatus setQelIkeGroup(QelIpmi* table, uint8_t index, uint16_t mask, const
 
 QelIpmiStatus getQelInitStatus(QelIpmi* table, uint32_t* status) {
   if (table == nullptr || status == nullptr || table->pPrivateData == nullptr)
-    return Traced("getQelInitStatus", QELIPMI_INVALID_PARAM);
+    return QelOpReturn("getQelInitStatus", QELIPMI_INVALID_PARAM);
   uint8_t byte = 0;
   uint16_t length = 0;
   const QelIpmiStatus read = getQelExtCfgParam(table->pPrivateData, 26, 0, 1, &length, &byte);
-  if (read != QELIPMI_SUCCESS) return Traced("getQelInitStatus", read);
+  if (read != QELIPMI_SUCCESS) return QelOpReturn("getQelInitStatus", read);
   *status = byte;
   return QELIPMI_SUCCESS;
 }

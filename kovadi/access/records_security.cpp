@@ -56,38 +56,33 @@ QelGroupCache OobSlot(QelIpmi* table) {
   return c == nullptr ? QelGroupCache{&g_none, nullptr} : QelGroupCache{&c->oobValid, c->oob.bytes};
 }
 
-QelIpmiStatus Traced(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 }  // namespace
 
 QelIpmiStatus getQelUserPriv(QelIpmi* table, uint8_t user, uint32_t* privilege) {
   constexpr const char* kName = "getQelUserPriv";
   QelGroupTraceEntry(kName);
   if (table == nullptr || table->pPrivateData == nullptr || privilege == nullptr || user > s::kMaxUser)
-    return Traced(kName, QELIPMI_INVALID_PARAM);
+    return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
   QelIpmiStatus status = QelExtCheckReady(table);
-  if (status != QELIPMI_SUCCESS) return Traced(kName, status);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   uint8_t word[4] = {};
   uint16_t length = 0;
   status = getQelExtCfgParam(table->pPrivateData, kTokenUserPriv, user, sizeof word, &length, word);
   if (status == QELIPMI_SUCCESS && length < sizeof word) status = QELIPMI_BAD_DATA_FORMAT;
   if (status == QELIPMI_SUCCESS) *privilege = qel::GetLe32(word);
-  return Traced(kName, status);
+  return QelOpReturn(kName, status);
 }
 
 QelIpmiStatus setQelUserPriv(QelIpmi* table, uint8_t user, uint32_t privilege) {
   constexpr const char* kName = "setQelUserPriv";
   QelGroupTraceEntry(kName);
   if (table == nullptr || table->pPrivateData == nullptr || user > s::kMaxUser)
-    return Traced(kName, QELIPMI_INVALID_PARAM);
+    return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
   QelIpmiStatus status = QelExtCheckReady(table);
-  if (status != QELIPMI_SUCCESS) return Traced(kName, status);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   uint8_t word[4];
   qel::PutLe32(word, privilege);
-  return Traced(kName, setQelExtCfgParam(table->pPrivateData, kTokenUserPriv, user, 1, 0x1, sizeof word, word));
+  return QelOpReturn(kName, setQelExtCfgParam(table->pPrivateData, kTokenUserPriv, user, 1, 0x1, sizeof word, word));
 }
 
 QelIpmiStatus getQelEmailAlertCfg(QelIpmi* table, uint8_t index, QelEmailAlertCfg* record) {

@@ -108,11 +108,6 @@ constexpr std::array<size_t, kQelServiceGroups> kCacheOffset = CacheOffsets();
 uint8_t* CacheOf(QelIpmiPrivateData* data, G id) { return data->serviceCaches.records + kCacheOffset[size_t(id)]; }
 uint8_t& ValidOf(QelIpmiPrivateData* data, G id) { return data->serviceCaches.valid[size_t(id)]; }
 
-QelIpmiStatus Traced(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 enum class Readiness { kRequired, kProbeOnly };
 
 QelIpmiStatus Ready(QelIpmi* table, Readiness readiness) {
@@ -122,9 +117,10 @@ QelIpmiStatus Ready(QelIpmi* table, Readiness readiness) {
 }
 
 QelIpmiStatus GroupRead(const char* name, QelIpmi* table, G id, void* record, Readiness readiness = Readiness::kRequired) {
-  if (table == nullptr || record == nullptr || table->pPrivateData == nullptr) return Traced(name, QELIPMI_INVALID_PARAM);
+  if (table == nullptr || record == nullptr || table->pPrivateData == nullptr)
+    return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   const QelIpmiStatus ready = Ready(table, readiness);
-  if (ready != QELIPMI_SUCCESS) return Traced(name, ready);
+  if (ready != QELIPMI_SUCCESS) return QelOpReturn(name, ready);
   QelIpmiPrivateData* data = table->pPrivateData;
   const GroupRow& group = kGroups[size_t(id)];
   uint8_t* cache = CacheOf(data, id);
@@ -135,7 +131,7 @@ QelIpmiStatus GroupRead(const char* name, QelIpmi* table, G id, void* record, Re
       const QelIpmiStatus status = getQelExtCfgParam(data, group.token, 0, group.size, &length, cache);
       if (status != QELIPMI_SUCCESS) {
         std::memset(cache, 0, group.size);
-        return Traced(name, status);
+        return QelOpReturn(name, status);
       }
     } else {
       std::vector<uint8_t> wire(group.size, 0);
@@ -143,7 +139,7 @@ QelIpmiStatus GroupRead(const char* name, QelIpmi* table, G id, void* record, Re
       if (status == QELIPMI_SUCCESS) status = QelUnpackRecord(group.packed, {wire.data(), length}, cache);
       if (status != QELIPMI_SUCCESS) {
         std::memset(cache, 0, group.size);
-        return Traced(name, status);
+        return QelOpReturn(name, status);
       }
     }
     ValidOf(data, id) = 1;
@@ -153,9 +149,10 @@ QelIpmiStatus GroupRead(const char* name, QelIpmi* table, G id, void* record, Re
 }
 
 QelIpmiStatus GroupWrite(const char* name, QelIpmi* table, G id, uint16_t mask, const uint8_t* record) {
-  if (table == nullptr || record == nullptr || table->pPrivateData == nullptr) return Traced(name, QELIPMI_INVALID_PARAM);
+  if (table == nullptr || record == nullptr || table->pPrivateData == nullptr)
+    return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   const QelIpmiStatus ready = QelExtCheckReady(table);
-  if (ready != QELIPMI_SUCCESS) return Traced(name, ready);
+  if (ready != QELIPMI_SUCCESS) return QelOpReturn(name, ready);
   QelIpmiPrivateData* data = table->pPrivateData;
   const GroupRow& group = kGroups[size_t(id)];
   QelIpmiStatus status;
@@ -167,7 +164,7 @@ QelIpmiStatus GroupWrite(const char* name, QelIpmi* table, G id, uint16_t mask, 
     status = QelPackRecord(group.packed, record, mask, &wire);
     if (status == QELIPMI_SUCCESS) status = setQelExtCfgParam(data, group.token, 0, 1, mask, uint16_t(wire.size()), wire.data());
   }
-  if (status != QELIPMI_SUCCESS) return Traced(name, status);
+  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
   ValidOf(data, id) = 0;
   return QELIPMI_SUCCESS;
 }

@@ -22,12 +22,6 @@ struct RateRow {
 };
 constexpr RateRow kRates[] = {{9600, 6}, {19200, 7}, {38400, 8}, {57600, 9}, {115200, 10}};
 
-// Entry trace, table check and the serial channel.
-QelIpmiStatus Frame(const char* name, QelIpmi* table, const void* out, QelOpContext* c, uint8_t* channel) {
-  if (!QelOpBegin(name, table, c) || out == nullptr) return QELIPMI_INVALID_PARAM;
-  return getSerialChanNumb(c->data, channel);
-}
-
 // A terminal-mode flag: written twice, with the write mark set, then clear.
 QelIpmiStatus SetTerminalFlag(const char* name, QelIpmi* table, uint8_t bits, uint8_t onValue, uint32_t state) {
   return QelParamChange(QelParamFamily::kSerial, name, table, kParamTerminal, 2,
@@ -162,14 +156,10 @@ QelIpmiStatus getSerialNewLineSeq(QelIpmi* table, uint32_t* out) {
 QelIpmiStatus setSerialChanPrivLimit(QelIpmi* table, uint32_t privilege) {
   constexpr const char* kName = "setSerialChanPrivLimit";
   // 0 and values beyond the 4-bit field (which would select a store) are refused.
-  if (privilege == 0 || privilege > 0x0F) {
-    QEL_TRACE_DEBUG("\nQelIpmi::%s\n\n", kName);
-    return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
-  }
+  if (privilege == 0 || privilege > 0x0F) return QelOpRefuse(kName);
   QelOpContext c;
   uint8_t channel = 0;
-  const int dummy = 0;
-  QelIpmiStatus status = Frame(kName, table, &dummy, &c, &channel);
+  QelIpmiStatus status = QelOpEnterChannel(kName, table, true, getSerialChanNumb, &c, &channel);
   if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   uint8_t access = 0;
   {
@@ -195,7 +185,7 @@ QelIpmiStatus getSerialChanPrivLimit(QelIpmi* table, uint32_t* out) {
   constexpr const char* kName = "getSerialChanPrivLimit";
   QelOpContext c;
   uint8_t channel = 0;
-  QelIpmiStatus status = Frame(kName, table, out, &c, &channel);
+  QelIpmiStatus status = QelOpEnterChannel(kName, table, out != nullptr, getSerialChanNumb, &c, &channel);
   if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   QuibAnswer answer;
   status = QuibTypedGet(

@@ -13,18 +13,10 @@ constexpr uint8_t kParamTiming = 3;
 constexpr uint8_t kParamRate = 5;
 constexpr uint8_t kParamVolatileRate = 6;
 
-QelIpmiStatus Frame(const char* name, QelIpmi* table, const void* out, QelOpContext* c, uint8_t* channel) {
-  if (!QelOpBegin(name, table, c) || out == nullptr) return QELIPMI_INVALID_PARAM;
-  return getLanChanNumb(c->data, channel);
-}
-
 // Interval and threshold are one byte each, 1 to 255: 0 and larger values
 // (which would be cut to their low byte) are refused before any request.
 QelIpmiStatus SetTimingByte(const char* name, QelIpmi* table, size_t byte, uint32_t value) {
-  if (value == 0 || value > 0xFF) {
-    QEL_TRACE_DEBUG("\nQelIpmi::%s\n\n", name);
-    return QelOpReturn(name, QELIPMI_INVALID_PARAM);
-  }
+  if (value == 0 || value > 0xFF) return QelOpRefuse(name);
   return QelParamChange(QelParamFamily::kSol, name, table, kParamTiming, 2, [&](const QelOpContext&, uint8_t, uint8_t* b) {
     b[byte] = uint8_t(value);
     return QELIPMI_SUCCESS;
@@ -83,14 +75,10 @@ QelIpmiStatus getSolMinReqPriv(QelIpmi* table, uint32_t* out) {
 QelIpmiStatus setSolBaudRate(QelIpmi* table, uint32_t rate) {
   constexpr const char* kName = "setSolBaudRate";
   const uint8_t code = QelBitRateCode(rate);
-  if (rate != 0 && code == 0) {
-    QEL_TRACE_DEBUG("\nQelIpmi::%s\n\n", kName);
-    return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
-  }
+  if (rate != 0 && code == 0) return QelOpRefuse(kName);
   QelOpContext c;
   uint8_t channel = 0;
-  const int dummy = 0;
-  QelIpmiStatus status = Frame(kName, table, &dummy, &c, &channel);
+  QelIpmiStatus status = QelOpEnterChannel(kName, table, true, getLanChanNumb, &c, &channel);
   if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   status = QelSetParam(c, QelParamFamily::kSol, channel, kParamRate, 1, &code);
   if (status == QELIPMI_SUCCESS) status = QelSetParam(c, QelParamFamily::kSol, channel, kParamVolatileRate, 1, &code);

@@ -27,11 +27,6 @@ struct Cache {
 };
 Cache g_cache;
 
-QelIpmiStatus Fail(const char* name, QelIpmiStatus status) {
-  if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);
-  return status;
-}
-
 bool Unpack(const std::vector<uint8_t>& wire, uint16_t length, QelPKSSH* record) {
   *record = QelPKSSH{};
   if (length < 1) return false;
@@ -57,7 +52,7 @@ bool ValidArgs(QelIpmi* table, uint8_t user, const void* record, const uint32_t*
 }  // namespace
 
 QelIpmiStatus getQelPKSSH(QelIpmi* table, uint8_t user, QelPKSSH* record, uint32_t* keyStatus) {
-  if (!ValidArgs(table, user, record, keyStatus)) return Fail("getQelPKSSH", QELIPMI_INVALID_PARAM);
+  if (!ValidArgs(table, user, record, keyStatus)) return QelOpReturn("getQelPKSSH", QELIPMI_INVALID_PARAM);
   QelIpmiPrivateData* data = table->pPrivateData;
   QelIpmiStatus status = QelExtCheckReady(table);
   if (status == QELIPMI_SUCCESS && !(g_cache.valid && g_cache.table == table && g_cache.user == user)) {
@@ -82,11 +77,11 @@ QelIpmiStatus getQelPKSSH(QelIpmi* table, uint8_t user, QelPKSSH* record, uint32
   }
   if (status == QELIPMI_SUCCESS) *record = g_cache.record;
   *keyStatus = data->lastExtCfgCode;
-  return Fail("getQelPKSSH", status);
+  return QelOpReturn("getQelPKSSH", status);
 }
 
 QelIpmiStatus setQelPKSSH(QelIpmi* table, uint8_t user, uint16_t mask, const QelPKSSH* record, uint32_t* keyStatus) {
-  if (!ValidArgs(table, user, record, keyStatus)) return Fail("setQelPKSSH", QELIPMI_INVALID_PARAM);
+  if (!ValidArgs(table, user, record, keyStatus)) return QelOpReturn("setQelPKSSH", QELIPMI_INVALID_PARAM);
   QelIpmiPrivateData* data = table->pPrivateData;
   QelIpmiStatus status = QelExtCheckReady(table);
   std::vector<uint8_t> wire;
@@ -105,5 +100,5 @@ QelIpmiStatus setQelPKSSH(QelIpmi* table, uint8_t user, uint16_t mask, const Qel
     if (status == QELIPMI_SUCCESS) g_cache.valid = false;
   }
   *keyStatus = data->lastExtCfgCode;
-  return Fail("setQelPKSSH", status);
+  return QelOpReturn("setQelPKSSH", status);
 }

@@ -4,6 +4,7 @@
 #include "access/users.h"
 
 #include <cstring>
+#include <optional>
 
 #include "access/identity.h"
 #include "access/ipmi_ops.h"
@@ -31,8 +32,6 @@ constexpr uint8_t kSolPayload = 0x02;
 constexpr size_t kSessionBytes = 3;
 constexpr uint8_t kSessionCountBits = 0x3F;
 
-using ChannelOf = QelIpmiStatus (*)(QelIpmiPrivateData*, uint8_t*);
-
 QelIpmiStatus GetAccess(const QelOpContext& c, uint8_t channel, uint8_t userId, uint8_t out[kAccessBytes]) {
   QuibAnswer answer;
   const QelIpmiStatus status = QuibTypedGet(
@@ -56,17 +55,22 @@ QelIpmiStatus SetUserPassword(const QelOpContext& c, uint8_t idByte, uint8_t ope
       [&] { return c.quib->ZQHIPMSetUserPassword(0, idByte, operation, length, field, kQuibTimeout); }, lastStatus);
 }
 
-// The limit of one channel's user access.
-QelIpmiStatus GetPrivilege(const char* name, QelIpmi* table, uint8_t userId, uint32_t* out, ChannelOf channelOf) {
-  QelOpContext c;
-  if (!QelOpBegin(name, table, &c) || out == nullptr) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
-  uint8_t channel = 0;
-  QelIpmiStatus status = channelOf(c.data, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(name, status);
-  uint8_t access[kAccessBytes] = {};
-  status = GetAccess(c, channel, userId, access);
-  if (status == QELIPMI_SUCCESS) *out = access[kAccessLimitsByte] & kPrivilegeBits;
+// Entry, the channel from `channelOf` and the user's access on it.
+QelIpmiStatus ReadAccess(const char* name, QelIpmi* table, bool argumentsOk, QelChannelOf channelOf, uint8_t userId,
+                         QelOpContext* c, uint8_t* channel, uint8_t access[kAccessBytes]) {
+  QelIpmiStatus status = QelOpEnterChannel(name, table, argumentsOk, channelOf, c, channel);
+  if (status == QELIPMI_SUCCESS) status = GetAccess(*c, *channel, userId, access);
   return QelOpReturn(name, status);
+}
+
+// The limit of one channel's user access.
+QelIpmiStatus GetPrivilege(const char* name, QelIpmi* table, uint8_t userId, uint32_t* out, QelChannelOf channelOf) {
+  QelOpContext c;
+  uint8_t channel = 0;
+  uint8_t access[kAccessBytes] = {};
+  const QelIpmiStatus status = ReadAccess(name, table, out != nullptr, channelOf, userId, &c, &channel, access);
+  if (status == QELIPMI_SUCCESS) *out = access[kAccessLimitsByte] & kPrivilegeBits;
+  return status;
 }
 
 // The enable verdict of one channel's answer.
@@ -88,6 +92,22 @@ QelIpmiStatus SessionCount(const char* name, QelIpmi* table, uint32_t* out, size
   return QelOpReturn(name, status);
 }
 
+// Rewrites the user's LAN channel access: the callback and link-authentication
+// flags stay as read, IPMI messaging is `messaging`, the privilege limit is
+// `limit` or, without one, the limit read.
+QelIpmiStatus WriteLanAccess(const char* name, QelIpmi* table, uint8_t userId, bool messaging,
+                             std::optional<uint8_t> limit) {
+  QelOpContext c;
+  uint8_t channel = 0;
+  uint8_t access[kAccessBytes] = {};
+  const QelIpmiStatus status = ReadAccess(name, table, true, getLanChanNumb, userId, &c, &channel, access);
+  if (status != QELIPMI_SUCCESS) return status;
+  const uint8_t byte1 = uint8_t(kChangeFlags | (access[kAccessLimitsByte] & kCallbackAndLink) |
+                                (messaging ? kMessaging : 0) | (channel & 0x0F));
+  const uint8_t kept = uint8_t(access[kAccessLimitsByte] & kPrivilegeBits);
+  return QelOpReturn(name, SetAccess(c, byte1, userId, limit.value_or(kept)));
+}
+
 // A zeroed field holding the first bytes of `text`, up to its NUL.
 template <size_t N>
 void FillField(uint8_t (&field)[N], const char* text) {
@@ -107,45 +127,20 @@ QelIpmiStatus getNumbActiveSessions(QelIpmi* table, uint32_t* out) {
 QelIpmiStatus getUserIpmiLanState(QelIpmi* table, uint8_t userId, uint32_t* out) {
   constexpr const char* kName = "getUserIpmiLanState";
   QelOpContext c;
-  if (!QelOpBegin(kName, table, &c) || out == nullptr) return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
   uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(c.data, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   uint8_t access[kAccessBytes] = {};
-  status = GetAccess(c, channel, userId, access);
+  const QelIpmiStatus status = ReadAccess(kName, table, out != nullptr, getLanChanNumb, userId, &c, &channel, access);
   if (status == QELIPMI_SUCCESS) *out = (access[kAccessLimitsByte] & kMessaging) != 0 ? 1 : 0;
-  return QelOpReturn(kName, status);
+  return status;
 }
 
-// Keeps the privilege limit and the callback and link-authentication flags as read.
 QelIpmiStatus setUserIpmiLanState(QelIpmi* table, uint8_t userId, uint32_t state) {
-  constexpr const char* kName = "setUserIpmiLanState";
-  QelOpContext c;
-  if (!QelOpBegin(kName, table, &c)) return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
-  uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(c.data, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
-  uint8_t access[kAccessBytes] = {};
-  if ((status = GetAccess(c, channel, userId, access)) != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
-  const uint8_t byte1 = uint8_t(kChangeFlags | (access[kAccessLimitsByte] & kCallbackAndLink) |
-                                (state == 1 ? kMessaging : 0) | (channel & 0x0F));
-  return QelOpReturn(kName, SetAccess(c, byte1, userId, access[kAccessLimitsByte] & kPrivilegeBits));
+  return WriteLanAccess("setUserIpmiLanState", table, userId, state == 1, std::nullopt);
 }
 
-// Enables IPMI messaging on the LAN channel with the new limit; the callback
-// and link-authentication flags stay as read.
+// Enables IPMI messaging on the LAN channel with the new limit.
 QelIpmiStatus setUserIpmiLanPriv(QelIpmi* table, uint8_t userId, uint32_t privilege) {
-  constexpr const char* kName = "setUserIpmiLanPriv";
-  QelOpContext c;
-  if (!QelOpBegin(kName, table, &c)) return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
-  uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(c.data, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
-  uint8_t access[kAccessBytes] = {};
-  if ((status = GetAccess(c, channel, userId, access)) != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
-  const uint8_t byte1 =
-      uint8_t(kChangeFlags | (access[kAccessLimitsByte] & kCallbackAndLink) | kMessaging | (channel & 0x0F));
-  return QelOpReturn(kName, SetAccess(c, byte1, userId, uint8_t(privilege)));
+  return WriteLanAccess("setUserIpmiLanPriv", table, userId, true, uint8_t(privilege));
 }
 
 QelIpmiStatus getUserIpmiLanPriv(QelIpmi* table, uint8_t userId, uint32_t* out) {
@@ -155,9 +150,8 @@ QelIpmiStatus getUserIpmiLanPriv(QelIpmi* table, uint8_t userId, uint32_t* out) 
 QelIpmiStatus setUserIpmiSerialPriv(QelIpmi* table, uint8_t userId, uint32_t privilege) {
   constexpr const char* kName = "setUserIpmiSerialPriv";
   QelOpContext c;
-  if (!QelOpBegin(kName, table, &c)) return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
   uint8_t channel = 0;
-  const QelIpmiStatus status = getSerialChanNumb(c.data, &channel);
+  const QelIpmiStatus status = QelOpEnterChannel(kName, table, true, getSerialChanNumb, &c, &channel);
   if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   return QelOpReturn(kName, SetAccess(c, uint8_t(channel & 0x0F), userId, uint8_t(privilege)));
 }
@@ -249,12 +243,10 @@ QelIpmiStatus setUserState(QelIpmi* table, uint8_t userId, uint32_t operation) {
 QelIpmiStatus getUserState(QelIpmi* table, uint8_t userId, uint32_t* out) {
   constexpr const char* kName = "getUserState";
   QelOpContext c;
-  if (!QelOpBegin(kName, table, &c) || out == nullptr) return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
   uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(c.data, &channel);
-  if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   uint8_t access[kAccessBytes] = {};
-  if ((status = GetAccess(c, channel, userId, access)) != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
+  QelIpmiStatus status = ReadAccess(kName, table, out != nullptr, getLanChanNumb, userId, &c, &channel, access);
+  if (status != QELIPMI_SUCCESS) return status;
   *out = EnabledFrom(access);
   if (*out == 1) return QELIPMI_SUCCESS;
   if ((status = getSerialChanNumb(c.data, &channel)) != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
@@ -266,9 +258,8 @@ QelIpmiStatus getUserState(QelIpmi* table, uint8_t userId, uint32_t* out) {
 QelIpmiStatus getUserIpmiSolState(QelIpmi* table, uint8_t userId, uint32_t* out) {
   constexpr const char* kName = "getUserIpmiSolState";
   QelOpContext c;
-  if (!QelOpBegin(kName, table, &c) || out == nullptr) return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
   uint8_t channel = 0;
-  QelIpmiStatus status = getLanChanNumb(c.data, &channel);
+  QelIpmiStatus status = QelOpEnterChannel(kName, table, out != nullptr, getLanChanNumb, &c, &channel);
   if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   QuibAnswer answer;
   status = QuibTypedGet(
@@ -282,9 +273,8 @@ QelIpmiStatus getUserIpmiSolState(QelIpmi* table, uint8_t userId, uint32_t* out)
 QelIpmiStatus setUserIpmiSolState(QelIpmi* table, uint8_t userId, uint32_t state) {
   constexpr const char* kName = "setUserIpmiSolState";
   QelOpContext c;
-  if (!QelOpBegin(kName, table, &c)) return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
   uint8_t channel = 0;
-  const QelIpmiStatus status = getLanChanNumb(c.data, &channel);
+  const QelIpmiStatus status = QelOpEnterChannel(kName, table, true, getLanChanNumb, &c, &channel);
   if (status != QELIPMI_SUCCESS) return QelOpReturn(kName, status);
   const uint8_t payload[4] = {kSolPayload, 0, 0, 0};
   const uint8_t byte = uint8_t(userId | (state == 0 ? kPayloadDisable : 0));
