@@ -288,6 +288,21 @@ uint8_t PefMapIndex(uint32_t display) {
   return 0;
 }
 
+namespace {
+
+// The display index of an object path and the IPMI filter behind it.
+ObjMgrStatus PefResolve(const char* path, uint32_t* display, uint8_t* ipmi) {
+  const ObjMgrStatus status = MePefGetIndex(path, display);
+  if (status != OBJMGR_OK) {
+    QEL_TRACE_DEBUG("ERROR: Invalid object path: %s\n", path);
+    return status;
+  }
+  *ipmi = PefMapIndex(*display);
+  return OBJMGR_OK;
+}
+
+}  // namespace
+
 ObjMgrStatus MePefGetProperty(ProviderObject* provider, const char* path, const char* property, uint16_t length,
                               char* buffer) {
   if (provider == nullptr || provider->authContext == nullptr || path == nullptr || property == nullptr ||
@@ -297,12 +312,8 @@ ObjMgrStatus MePefGetProperty(ProviderObject* provider, const char* path, const 
   }
   if (!Allowed(provider, kPrivRead)) return OBJMGR_ACCESS_DENIED;
   uint32_t display = 0;
-  const ObjMgrStatus status = MePefGetIndex(path, &display);
-  if (status != OBJMGR_OK) {
-    QEL_TRACE_DEBUG("ERROR: Invalid object path: %s\n", path);
-    return status;
-  }
-  const uint8_t ipmi = PefMapIndex(display);
+  uint8_t ipmi = 0;
+  if (const ObjMgrStatus status = PefResolve(path, &display, &ipmi); status != OBJMGR_OK) return status;
   QEL_TRACE_DEBUG("max PEF index = %u\n", pefMaxIndex);
   if (std::strcmp(property, "FilterIndex") == 0) {
     std::snprintf(buffer, length, "%d", int(display));
@@ -339,12 +350,8 @@ ObjMgrStatus MePefSetProperty(ProviderObject* provider, const char* path, const 
   }
   if (!Allowed(provider, kPrivWrite)) return OBJMGR_ACCESS_DENIED;
   uint32_t display = 0;
-  const ObjMgrStatus status = MePefGetIndex(path, &display);
-  if (status != OBJMGR_OK) {
-    QEL_TRACE_DEBUG("ERROR: Invalid object path: %s\n", path);
-    return status;
-  }
-  const uint8_t ipmi = PefMapIndex(display);
+  uint8_t ipmi = 0;
+  if (const ObjMgrStatus status = PefResolve(path, &display, &ipmi); status != OBJMGR_OK) return status;
   QEL_TRACE_DEBUG("ipmiIndex = %u\n", unsigned(ipmi));
   QEL_TRACE_DEBUG("max PEF index = %u\n", pefMaxIndex);
   if (std::strcmp(property, "FilterIndex") == 0) return OBJMGR_NOT_SUPPORTED;
