@@ -71,7 +71,7 @@ void SslBindPeerName(SSL* ssl, const char* host) {
     pSslExtras->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host));
 }
 
-PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs) {
+PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs, bool quiet) {
   char portText[8];
   std::snprintf(portText, sizeof portText, "%u", unsigned(port));
   addrinfo hints{};
@@ -93,7 +93,7 @@ PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs) 
     SetNonBlocking(fd, true);
     if (connect(fd, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
       QEL_TRACE_ERROR("connect failed\n");
-      std::perror("connect failed");
+      if (!quiet) std::perror("connect failed");
       close(fd);
       continue;
     }
@@ -104,7 +104,7 @@ PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs) 
     socklen_t len = sizeof soError;
     if (ready <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError != 0) {
       QEL_TRACE_ERROR("connect failed\n");
-      if (ready > 0 && soError != 0) {
+      if (!quiet && ready > 0 && soError != 0) {
         errno = soError;
         std::perror("connect failed");
       }

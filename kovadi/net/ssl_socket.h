@@ -28,7 +28,8 @@ struct SslSocket {
 extern int g_sslVerifyError;
 extern bool g_sslVerifyErrorSeen;
 
-PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs);
+// A refused connect is also reported on standard error unless `quiet`.
+PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs, bool quiet = false);
 void SocketClose(int* fd);
 
 SslSocket* SSLSocketConnect(const char* host, uint16_t port, uint32_t timeoutMs);

@@ -60,6 +60,19 @@ class Table(PardicCase):
                                          "clearmemfailures", "hello"]))
         self.assertRc(self.pardic(), 15)
 
+    def test_hello_greets_after_its_help(self):
+        # The options part of every command's help follows the greeting.
+        other = self.pardic("command=clearthresholds", "-?")
+        self.assertRc(other, 0)
+        options = other.out[other.out.index("\nOPTIONS:\n"):]
+        r = self.pardic("command=hello", "-?")
+        self.assertRc(r, 0)
+        self.assertEqual((r.out, r.err), (
+            "pardic: server instrumentation configuration utility\n"
+            "Usage: pardic command=COMMAND [PARAMETERS...] [OPTIONS...]\n\n"
+            "COMMAND:\n  hello" + " " * 15 + "\n\nPARAMETERS:\n  NONE\n"
+            "Hello from lumvek\n" + options, ""))
+
 
 class Lra(PardicCase):
     RESP = ("command=addlrarespconfig", "type=12", "settings=3", "epfname=/usr/local/bin/onalert", "update=FALSE")

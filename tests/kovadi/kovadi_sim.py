@@ -65,6 +65,11 @@ class Sim:
                            timeout=timeout, **run)
         return p.returncode, p.stdout, p.stderr
 
+    def kovadi_exact(self, *args, prefix=(), timeout=120):
+        """As kovadi, with the bytes as written: line ends are not translated."""
+        p = subprocess.run(wrapped(*args, prefix=prefix), env=self.env, capture_output=True, timeout=timeout)
+        return p.returncode, p.stdout.decode(), p.stderr.decode()
+
     def state_text(self, name):
         """A file of the controller state ("" while there is none)."""
         try:

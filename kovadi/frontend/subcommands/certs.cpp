@@ -66,7 +66,7 @@ int ViewCommon(KovadiContext* context, const char* method, std::string input, bo
     return 2;
   }
   if (const int rc = KovadiStandardResult(r); rc != 0) return rc;
-  std::fputs(out.get(), stdout);
+  KovadiPrint("%s", out.get());
   return 0;
 }
 

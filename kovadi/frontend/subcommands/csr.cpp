@@ -97,7 +97,7 @@ int ShowStatus(KovadiContext* context, char* work) {
     return 1;
   }
   work[kWorkBuffer - 1] = '\0';
-  if (work[0] != '\0') std::fputs(work, stdout);
+  if (work[0] != '\0') KovadiPrint("%s", work);
   return 0;
 }
 

@@ -125,7 +125,7 @@ int PollTftp(KovadiContext* context) {
   }
 }
 
-int Tftp(KovadiContext* context, const char* address, const char* path) {
+int TftpSteps(KovadiContext* context, const char* address, const char* path) {
   char enabled[8];
   if (!ReadProperty(context, "TftpEnabled", enabled, sizeof enabled)) return 1;
   if (StrToBoolean(enabled) == 0) return Fail(12, "TFTP firmware update is currently disabled.");
@@ -157,9 +157,16 @@ int Tftp(KovadiContext* context, const char* address, const char* path) {
                 "complete.");
     return 0;
   }
-  const int result = PollTftp(context);
-  KovadiPrint("%s", "");
-  KovadiFlushOutput();
+  return PollTftp(context);
+}
+
+// Every way out but interface mode 2 ends the progress line, refusals too.
+int Tftp(KovadiContext* context, const char* address, const char* path) {
+  const int result = TftpSteps(context, address, path);
+  if (context->interfaceMode != 2) {
+    KovadiPrint("%s", "");
+    KovadiFlushOutput();
+  }
   return result;
 }
 

@@ -39,7 +39,7 @@ void ReportResult(uint32_t result, const char* reply) {
           "The current firmware version does not support this sub command.\n For more information, see the KOVADI "
           "Command Line Reference Guide");
     } else {
-      std::fputs(reply, stdout);
+      KovadiPrint("%s", reply);
     }
     return;
   }
@@ -75,9 +75,14 @@ int SendAndReport(const std::string& command) {
   return int(result);
 }
 
+// A reply left empty (or a lone blank) prints nothing.
+void PrintReply(const char* reply) {
+  if (reply[0] != '\0' && std::strcmp(reply, " ") != 0) KovadiPrint("%s", reply);
+}
+
 bool Refused(const char* reply) {
   if (std::strstr(reply, "ERROR: ") == nullptr) return false;
-  std::fputs(reply, stdout);
+  KovadiPrint("%s", reply);
   return true;
 }
 
@@ -204,7 +209,7 @@ int KcsPtSslcsrgen(KovadiContext* context, int argc, char** argv) {
   const std::string t = type->count ? " -t " + std::to_string(unsigned(type->ival[0]) & 0xFF) : "";
   if (status->count) {
     const uint32_t result = Send("kovadi sslcsrgen -s" + t, reply.get());
-    if (result == 0) std::fputs(reply.get(), stdout);
+    if (result == 0 && !Refused(reply.get())) PrintReply(reply.get());
     return int(result);
   }
   if (generate->count) {
@@ -215,7 +220,7 @@ int KcsPtSslcsrgen(KovadiContext* context, int argc, char** argv) {
     KovadiPrintPartial("%s", kMsgEraser);
     if (Refused(reply.get())) return 2;
     if (!file->count) {
-      if (std::strcmp(reply.get(), " ") != 0) std::fputs(reply.get(), stdout);
+      PrintReply(reply.get());
       return 0;
     }
   }
@@ -247,7 +252,7 @@ int KcsPtSslcertdownload(KovadiContext* context, int argc, char** argv) {
                              "Unable to write to specified file");
       rc != 0)
     return rc;
-  if (std::strcmp(reply.get(), " ") != 0) std::fputs(reply.get(), stdout);
+  PrintReply(reply.get());
   return 0;
 }
 

@@ -141,7 +141,7 @@ int KovadiSshpkauth(KovadiContext* context, int argc, char** argv) {
     return 2;
   }
   if (view->count) {
-    std::fputs(out.get(), stdout);
+    KovadiPrint("%s", out.get());
   } else if (del->count) {
     KovadiPrint(all ? "All keys successfully deleted" : "Key successfully deleted");
   } else {

@@ -466,7 +466,7 @@ int SetOne(ConfigRun& run, const char* group, const char* object, int index, std
     }
   }
   const int rc = setObjectValue(group, object, index, value.c_str(), &run.message);
-  if (rc == 0) run.message = "Object value successfully modified\n";
+  if (rc == 0) spadm_print(kSpadmOut, "Object value successfully modified\n");
   return rc;
 }
 
@@ -531,6 +531,7 @@ int spadm_config(int argc, char** argv) {
       result = SetOne(run, group, object, index, argv[spadm::optind]);
     }
   }
-  if (!run.message.empty()) spadm_printf(kSpadmOut, "%s\n", run.message.c_str());
+  // The message of a failure only; a success has printed its own line.
+  if (result != 0 && !run.message.empty()) spadm_printf(kSpadmOut, "%s\n", run.message.c_str());
   return result;
 }

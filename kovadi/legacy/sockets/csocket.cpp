@@ -18,7 +18,8 @@ CSocket::~CSocket() { CSocket::Close(); }
 int CSocket::Connect(const char* host, int port, uint32_t timeoutMs) {
   if (!host || port <= 0 || port > 65535) return kCSocketFailed;
   CSocket::Close();
-  PlainSocket* plain = SocketConnect(host, uint16_t(port), CSocketConnectWaitMs(timeoutMs));
+  // Failures are traced only: the probe of every remote run connects here.
+  PlainSocket* plain = SocketConnect(host, uint16_t(port), CSocketConnectWaitMs(timeoutMs), true);
   if (!plain) return kCSocketFailed;
   fd_ = plain->fd;
   plain->fd = -1;

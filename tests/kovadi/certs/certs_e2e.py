@@ -37,17 +37,16 @@ class Certs(KovadiTestCase):
         serial, start, end = self.openssl_fields()
         text = openssl("x509", "-in", self.cert, "-noout", "-text")
         self.assertIn("Not Before: " + start, text)
-        out = self.ok("sslcertview", "-t", "1")
-        for line in ("Country Code (CC)        : US", "State (S)                : Texas",
-                     "Locality (L)             : Austin", "Organization (O)         : Acme Labs",
-                     "Organizational Unit (OU) : Ops", "Common Name (CN)         : host.example",
-                     "Serial Number            : " + serial, "Valid From               : " + start,
-                     "Valid To                 : " + end):
-            self.assertIn(line + "\n", out)
-        self.assertIn("\nSubject Information:\n", out)
-        plain = self.ok("sslcertview", "-t", "1", "-A")
-        self.assertEqual(plain.splitlines(), ["US", "Texas", "Austin", "Acme Labs", "Ops", "host.example"] * 2
-                         + [serial, start, end])
+        # The view buffer is printed as one line: it ends with an empty line.
+        names = ("Country Code (CC)        : US\nState (S)                : Texas\n"
+                 "Locality (L)             : Austin\nOrganization (O)         : Acme Labs\n"
+                 "Organizational Unit (OU) : Ops\nCommon Name (CN)         : host.example\n")
+        self.assertEqual(self.kovadi_exact("sslcertview", "-t", "1"), (0, (
+            "\nSubject Information:\n" + names + "\nIssuer Information:\n" + names
+            + "Serial Number            : " + serial + "\n\nValid From               : " + start
+            + "\nValid To                 : " + end + "\n\n"), ""))
+        values = ["US", "Texas", "Austin", "Acme Labs", "Ops", "host.example"] * 2 + [serial, start, end]
+        self.assertEqual(self.kovadi_exact("sslcertview", "-t", "1", "-A"), (0, "\n".join(values) + "\n\n", ""))
         target = self.path("down.pem")
         self.assertEqual(self.ok("sslcertdownload", "-f", target, "-t", "1"),
                          "Certificate successfully downloaded from the QEL\n")
@@ -61,7 +60,10 @@ class Certs(KovadiTestCase):
                          "SSL key successfully uploaded to the QEL.\n")
         self.assertEqual(self.ok("usercertupload", "-f", self.cert, "-t", "1", "-i", "5"),
                          "User certificate successfully uploaded to the QEL.\n")
-        self.assertIn("Common Name (CN)         : host.example", self.ok("usercertview", "-t", "1", "-i", "5"))
+        serial, start, end = self.openssl_fields()
+        values = ["US", "Texas", "Austin", "Acme Labs", "Ops", "host.example"] * 2 + [serial, start, end]
+        self.assertEqual(self.kovadi_exact("usercertview", "-t", "1", "-i", "5", "-A"),
+                         (0, "\n".join(values) + "\n\n", ""))
         keytab = self.path("krb5.keytab")
         with open(keytab, "wb") as f:
             f.write(os.urandom(300))
@@ -106,13 +108,19 @@ class Certs(KovadiTestCase):
         # The key text goes last: its comma stays in the key.
         self.assertEqual(self.ok("sshpkauth", "-i", "3", "-k", "2", "-t", public.strip()),
                          "Key text successfully uploaded\n")
-        out = self.ok("sshpkauth", "-v", "-i", "3", "-k", "all")
-        self.assertEqual(out, "\n******* User ID 3 *******\nKey ID 1:\n" + public + "\nKey ID 2:\n" + public.strip()
-                         + "\nKey ID 3:\n\nKey ID 4:\n\n")
-        self.assertEqual(self.ok("sshpkauth", "-v", "-i", "4", "-k", "1"), "\n******* User ID 4 *******\nKey ID 1:\n\n")
+        # The view buffer is printed as one line: one more line end than it holds.
+        view = [
+            (["3", "all"], "\n******* User ID 3 *******\nKey ID 1:\n" + public + "\nKey ID 2:\n" + public.strip()
+             + "\nKey ID 3:\n\nKey ID 4:\n\n\n"),
+            (["4", "1"], "\n******* User ID 4 *******\nKey ID 1:\n\n\n"),
+            (["3", "2"], "\n******* User ID 3 *******\nKey ID 2:\n" + public.strip() + "\n\n"),
+        ]
+        for (user, slot), text in view:
+            with self.subTest(user=user, slot=slot):
+                self.assertEqual(self.kovadi_exact("sshpkauth", "-v", "-i", user, "-k", slot), (0, text, ""))
         self.assertEqual(self.ok("sshpkauth", "-d", "-i", "3", "-k", "1"), "Key successfully deleted\n")
-        self.assertEqual(self.ok("sshpkauth", "-v", "-i", "3", "-k", "2"),
-                         "\n******* User ID 3 *******\nKey ID 2:\n" + public.strip() + "\n")
+        self.assertEqual(self.kovadi_exact("sshpkauth", "-v", "-i", "3", "-k", "1"),
+                         (0, "\n******* User ID 3 *******\nKey ID 1:\n\n\n", ""))
         self.assertEqual(self.ok("sshpkauth", "-d", "-i", "3", "-k", "all"), "All keys successfully deleted\n")
         self.assertIn("Key ID 2:\n\n", self.ok("sshpkauth", "-v", "-i", "3", "-k", "all"))
         cases = [

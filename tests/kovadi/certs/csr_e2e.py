@@ -37,8 +37,8 @@ class LocalCsr(KovadiTestCase):
             data = f.read()
         self.assertTrue(data.startswith(b"-----BEGIN CERTIFICATE REQUEST-----"))
         self.assertNotIn(b"\0", data)
-        rc, out, _ = self.kovadi("sslcsrgen", "-s")
-        self.assertEqual((rc, out), (0, "The CSR was generated successfully"))
+        # The status text is printed as a line of its own.
+        self.assertEqual(self.kovadi_exact("sslcsrgen", "-s"), (0, "The CSR was generated successfully\n", ""))
         again = self.path("again.csr")
         rc, out, err = self.kovadi("sslcsrgen", "-f", again)
         self.assertEqual((rc, out), (0, "CSR file downloaded from QEL successfully\n"), err)
@@ -46,8 +46,7 @@ class LocalCsr(KovadiTestCase):
             self.assertEqual(f.read(), data)
 
     def test_status_before_any_generation(self):
-        rc, out, _ = self.kovadi("sslcsrgen", "-s")
-        self.assertEqual((rc, out), (0, "A CSR has not yet been generated"))
+        self.assertEqual(self.kovadi_exact("sslcsrgen", "-s"), (0, "A CSR has not yet been generated\n", ""))
 
     def test_refusals_send_nothing(self):
         cases = (

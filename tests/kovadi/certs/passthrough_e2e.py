@@ -55,8 +55,18 @@ class PassThrough(KovadiTestCase):
         subject = openssl("req", "-in", target, "-verify", "-noout", "-subject")
         self.assertIn("CN = csr.example", subject)
         self.assertIn("O = Acme", subject)
-        rc, out, _ = self.kovadi("sslcsrgen", "-s")
-        self.assertEqual((rc, out), (0, "The CSR was generated successfully\n"))
+        self.assertEqual(self.kovadi_exact("sslcsrgen", "-s"), (0, "The CSR was generated successfully\n\n", ""))
+
+    def test_replies_are_printed_as_lines(self):
+        # A reply is printed as one line: one line end more than the controller sent.
+        cases = [
+            (["sslcsrgen", "-s"], 0, "A CSR has not yet been generated\n\n"),
+            (["sslcertview", "-t", "2"], 0, "ERROR: No valid directory service certificate exists\n\n"),
+            (["sslcertdownload", "-f", self.path("none.pem"), "-t", "2"], 2, "ERROR: No certificate\n\n"),
+        ]
+        for args, code, out in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.kovadi_exact(*args), (code, out, ""))
 
     def test_refusals_and_failures(self):
         big = self.path("big.pem")

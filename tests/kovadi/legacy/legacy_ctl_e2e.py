@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from legacy_engine_e2e import KOVADI, Peer, run  # noqa: E402
+from legacy_engine_e2e import KOVADI, Peer, run, run_exact  # noqa: E402
 
 PUMO3 = ["-r", "127.0.1.8", "-u", "root", "-p", "calvin"]
 WOXMC = ["-r", "127.0.1.9", "-u", "root", "-p", "calvin"]
@@ -257,6 +257,21 @@ class ControllerCommands(unittest.TestCase):
         self.assertEqual(rc, 255, out)
         self.assertIn("kovadi:ERROR: The setqel command is not available for remote QEL administration.\n", out)
         self.assertNotIn("Host Name=", out)
+
+    def test_config_of_one_object_prints_its_line_alone(self):
+        # Success prints its line and nothing after it; a failure's message gets its line end.
+        # The XML form first reports its login and the self-signed certificate, blanking the line after each exchange.
+        xml = ("User authentication in progress. Please wait...Security Alert: Certificate is invalid - self-signed "
+               "certificate\n" + ("\r" + " " * 73 + "\r") * 2)
+        for host, prelude in ((PUMO3, ""), (WOXMC, ""), (PUMO4, xml)):
+            with self.subTest(host=host[1]):
+                self.assertEqual(run_exact([*host, "config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "57600"]),
+                                 (0, prelude + "Object value successfully modified\n", ""))
+                self.assertEqual(run_exact([*host, "config", "-g", "cfgSerial", "-o", "cfgSerialConsoleEnable", "true"]),
+                                 (33, prelude + "kovadi config: ERROR: invalid entry, expecting <0 | 1 | TRUE | FALSE>\n\n",
+                                  ""))
+        self.assertIn(("14.2.0", "57600"), self.stored(self.pumo3))
+        self.assertIn(("14.2.0", "57600"), self.stored(self.woxmc))
 
 
 if __name__ == "__main__":

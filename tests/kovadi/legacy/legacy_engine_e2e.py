@@ -16,6 +16,8 @@ import unittest
 BIN = os.environ.get("QEL_BIN", "build/bin")
 SRC = os.environ.get("QEL_SRC", ".")
 KOVADI = os.path.join(BIN, "kovadi")
+# libfaketime for the program's word size, time running ten times faster.
+FASTER = (os.path.join(SRC, "tests", "tools", "faketime"), "-f", "+0 x10")
 PEERS = os.path.join(SRC, "tests", "peers")
 SPCMP = ["-r", "127.0.1.5", "-u", "root", "-p", "calvin"]
 XML = ["-r", "127.0.1.7:8443", "-u", "root", "-p", "pa%ss"]
@@ -25,6 +27,12 @@ def run(args, cwd=None):
     p = subprocess.run([KOVADI, *args], capture_output=True, text=True, timeout=60, cwd=cwd,
                        stdin=subprocess.DEVNULL)
     return p.returncode, p.stdout, p.stderr
+
+
+def run_exact(args, prefix=()):
+    """As run, with the bytes as written: line ends are not translated."""
+    p = subprocess.run([*prefix, KOVADI, *args], capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
+    return p.returncode, p.stdout.decode(), p.stderr.decode()
 
 
 class Peer:
@@ -226,11 +234,22 @@ class OlderEngine(unittest.TestCase):
 
     # -- a current controller keeps the current path ----------------------------
 
+    def test_probe_is_silent_where_nothing_answers(self):
+        # Nothing listens on 127.0.0.1 here, port 5869 included.
+        banner = "KOVADI version 8.1.0\nCopyright (c) the KOVADI authors.\nAll rights reserved.\n"
+        self.assertEqual(run_exact(["-r", "127.0.0.1", "version"]), (0, "\n" + banner + "\n", ""))
+        # The newer path's own connect still reports each refusal: the first
+        # attempt and the one after the pause (sped up), the probe's none.
+        refused = "connect failed: Connection refused\n"
+        self.assertEqual(run_exact(["-r", "127.0.0.1:1", "-u", "a", "-p", "b", "getsysinfo"], prefix=FASTER),
+                         (1, "", refused * 2 + "ERROR: Unable to connect to QEL at specified IP address.\n"))
+
+
     def test_newer_controller_takes_the_current_path(self):
         peer = NewerPeer(self.tmp)
         try:
             rc, out, err = run(["-r", "127.0.0.1:%d" % peer.port, "-u", "admin", "-p", "pw", "getsysinfo"])
-            self.assertEqual(rc, 0, out + err)
+            self.assertEqual((rc, err), (0, ""), out)
             self.assertIn("newer answer", out)
             with open(peer.journal) as f:
                 paths = [json.loads(line)["path"] for line in f if line.strip()]

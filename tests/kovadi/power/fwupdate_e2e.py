@@ -69,14 +69,17 @@ class Tftp(KovadiTestCase):
             self.assertTrue(out.endswith(ERASER + text + "\n"), out)
 
     def test_refusals_send_nothing(self):
-        rc, _, err = self.run_kovadi("fwupdate", "-g", "-u", "-a", "10.0.0.5")
-        self.assertEqual((rc, err), (12, "ERROR: TFTP firmware update is currently disabled.\n"))
+        # Refused in the TFTP steps, they still end the progress line with an empty line.
+        rc, out, err = self.run_kovadi("fwupdate", "-g", "-u", "-a", "10.0.0.5")
+        self.assertEqual((rc, out, err), (12, "\n", "ERROR: TFTP firmware update is currently disabled.\n"))
         self.enable()
-        rc, _, err = self.run_kovadi("fwupdate", "-g", "-u")
-        self.assertEqual((rc, err), (2, "ERROR: A TFTP IP address has not been specified but is required.\n"))
-        for args in (("-a", "10.0.0.5", "-d", "x,SID=0"), ("-a", "10.0.0.5,SourcePath=/etc")):
-            rc, _, err = self.run_kovadi("fwupdate", "-g", "-u", *args)
-            self.assertEqual((rc, err), (2, "ERROR: The syntax of the command specified is not correct.\n"), args)
+        syntax = "The syntax of the command specified is not correct."
+        cases = (((), "A TFTP IP address has not been specified but is required."),
+                 (("-a", "10.0.0.5", "-d", "x,SID=0"), syntax),
+                 (("-a", "10.0.0.5,SourcePath=/etc"), syntax))
+        for args, text in cases:
+            rc, out, err = self.run_kovadi("fwupdate", "-g", "-u", *args)
+            self.assertEqual((rc, out, err), (2, "\n", "ERROR: " + text + "\n"), args)
         self.assertEqual(self.journal(), [])
 
     def test_option_errors(self):
@@ -91,8 +94,8 @@ class Tftp(KovadiTestCase):
                  (("-d", "/x"), "The -d option requires -p or -g to also be specifed."),
                  (("-p", "-u", "-d", "d" * 65), "Specified path is too long."))
         for args, text in cases:
-            rc, _, err = self.run_kovadi("fwupdate", *args)
-            self.assertEqual((rc, err), (2, "ERROR: " + text + "\n"), args)
+            rc, out, err = self.run_kovadi("fwupdate", *args)
+            self.assertEqual((rc, out, err), (2, "", "ERROR: " + text + "\n"), args)
 
     def test_busy_and_status(self):
         self.assertEqual(self.run_kovadi("fwupdate", "-u")[:2], (0, ""))
