@@ -51,7 +51,8 @@ bool ReadsCommentedLine(const char* line) {
 void CutAtRemark(char* text) {
   for (char* p = text; (p = std::strchr(p, ';')) != nullptr; ++p) {
     if (p == text || p[-1] == ' ' || p[-1] == '\t') {
-      if (p != text) QEL_TRACE_DEBUG("Remark cut from line: %s\n", p);
+      // The remark is not traced: it may be the tail of a password.
+      if (p != text) QEL_TRACE_DEBUG("Remark cut from line at column %d\n", int(p - text) + 1);
       *p = '\0';
       return;
     }

@@ -11,6 +11,9 @@ struct kovadixtInterfaceRecord {
   int (*run)(int argc, char** argv);
 };
 
+// The engine's global options, as its scanner reads them.
+constexpr char kKovadixtOptions[] = "v:Sl:L:t:iu:p:r:db";
+
 // The caller-signature constant the remote entry and the getter share.
 constexpr uint32_t kKovadixtSignature = 0x4B565854;
 

@@ -20,8 +20,9 @@ Script keys beyond the fixed answers:
         answers getconfig -h, getconfig -f config -g G and config -f [-c]
         -g G sections, which are applied to the kept groups; an object
         named "# name" is read-only and shown commented.
-  logs: {subcommand: {"records": N, "format": "... %d ..."}}: answers the
-        count query "-i" and ranged reads "-c N -s S".
+  logs: {subcommand: {"records": N, "format": "... %d ...", "empty_from": E}}:
+        answers the count query "-i" and ranged reads "-c N -s S"; a read
+        from record E on answers no records (an empty output).
   putfile_verdict, putfile_fault: {"after": N, "kind": "reset"|"short"}
         on the N-th putfile.
 With --upload-dir, each slot's reassembled upload is saved there by its slot name.
@@ -266,7 +267,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             count, start = int(opts["-c"]), int(opts["-s"])
         except (KeyError, ValueError):
             return {"rc": "0x0", "cmdrc": "0x2", "output": "ERROR: bad range"}
-        last = min(records, start + count - 1)
+        last = min(records, start + count - 1, log.get("empty_from", records + 1) - 1)
         lines = "".join((log["format"] % n) + "\n" for n in range(start, last + 1))
         return {"rc": "0x0", "cmdrc": "0x0", "output": lines}
 

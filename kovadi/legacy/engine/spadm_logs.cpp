@@ -176,7 +176,7 @@ int spadm_getqellog(int argc, char** argv) {
     spadm_printf(kSpadmOut, "nRecs=%d, startrec=%d, noHeaders=%d, bufSz=%d \r\n", 0, int(o.start),
                  o.noHeaders ? 1 : 0, kQelLogBuffer);
   uint32_t start = o.start;
-  int total = 0;
+  int64_t total = 0;
   int left = o.count;
   for (int piece = 0;; ++piece) {
     if (piece == kSpadmMaxPieces) {
@@ -203,10 +203,14 @@ int spadm_getqellog(int argc, char** argv) {
     answer.resize(answer.size() - kTrailer);
     spadm_print(kSpadmOut, answer.c_str());
     if (returned == 0) break;
-    total += int(returned);
+    // A count is asked for whenever one was given (ask is then 1 or more).
+    if (ask > 0 && returned > uint32_t(ask)) {
+      spadm_printf(kSpadmErr, "%s ERROR: the QEL returned %u records, %d were asked for\n", g_hdr, returned, ask);
+      return kSpadmRefused;
+    }
+    total += returned;
     if (o.countGiven) {
-      // More than was asked for still ends a counted listing.
-      left = int(returned) >= left ? 0 : left - int(returned);
+      left -= int(returned);
       if (left == 0) {
         start = next;
         break;
@@ -225,7 +229,7 @@ int spadm_getqellog(int argc, char** argv) {
   }
   if (o.verbosity) {
     spadm_printf(kSpadmOut, "NEXTRECORD=0x%08x\r\n", start);
-    spadm_printf(kSpadmOut, "%d records returned.\r\n", total);
+    spadm_printf(kSpadmOut, "%lld records returned.\r\n", (long long)total);
   }
   return 0;
 }
@@ -283,7 +287,7 @@ int spadm_getsel(int argc, char** argv) {
   }
   int left = entries - skip;
   if (o.countGiven && o.count < left) left = o.count;
-  int total = 0;
+  int64_t total = 0;
   for (int piece = 0; left > 0; ++piece) {
     if (piece == kSpadmMaxPieces) {
       spadm_printf(kSpadmErr, "%s ERROR: the SEL does not end\n", g_hdr);
@@ -309,9 +313,10 @@ int spadm_getsel(int argc, char** argv) {
     }
     total += returned;
     left = returned >= left ? 0 : left - returned;
-    skip += returned;
+    // Only a listing that goes on moves the skip, which then stays below the entries.
+    if (left > 0) skip += returned;
     if (o.paging && left > 0 && !spadm_more()) break;
   }
-  if (o.verbosity) spadm_printf(kSpadmOut, "%d records returned.\r\n", total);
+  if (o.verbosity) spadm_printf(kSpadmOut, "%lld records returned.\r\n", (long long)total);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "legacy/engine/spadm.h"
+#include "legacy/kovadixt.h"
 #include "legacy/os/oscommon_number.h"
 
 uint32_t card_type = 0;
@@ -96,7 +97,7 @@ int Prompt(LibqelSessionInfo* info) {
 
 int ScanOptions(int argc, char** argv, Options& o) {
   spadm_getopt_reset();
-  for (int c; (c = spadm_getopt(argc, argv, "v:Sl:L:t:iu:p:r:db")) != -1;) {
+  for (int c; (c = spadm_getopt(argc, argv, kKovadixtOptions)) != -1;) {
     const char* arg = spadm::optarg;
     bool badPort = false;
     switch (c) {

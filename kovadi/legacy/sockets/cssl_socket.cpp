@@ -195,8 +195,14 @@ int CSSLSocket::AddHeader(const char* text) {
 int CSSLSocket::ReadHeaders(char* buffer, size_t size) {
   if (!buffer || size == 0) return 0;
   std::memset(buffer, 0, size);
+  // One deadline for the whole block: a peer trickling bytes cannot hold the run.
+  const int64_t deadline = SocketNowMs() + kSslHeaderBlockTimeoutMs;
   for (size_t n = 0; n + 1 < size;) {
-    if (Read(buffer + n, 1, kSslHeaderBlockTimeoutMs) != 1) return 0;
+    const int64_t left = deadline - SocketNowMs();
+    if (left <= 0 || Read(buffer + n, 1, uint32_t(left)) != 1) {
+      LEGACY_TRACE_ERROR(kTraceSslSocket, "HTTP headers not read whole (deadline passed or connection closed)\n");
+      return 0;
+    }
     ++n;
     if (n >= 4 && std::memcmp(buffer + n - 4, "\r\n\r\n", 4) == 0) return 1;
   }

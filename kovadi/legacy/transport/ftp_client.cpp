@@ -18,6 +18,7 @@
 #include "legacy/os/oscommon_trace.h"
 #include "legacy/transport/download_file.h"
 #include "legacy/transport/libqel_interface.h"
+#include "remote/ssl_socket.h"
 
 #define FTP_ERROR(fmt, ...) LEGACY_TRACE_ERROR(kTraceUnknown, "%s: " fmt "\n\n", __func__ __VA_OPT__(, ) __VA_ARGS__)
 
@@ -143,24 +144,28 @@ bool AcceptData(FtpSession* session) {
 
 }  // namespace
 
-int sockReadln(int socket, char* buffer, size_t size) {
+int sockReadln(int socket, char* buffer, size_t size, int64_t deadlineMs) {
+  if (size == 0) return -1;
   size_t used = 0;
-  bool overflow = false;
   for (;;) {
-    if (!WaitFor(socket, POLLIN, kReplyTimeoutMs)) return -1;
+    if (SocketWaitFd(socket, POLLIN, deadlineMs) <= 0) {
+      FTP_ERROR("no whole reply line in time");
+      return -1;
+    }
     char c;
     ssize_t n = recv(socket, &c, 1, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return -1;
     if (c == '\n') break;
-    if (used + 1 < size) buffer[used++] = c;
-    else overflow = true;
+    // A line longer than the buffer is refused at once, not read on.
+    if (used + 1 >= size) {
+      buffer[used] = '\0';
+      FTP_ERROR("buffer overflow");
+      return -1;
+    }
+    buffer[used++] = c;
   }
   buffer[used] = '\0';
-  if (overflow) {
-    FTP_ERROR("buffer overflow");
-    return -1;
-  }
   return int(used);
 }
 
@@ -168,9 +173,11 @@ int sockGetReply(int socket, char* text, size_t size) {
   if (size == 0) size = 4096;
   char* line = static_cast<char*>(std::calloc(size, 1));
   if (!line) return 421;
+  // The whole reply, continuation lines included, has one deadline.
+  const int64_t deadline = SocketNowMs() + kReplyTimeoutMs;
   int code = 0;
   for (int lines = 0; code == 0 && lines < kReplyLinesLimit; ++lines) {
-    if (sockReadln(socket, line, size) < 0) {
+    if (sockReadln(socket, line, size, deadline) < 0) {
       if (text) text[0] = '\0';
       std::free(line);
       return 421;
@@ -187,7 +194,7 @@ int sockGetReply(int socket, char* text, size_t size) {
       std::snprintf(closing, sizeof closing, "%.3s ", line);
       int more = 0;
       do {
-        if (++more > kReplyLinesLimit || sockReadln(socket, line, size) < 0) {
+        if (++more > kReplyLinesLimit || sockReadln(socket, line, size, deadline) < 0) {
           if (text) text[0] = '\0';
           std::free(line);
           return 421;

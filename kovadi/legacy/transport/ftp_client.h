@@ -23,7 +23,9 @@ int ftpPrep(uint32_t zubType, const char* localPath, FtpSession* session);
 int ftpLogin(FtpSession* session);
 int ftpOpenDataConn(FtpSession* session);
 int sockGetReply(int socket, char* text, size_t size);
-int sockReadln(int socket, char* buffer, size_t size);
+// One reply line without its line feed into buffer; -1 when the line does
+// not fit, the connection ends or the deadline (monotonic ms) passes.
+int sockReadln(int socket, char* buffer, size_t size, int64_t deadlineMs);
 int ftpLogoff(FtpSession* session);
 int ftpCleanup(FtpSession* session);
 LibqelStatus pumoOsTcpGetFile(uint32_t zubType, const char* localPath, const char* remoteName);

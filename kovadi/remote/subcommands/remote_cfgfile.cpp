@@ -38,10 +38,13 @@ bool UsesControllerReader(const char* endpoint, double version) {
   return true;
 }
 
-bool IsPasswordObject(const std::string& name) {
+// Objects whose values stay out of every trace: passwords, keys, communities.
+bool IsSecretObject(const std::string& name) {
   std::string lower;
   for (char c : name) lower += char(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("password") != std::string::npos;
+  for (const char* word : {"password", "passwd", "passphrase", "encryptionkey", "community"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
 }
 
 // The -f value of a word vector parsed with the subcommand word as program
@@ -138,8 +141,7 @@ int ConfigSection(XmlHttpSession** session, const CfgGroup* group, Pass pass) {
   for (int i = 0; const CfgObject* object = CfgGroupGetObject(group, i); ++i) {
     const std::string objectName = CfgObjectGetName(object);
     const char* value = CfgObjectGetValue(object);
-    // Password values stay out of the trace.
-    const char* shown = IsPasswordObject(objectName) ? "********" : value;
+    const char* shown = IsSecretObject(objectName) ? kRemoteMasked : value;
     TracePrint(kTraceInfo, "INFO: %s=%s\n", objectName.c_str(), shown);
     command += objectName + "=" + value + "\n";
     traced += objectName + "=" + shown + "\n";
@@ -151,7 +153,7 @@ int ConfigSection(XmlHttpSession** session, const CfgGroup* group, Pass pass) {
     KovadiPrintError("Group %s is too long to send to the QEL.", name);
     return kSectionExchangeFailed;
   }
-  RemoteExecResult result = RemoteExec(session, command, kRemoteOutputLarge);
+  RemoteExecResult result = RemoteExec(session, command, kRemoteOutputLarge, traced);
   if (!result.exchanged) {
     KovadiPrint("%s", "");
     RemoteExchangeFailed();

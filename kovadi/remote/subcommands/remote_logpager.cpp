@@ -1,7 +1,8 @@
 // Remote getsel, getqellog and gettracelog: the record count, then pages of
 // ten records, optionally stopping every screenful for a key.
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -93,17 +94,29 @@ int ParsePagerOptions(int argc, char** argv, PagerOptions* o) {
   return 0;
 }
 
+// Records are numbered in the page requests' "-s %d": no more can be shown.
+constexpr int64_t kMaxRecords = INT32_MAX;
+enum class CountRead { Ok, NoNumber, TooMany };
+
 // The number the count query reports: after the first ':' or from the start.
-bool ParseRecordCount(const std::string& output, long* count) {
+CountRead ParseRecordCount(const std::string& output, int64_t* count) {
   const size_t colon = output.find(':');
   const char* text = output.c_str() + (colon == std::string::npos ? 0 : colon + 1);
   while (*text == ' ' || *text == '\t') ++text;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || errno == ERANGE || value < 0) return false;
+  if (*text == '+') ++text;
+  if (!std::isdigit(static_cast<unsigned char>(*text))) return CountRead::NoNumber;
+  int64_t value = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > kMaxRecords) return CountRead::TooMany;
+  }
   *count = value;
-  return true;
+  return CountRead::Ok;
+}
+
+// A page that holds nothing but blanks and line ends.
+bool HasNoRecords(const std::string& page) {
+  return page.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 // Prints a page by screens; false when the user quit.
@@ -154,10 +167,15 @@ int RemoteKovadiGetLog(XmlHttpSession** session, int argc, char** argv) {
     RemotePrintOutput(counted);
     return 1;
   }
-  long records = 0;
-  if (!ParseRecordCount(counted.output, &records)) {
-    KovadiPrintError("Unable to read the number of records from the QEL.");
-    return 1;
+  int64_t records = 0;
+  switch (ParseRecordCount(counted.output, &records)) {
+    case CountRead::Ok: break;
+    case CountRead::NoNumber:
+      KovadiPrintError("Unable to read the number of records from the QEL.");
+      return 1;
+    case CountRead::TooMany:
+      KovadiPrintError("The QEL reports more records than can be shown.");
+      return 1;
   }
   if ((o.flags & kFlagStart) && records < o.start) {
     KovadiPrintError("Number of records specified exceeds number of records available.");
@@ -168,19 +186,26 @@ int RemoteKovadiGetLog(XmlHttpSession** session, int argc, char** argv) {
     KovadiPrint("There are no records available to display.");
     return 0;
   }
-  const long first0 = o.start ? o.start : 1;
-  const long count = o.count ? o.count : records;
-  const long last = std::min(records, first0 + count - 1);
+  // Every bound fits an int: the sums below cannot overflow in 64 bits.
+  const int64_t first0 = o.start ? o.start : 1;
+  const int64_t count = o.count ? o.count : records;
+  const int64_t last = std::min(records, first0 + count - 1);
   const std::string flags = PassOnFlags(o);
   int screenLines = 0;
-  for (long first = first0; first <= last; first += kPageSize) {
-    const long size = std::min<long>(kPageSize, last - first + 1);
+  for (int64_t first = first0; first <= last; first += kPageSize) {
+    const int64_t size = std::min<int64_t>(kPageSize, last - first + 1);
     const std::string command =
         "kovadi " + word + " -c " + std::to_string(size) + " -s " + std::to_string(first) + flags;
     RemoteExecResult page = RemoteExec(session, command, kPageOutput);
     if (!page.exchanged) return RemoteExchangeFailed();
     if (page.code != 0) {
       RemotePrintOutput(page);
+      return 1;
+    }
+    // Asking on from an empty page would never end against such a controller.
+    if (HasNoRecords(page.output)) {
+      KovadiPrintError("The QEL returned no records from record %lld although %lld remain.", (long long)first,
+                       (long long)(last - first + 1));
       return 1;
     }
     if (!(o.flags & kFlagMore)) {

@@ -9,6 +9,11 @@
 #include "frontend/cfgtempfile.h"
 
 RemoteExecResult RemoteExec(XmlHttpSession** session, const std::string& command, size_t capacity) {
+  return RemoteExec(session, command, capacity, command);
+}
+
+RemoteExecResult RemoteExec(XmlHttpSession** session, const std::string& command, size_t capacity,
+                            const std::string& traced) {
   RemoteExecResult result;
   if (session == nullptr || *session == nullptr) {
     QEL_TRACE_ASSERT();
@@ -19,7 +24,7 @@ RemoteExecResult RemoteExec(XmlHttpSession** session, const std::string& command
     result.noMemory = true;
     return result;
   }
-  QEL_TRACE_DEBUG("exec: %s\n", command.c_str());
+  QEL_TRACE_DEBUG("exec: %s\n", traced.c_str());
   const int rc = xmlHttpExec(*session, command.c_str(), buffer.get(), capacity, &result.code);
   if (rc != XMLHTTP_OK) {
     QEL_TRACE_ERROR("exec failed, rc = %d\n", rc);

@@ -24,6 +24,11 @@ struct RemoteExecResult {
 
 // Runs "command" on the controller with an output buffer of `capacity` bytes.
 RemoteExecResult RemoteExec(XmlHttpSession** session, const std::string& command, size_t capacity);
+// The same, tracing `traced` (the command with its secrets masked) instead.
+RemoteExecResult RemoteExec(XmlHttpSession** session, const std::string& command, size_t capacity,
+                            const std::string& traced);
+// What a trace shows in place of a password, key or PIN.
+constexpr char kRemoteMasked[] = "********";
 
 // The controller's output, or "Firmware failed request rc = %08x" when it is empty.
 void RemotePrintRefusal(const RemoteExecResult& result);

@@ -81,8 +81,8 @@ int CheckAndSend(XmlHttpSession** session, const char* path, const UploadRule& r
 }
 
 // Runs the install command; prints `success` (when not null) on success.
-int Install(XmlHttpSession** session, const std::string& command, const char* success) {
-  RemoteExecResult result = RemoteExec(session, command, kRemoteOutputLarge);
+int Install(XmlHttpSession** session, const std::string& command, const std::string& traced, const char* success) {
+  RemoteExecResult result = RemoteExec(session, command, kRemoteOutputLarge, traced);
   if (!result.exchanged) return RemoteExchangeFailed();
   if (result.code != 0) {
     RemotePrintRefusal(result);
@@ -90,6 +90,10 @@ int Install(XmlHttpSession** session, const std::string& command, const char* su
   }
   if (success != nullptr) KovadiPrint("%s", success);
   return 0;
+}
+
+int Install(XmlHttpSession** session, const std::string& command, const char* success) {
+  return Install(session, command, command, success);
 }
 
 // edid and bootblock: the controller's own output is the report.
@@ -182,10 +186,15 @@ int RemoteKovadiSslcertupload(XmlHttpSession** session, int argc, char** argv) {
                       : "kovadi sslcertupload -f sslcertfile -t " + std::to_string(type);
   } else {
     command = "kovadi sslcertupload -f sslcertfile -e " + std::to_string(encryption) + " -t " + std::to_string(type);
-    if (encryption == 2) command += std::string(" -p ") + p->sval[0];
+  }
+  // The PIN goes to the controller, never into a trace.
+  std::string traced = command;
+  if (pkcs12 && encryption == 2) {
+    command += std::string(" -p ") + p->sval[0];
+    traced += std::string(" -p ") + kRemoteMasked;
   }
   const bool resets = qelType == 10 ? type != 2 : type == 1;
-  return Install(session, command,
+  return Install(session, command, traced,
                  resets ? "Certificate successfully uploaded to the QEL. The QEL will now reset\n"
                           "to enable the new certificate and may be offline temporarily."
                         : "Certificate successfully uploaded to the QEL.");

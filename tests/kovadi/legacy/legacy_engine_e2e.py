@@ -138,6 +138,28 @@ class OlderEngine(unittest.TestCase):
                 for text in unwanted:
                     self.assertNotIn(text, out)
 
+    def test_password_is_wiped_from_the_argument_text(self):
+        # A controller that never answers the first command holds the run while its words are read.
+        silent = Peer(self.tmp, ("legacy", "spcmp_controller.py"), "--host", "127.0.1.6", "--ports", "5869",
+                      "--fault", "silent-reply")
+        words = [KOVADI, "-r", "127.0.1.6", "-u", "root", "-pcalvin", "getniccfg"]
+        proc = subprocess.Popen(words, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            end = time.monotonic() + 60
+            while not [e for e in silent.entries() if e.get("event") == "frame"] and time.monotonic() < end:
+                time.sleep(0.05)
+            with open("/proc/%d/cmdline" % proc.pid, "rb") as f:
+                cmdline = f.read()
+            frames = [e for e in silent.entries() if e.get("event") == "frame"]
+        finally:
+            proc.kill()
+            proc.wait()
+            silent.stop()
+            silent.proc.stdout.close()
+        self.assertTrue(frames)
+        self.assertEqual(cmdline, b"".join(w.encode() + b"\0" for w in words).replace(b"calvin", b"\0" * 6))
+
     def test_spcmp_help_lists_the_older_table(self):
         rc, out, _ = run([*SPCMP, "help"])
         self.assertEqual(rc, 0, out)

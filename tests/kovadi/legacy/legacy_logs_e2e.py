@@ -125,6 +125,32 @@ class Logs(unittest.TestCase):
         ]
         self.check_cases(cases)
 
+    def test_record_counts_beyond_what_was_asked(self):
+        # Each answer claims 2147483647 records: the totals are added in a wide type.
+        self.start(logs_qel="130", logs_fault="qel-overcount")
+        rc, out, err = run([*HOST, "getqellog", "-v"])
+        self.assertEqual(rc, 0, err)
+        pieces = len(self.lines("getpumolog"))
+        self.assertGreater(pieces, 1)
+        self.assertEqual(out, "".join(wire.qel_record(i) for i in range(130)) + "NEXTRECORD=0x00000000\r\n" +
+                         "%d records returned.\r\n" % (pieces * wire.OVERCOUNT))
+        # More than a count asked for is refused after the first answer is shown.
+        for words, asked in ((["getqellog", "-c", "5"], 5), (["getqellog", "-c", "0x7fffffff", "-m"], 24)):
+            with self.subTest(words=words):
+                self.start(logs_qel="130", logs_fault="qel-overcount")
+                rc, out, err = run([*HOST, *words])
+                self.assertEqual((rc, err), (255, ""))
+                self.assertEqual(out, "".join(wire.qel_record(i) for i in range(asked)) +
+                                 "kovadi getqellog: ERROR: the QEL returned 2147483647 records, "
+                                 "%d were asked for\n" % asked)
+                self.assertEqual(len(self.lines("getpumolog")), 1)
+        # getsel: more than remained ends the listing, whatever the skip.
+        self.start(logs_sel="130", logs_fault="sel-overcount")
+        rc, out, err = run([*HOST, "getsel", "-s", "100", "-v"])
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, "".join(wire.sel_record(i) for i in range(100, 130)) + "2147483647 records returned.\r\n")
+        self.assertEqual(self.lines("getsel"), ["getsel -i", "getsel -s 100 -c 30 -v"])
+
     def test_clear_log(self):
         self.start()
         rc, out, _ = run([*HOST, "clrqellog"])

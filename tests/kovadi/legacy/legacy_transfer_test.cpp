@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -287,6 +288,15 @@ TEST_F(FtpTransfer, PassiveReplyNamingThePeerIsFollowed) {
   Put(Local("f"), "data");
   EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), 0u);
   EXPECT_EQ(ReadBack("f"), "data");
+}
+
+TEST_F(FtpTransfer, ReplyLineLongerThanTheBufferFailsAtOnce) {
+  Start("127.0.2.1", {"--mode", "endless-line"});
+  Put(Local("f"), "data");
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), kLibqelFilePutFailed);
+  // Reading on would take the whole mebibyte and then the reply time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
 }
 
 TEST_F(FtpTransfer, ServerAddressBaseIsChecked) {

@@ -254,6 +254,27 @@ class RemoteTest(PeerTestCase):
                 self.assertNotIn(PASSWORD.encode().hex(), r["body"])
                 self.assertNotIn(PASSWORD, json.dumps(r["headers"]))
 
+    def test_password_is_wiped_from_the_argument_text(self):
+        # A peer that never sends the discovery body holds the run while its words are read.
+        for form in (["-p", PASSWORD], ["-p" + PASSWORD]):
+            with self.subTest(form=form):
+                p = self.peer(mode="stall-body")
+                words = [KOVADI, "-r", "127.0.0.1:%d" % p.port, "-u", "admin", *form, "getsysinfo"]
+                proc = subprocess.Popen(words, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+                try:
+                    end = time.monotonic() + RUN_TIMEOUT
+                    while not p.requests() and time.monotonic() < end:
+                        time.sleep(0.05)
+                    with open("/proc/%d/cmdline" % proc.pid, "rb") as f:
+                        cmdline = f.read()
+                finally:
+                    proc.kill()
+                    proc.wait()
+                self.assertEqual([r["path"] for r in p.requests()], ["/cgi-bin/discover"])
+                wiped = [w.replace(PASSWORD, "\0" * len(PASSWORD)) for w in words]
+                self.assertEqual(cmdline, "".join(w + "\0" for w in wiped).encode())
+
     def test_missing_password_is_reported_after_discovery(self):
         p = self.peer()
         rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "admin", "getsysinfo"])

@@ -39,6 +39,11 @@ def commands(peer):
     return out
 
 
+def error_lines(err):
+    """kovadi's own messages on standard error (the older engine's probe may note a refused connect)."""
+    return "".join(line for line in err.splitlines(True) if line.startswith("ERROR: "))
+
+
 class FilesTest(PeerTestCase):
     def setUp(self):
         super().setUp()
@@ -138,6 +143,27 @@ class FilesTest(PeerTestCase):
         rc, out, err = self.remote(p.port, "config", "-c", "-p", "-f", cfg)
         self.assertEqual(rc, 0, err)
         self.assertNotIn(b"Password", self.read("in.cfg"))
+
+    def test_secrets_given_by_file_or_user_stay_out_of_the_trace(self):
+        p = self.config_peer()
+        cfg = self.write("in.cfg", b"[cfgUserAdmin]\ncfgUserAdminPassword=Pw-from-file-7\ncfgUserAdminUserName=bob\n"
+                                   b"[cfgSerial]\ncfgSerialCommunity=Comm-from-file-7\n")
+        rc, out, err = self.remote(p.port, "config", "-f", cfg, extra=["-d"])
+        self.assertEqual(rc, 0, err)
+        self.assertNotIn("Pw-from-file-7", out + err)
+        self.assertNotIn("Comm-from-file-7", out + err)
+        self.assertIn("exec: kovadi config -f -g cfgUserAdmin\ncfgUserAdminPassword=********\n"
+                      "cfgUserAdminUserName=bob\n\n", out)
+        self.assertIn("kovadi config -f -g cfgUserAdmin\ncfgUserAdminPassword=Pw-from-file-7\n"
+                      "cfgUserAdminUserName=bob\n", commands(p))
+        p, _ = self.upload_peer()
+        cert = self.write("c.p12", b"P12")
+        rc, out, err = self.remote(p.port, "sslcertupload", "-t", "3", "-e", "2", "-p", "Pin-4711", "-f", cert,
+                                   extra=["-d"])
+        self.assertEqual(rc, 0, err)
+        self.assertNotIn("Pin-4711", out + err)
+        self.assertIn("exec: kovadi sslcertupload -f sslcertfile -e 2 -t 3 -p ********\n", out)
+        self.assertEqual(commands(p)[-1], "kovadi sslcertupload -f sslcertfile -e 2 -t 3 -p Pin-4711")
 
     def test_common_reader_below_version_one_five(self):
         p = self.peer(script={"config": {"version": "1.30", "groups": GROUPS}})
@@ -383,6 +409,30 @@ class FilesTest(PeerTestCase):
         p = self.peer(script={"exec": {"kovadi getsel -i": dict(OK, output="Total: none")}})
         rc, out, err = self.remote(p.port, "getsel")
         self.assertEqual(rc, 1)
+
+    def test_empty_page_while_records_remain_ends_the_run(self):
+        p = self.peer(script={"logs": {"getsel": {"records": 100000000, "format": "Record %d", "empty_from": 21}}})
+        rc, out, err = self.remote(p.port, "getsel")
+        self.assertEqual(rc, 1)
+        self.assertEqual(error_lines(err), "ERROR: The QEL returned no records from record 21 although 99999980 remain.\n")
+        self.assertTrue(out.endswith("".join("Record %d\n" % n for n in range(1, 21))), out)
+        self.assertEqual(commands(p), ["kovadi getsel -i"] + ["kovadi getsel -c 10 -s %d" % s for s in (1, 11, 21)])
+
+    def test_record_counts_are_checked_before_they_are_added(self):
+        too_many = "ERROR: The QEL reports more records than can be shown.\n"
+        cases = [
+            # records the controller reports, words, exit code, stderr, pages asked for
+            (9223372036854775807, ["-s", "2"], 1, too_many, []),
+            (2147483648, [], 1, too_many, []),
+            (2147483647, ["-s", "2147483640"], 0, "", ["-c 8 -s 2147483640"]),
+            (2147483647, ["-s", "2147483647", "-c", "2147483647"], 0, "", ["-c 1 -s 2147483647"]),
+        ]
+        for records, words, code, error, pages in cases:
+            with self.subTest(records=records, words=words):
+                p = self.peer(script={"logs": {"getsel": {"records": records, "format": "Record %d"}}})
+                rc, out, err = self.remote(p.port, "getsel", *words)
+                self.assertEqual((rc, error_lines(err)), (code, error))
+                self.assertEqual(commands(p), ["kovadi getsel -i"] + ["kovadi getsel " + page for page in pages])
 
     def more_session(self, port, keys):
         pid, fd = pty.fork()

@@ -3,10 +3,17 @@
 Serves --root to one user on --host:21. --mode no-port refuses PORT (so a
 client must use PASV) and names --masquerade in its PASV replies, to prove
 that a client does not follow a data address other than its peer's.
+--mode endless-line greets with "220 " and a mebibyte without a line feed;
+--mode trickle-line greets with "220 " and then one byte every 0.1 s (300
+bytes); both then hold the connection until the client goes (the standard
+library's sockets, no FTP behind them).
 Says "ready" on standard output once listening.
 """
 import argparse
+import socket
 import sys
+import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -18,6 +25,35 @@ class NoPortHandler(FTPHandler):
         self.respond("500 Active mode refused.")
 
 
+def unending_greeting(conn, mode):
+    try:
+        conn.sendall(b"220 ")
+        if mode == "endless-line":
+            for _ in range(16):
+                conn.sendall(b"a" * 65536)
+        else:
+            for _ in range(300):
+                time.sleep(0.1)
+                conn.sendall(b"a")
+        conn.recv(1)
+    except OSError:
+        pass
+    finally:
+        conn.close()
+
+
+def serve_unending(host, port, mode):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind((host, port))
+    s.listen(4)
+    sys.stdout.write("ready\n")
+    sys.stdout.flush()
+    while True:
+        conn, _ = s.accept()
+        threading.Thread(target=unending_greeting, args=(conn, mode), daemon=True).start()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--host", default="127.0.0.1")
@@ -25,11 +61,14 @@ def main():
     ap.add_argument("--root", required=True)
     ap.add_argument("--user", default="ftpuser")
     ap.add_argument("--password", default="ftppass")
-    ap.add_argument("--mode", default="normal", choices=["normal", "no-port"])
+    ap.add_argument("--mode", default="normal", choices=["normal", "no-port", "endless-line", "trickle-line"])
     ap.add_argument("--masquerade", default="10.9.9.9")
     ap.add_argument("--journal")
     ap.add_argument("--ready-file")
     args = ap.parse_args()
+    if args.mode in ("endless-line", "trickle-line"):
+        serve_unending(args.host, args.port, args.mode)
+        return
     auth = DummyAuthorizer()
     auth.add_user(args.user, args.password, args.root, perm="elradfmw")
     handler = NoPortHandler if args.mode == "no-port" else FTPHandler

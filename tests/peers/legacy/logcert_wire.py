@@ -4,7 +4,8 @@ Logs are made from fixed record texts (record_text etc.), so a test can
 rebuild what the controller holds. Settings and faults come from the
 controller's object store under non-numeric keys:
   logs.qel, logs.sel, logs.trace, logs.core  sizes (records, lines, bytes)
-  logs.fault   qel-repeat, qel-short, sel-zero, trace-fail, core-repeat
+  logs.fault   qel-repeat, qel-short, qel-overcount, sel-zero, sel-overcount,
+               trace-fail, core-repeat (an overcount answer claims 2147483647 records)
   cert.fault   unsupported, load-busy, csr-refuse, csr-busy, csr-failed
   cert.polls   "in progress" answers after a generation (default 1)
 Every command handled here is journalled as event "cmd".
@@ -12,6 +13,7 @@ Every command handled here is journalled as event "cmd".
 import re
 
 PIECE = 3900
+OVERCOUNT = 2147483647
 CORE_PIECE = 1500
 IN_PROGRESS = 0x40040006
 
@@ -110,7 +112,7 @@ def handle(st, line):
         nxt = start + n if start + n < st.qel else 0
         if fault == "qel-repeat":
             nxt = 5
-        return 0, "".join(records[:n]) + trailer(nxt, n)
+        return 0, "".join(records[:n]) + trailer(nxt, OVERCOUNT if fault == "qel-overcount" else n)
     if re.fullmatch(r"clearpumolog +(-R +)?", line):
         st.qel = 0
         return 0, "QEL log cleared\n"
@@ -125,7 +127,7 @@ def handle(st, line):
             return 0, "0"
         records = [sel_record(i, raw) for i in range(skip, total_sel)]
         n = min(fitting(records), want)
-        return 0, "".join(records[:n]) + "%d" % n
+        return 0, "".join(records[:n]) + "%d" % (OVERCOUNT if fault == "sel-overcount" else n)
     m = re.fullmatch(r"readsyslog (?:-R )?0x([0-9a-f]+) 4000", line)
     if m:
         off = int(m.group(1), 16)

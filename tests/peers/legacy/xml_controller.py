@@ -10,6 +10,8 @@ Port 5869 of --host answers the CHAP offer with a banner ending "Pumo4_01".
 Object commands (getoid, setoid) are answered by text_objects over the object
 store of spcmp_wire.Controller, other commands by the Controller itself.
 Every request goes to the --journal (JSON lines).
+--fault trickle-headers answers every request with a header block that
+never ends: one byte every 0.1 s (300 bytes), then silence.
 """
 import argparse
 import http.server
@@ -21,6 +23,7 @@ import socketserver
 import ssl
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(1, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -89,6 +92,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path
         if fault == "forbidden":
             return self.answer("", 403)
+        if fault == "trickle-headers":
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Pad: ")
+            for _ in range(300):
+                self.wfile.flush()
+                time.sleep(0.1)
+                self.wfile.write(b"a")
+            self.wfile.flush()
+            self.close_connection = True
+            self.rfile.read(1)
+            return
         if path == "/cgi/login_rkovadi":
             form = body.rstrip(b"\0").decode("latin-1").replace("%%", "%")
             m = re.fullmatch(r"user=(.*)&passwd=(.*)", form, re.S)
