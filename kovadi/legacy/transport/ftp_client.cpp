@@ -18,7 +18,7 @@
 #include "legacy/os/oscommon_trace.h"
 #include "legacy/transport/download_file.h"
 #include "legacy/transport/libqel_interface.h"
-#include "remote/ssl_socket.h"
+#include "net/ssl_socket.h"
 
 #define FTP_ERROR(fmt, ...) LEGACY_TRACE_ERROR(kTraceUnknown, "%s: " fmt "\n\n", __func__ __VA_OPT__(, ) __VA_ARGS__)
 
