@@ -193,6 +193,21 @@ class AlertsOnIpmiSim(ipmisim.SimTestCase):
         self.assertNotEqual(rc, 0, out + err)
         self.assertIn("Failed to set the object value", out + err)
 
+    def test_saved_traps_leave_out_the_destinations_that_cannot_be_read(self):
+        self.assertEqual(self.destinations(), 0)
+        saved = os.path.join(self.tmp, "pet.cfg")
+        rc, out, err = self.run_kovadi("getconfig", "-f", saved, "-g", "cfgIpmiPet")
+        self.assertEqual(rc, 0, out + err)
+        self.assertTrue(out.endswith("QEL configuration saved to file successfully\n"), out)
+        self.assertEqual(err, "".join("ERROR: Object cfgIpmiPetAlertDestIpAddr of group cfgIpmiPet at index %d could "
+                                      "not be read and was left out of the file.\n" % n for n in range(1, 5)))
+        with open(saved) as f:
+            self.assertEqual(f.read(), "".join("[cfgIpmiPet]\n# cfgIpmiPetIndex=%d\ncfgIpmiPetAlertEnable=0\n\n" % n
+                                               for n in range(1, 5)))
+        rc, out, err = self.run_kovadi("config", "-f", saved, "-c")
+        self.assertEqual((rc, err), (0, ""), out)
+        self.assertTrue(out.endswith("QEL configuration file is valid\n"), out)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
