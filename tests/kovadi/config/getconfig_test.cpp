@@ -254,8 +254,8 @@ TEST_F(ConfigTest, FileLeavesOutValuesConfigWouldRefuse) {
   Result r = Run({"getconfig", "-f", path, "-g", "cfgSerial"});
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err,
-            "ERROR: Object cfgSerialBaudRate of group cfgSerial could not be read and was left out of the file.\n"
-            "ERROR: Object cfgSerialConsoleEnable of group cfgSerial could not be read and was left out of the file.\n");
+            "ERROR: Object cfgSerialBaudRate of group cfgSerial has no valid value and was left out of the file.\n"
+            "ERROR: Object cfgSerialConsoleEnable of group cfgSerial has no valid value and was left out of the file.\n");
   EXPECT_NE(r.out.find("QEL configuration saved to file successfully\n"), std::string::npos);
   const std::string text = ReadFileText(path);
   EXPECT_EQ(text.find("cfgSerialBaudRate"), std::string::npos) << text;
@@ -276,7 +276,7 @@ TEST_F(ConfigTest, FileLeavesOutValuesConfigWouldRefuse) {
   for (int i = 1; i <= 4; ++i)
     for (const char* object : {"cfgIpmiPetAlertDestIpAddr", "cfgIpmiPetAlertEnable"})
       err += std::string("ERROR: Object ") + object + " of group cfgIpmiPet at index " + std::to_string(i) +
-             " could not be read and was left out of the file.\n";
+             " has no valid value and was left out of the file.\n";
   EXPECT_EQ(r.err, err + "ERROR: Failed to get object value.\n");
   EXPECT_EQ(ReadFileText(path), text);
 }

@@ -292,13 +292,13 @@ int KovadiGetconfigGroup(KovadiContext* context, const char* group, uint16_t ind
       }
       const bool readOnly = HasQualifier(context, current->className, current->propertyName, "Read");
       if (out != nullptr && !readOnly && !Restorable(context, current, shown)) {
-        // A failed read may still answer 0 with a value config -f refuses.
+        // A failed read may still answer 0, with a value config -f refuses.
         KovadiCfgEraseProgress();
         if (g->indexObject != nullptr)
-          KovadiPrintError("Object %s of group %s at index %u could not be read and was left out of the file.",
+          KovadiPrintError("Object %s of group %s at index %u has no valid value and was left out of the file.",
                            current->objectName, current->groupName, unsigned(index));
         else
-          KovadiPrintError("Object %s of group %s could not be read and was left out of the file.",
+          KovadiPrintError("Object %s of group %s has no valid value and was left out of the file.",
                            current->objectName, current->groupName);
         ++KovadiCfgFileTally().leftOut;
         continue;
