@@ -70,8 +70,8 @@ CfgFile* CfgFileCreate();
 // kCfgMaxLine that is no comment, a NUL byte, or a read error (`*errorLine`
 // names it).
 int CfgFileRead(const char* path, CfgFile** out, int* errorLine = nullptr);
-// The readers of config -f: a FIFO or a device is refused like an unopenable
-// path (1). CfgFileReadRegular reads as CfgFileRead.
+// CfgFileRead for config -f: a FIFO or a device gives 1, as an unopenable
+// path does. The two readers below refuse them the same way.
 int CfgFileReadRegular(const char* path, CfgFile** out, int* errorLine = nullptr);
 // The reader of config -f: also reads lines the getconfig writer marked "# ",
 // and drops write-only placeholders.
