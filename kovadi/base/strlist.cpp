@@ -9,6 +9,12 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool AllDigits(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (!IsDigit(*text)) return false;
+  return true;
+}
+
 // Reads the decimal digits at the start of [p, end).
 uint32_t ReadDecimalPart(const char* p, const char* end) {
   uint32_t v = 0;
@@ -127,7 +133,7 @@ int StrToDisplayTime(const char* stamp, char* buffer, uint32_t length) {
     return 0;
   }
   std::memset(buffer, 0, length);
-  if (std::strlen(stamp) != 14) {
+  if (std::strlen(stamp) != 14 || !AllDigits(stamp)) {
     QEL_TRACE_ERROR("time string is in unexpected format. Should be YYYYMMDDHHMMSS. [%s]\n", stamp);
     return 0;
   }

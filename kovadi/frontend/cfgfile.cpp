@@ -78,12 +78,14 @@ void CutAt(char* text, const char* marker) {
 
 // Reads a whole file line by line, each line bounded by kCfgMaxLine; a longer
 // line that is no comment, or a NUL byte, is a bad line.
-int ReadTree(const char* path, CfgFile** out, int* errorLine, Dialect dialect) {
+int ReadTree(const char* path, CfgFile** out, int* errorLine, Dialect dialect, bool regularOnly) {
   if (errorLine != nullptr) *errorLine = 0;
   if (out != nullptr) *out = nullptr;
   if (path == nullptr || out == nullptr || std::strlen(path) > kCfgMaxPath) return kCfgReadCannotOpen;
   // A FIFO or device opens without waiting; a directory cannot be opened.
-  FilePtr in(qel::FopenReadNoWait(path, qel::kFileRegular | qel::kFileBlock | qel::kFileChar | qel::kFileFifo));
+  const unsigned kinds =
+      regularOnly ? qel::kFileRegular : qel::kFileRegular | qel::kFileBlock | qel::kFileChar | qel::kFileFifo;
+  FilePtr in(qel::FopenReadNoWait(path, kinds));
   if (!in) return kCfgReadCannotOpen;
   CfgFilePtr file(CfgFileCreate());
   if (!file) return kCfgReadNoMemory;
@@ -177,15 +179,19 @@ int CfgFileFree(CfgFile* file) {
 }
 
 int CfgFileRead(const char* path, CfgFile** out, int* errorLine) {
-  return ReadTree(path, out, errorLine, Dialect::Generic);
+  return ReadTree(path, out, errorLine, Dialect::Generic, false);
+}
+
+int CfgFileReadRegular(const char* path, CfgFile** out, int* errorLine) {
+  return ReadTree(path, out, errorLine, Dialect::Generic, true);
 }
 
 int KovadiConfigReadFile(const char* path, CfgFile** out, int* errorLine) {
-  return ReadTree(path, out, errorLine, Dialect::ConfigDashF);
+  return ReadTree(path, out, errorLine, Dialect::ConfigDashF, true);
 }
 
 int RemoteConfigFileRead(const char* path, CfgFile** out, int* errorLine) {
-  return ReadTree(path, out, errorLine, Dialect::Controller);
+  return ReadTree(path, out, errorLine, Dialect::Controller, true);
 }
 
 int CfgFileWrite(const CfgFile* file, const char* path) {

@@ -70,6 +70,9 @@ CfgFile* CfgFileCreate();
 // kCfgMaxLine that is no comment, a NUL byte, or a read error (`*errorLine`
 // names it).
 int CfgFileRead(const char* path, CfgFile** out, int* errorLine = nullptr);
+// CfgFileRead for config -f: a FIFO or a device gives 1, as an unopenable
+// path does. The two readers below refuse them the same way.
+int CfgFileReadRegular(const char* path, CfgFile** out, int* errorLine = nullptr);
 // The reader of config -f: also reads lines the getconfig writer marked "# ",
 // and drops write-only placeholders.
 int KovadiConfigReadFile(const char* path, CfgFile** out, int* errorLine = nullptr);
@@ -78,6 +81,8 @@ int KovadiConfigReadFile(const char* path, CfgFile** out, int* errorLine = nullp
 // only at a line start or after a blank, drops write-only placeholders and
 // refuses values beyond 255 characters (5).
 int RemoteConfigFileRead(const char* path, CfgFile** out, int* errorLine = nullptr);
+// config -f's message for a file that holds no group.
+inline constexpr char kCfgMsgNoGroups[] = "The specified configuration file does not seem to contain valid data";
 // Writes the tree to a new file that replaces `path` only when complete (mode 0600).
 int CfgFileWrite(const CfgFile* file, const char* path);
 int CfgFileFree(CfgFile* file);

@@ -204,8 +204,12 @@ int KovadiTesttrap(KovadiContext* context, int argc, char** argv) {
   }
   enabled[sizeof enabled - 1] = '\0';
   if (StrToBoolean(enabled) != 1) return Fail(1, "Trap at specified index is not currently enabled.");
-  char address[32] = {};
-  status = context->mapApiTable->ops.GetProperty(context->session, path.c_str(), "DestinationAddress", 32, address);
+  // The getter refuses a buffer of 32 bytes or less.
+  char address[64] = {};
+  status = context->mapApiTable->ops.GetProperty(context->session, path.c_str(), "DestinationAddress",
+                                                 sizeof address, address);
+  // The trap provider answers a failed read with an empty value.
+  if (status == 0 && address[0] == '\0') status = OBJMGR_FAILED;
   if (status != 0) {
     QEL_TRACE_DEBUG("DestinationAddress read failed, status = %u\n", status);
     return Fail(1, kKovadiLocalConfigDisabledText);

@@ -27,6 +27,8 @@ constexpr uint16_t kSelTimestampSize = 64;
 constexpr size_t kSelRecordSize = 16;
 constexpr size_t kStampLength = 14;
 constexpr char kRawStampKey[] = "TimestampFormat=YYYYMMDDHHMMSS";
+// The date text of a record type that carries no time stamp.
+constexpr char kNotApplicable[] = "Not Applicable";
 
 struct LogFunctions {
   const char* name;
@@ -92,6 +94,8 @@ ObjMgrStatus ReadSelRecord(const char* path, uint16_t number, RecordFields* f) {
     std::snprintf(f->timestamp, sizeof f->timestamp, "%.63s", stamp);
   } else if (std::strstr(stamp, "1970") != nullptr || std::strstr(stamp, "System Boot") != nullptr) {
     std::snprintf(f->timestamp, sizeof f->timestamp, "<System Boot>");
+  } else if (std::strcmp(stamp, kNotApplicable) == 0) {
+    std::snprintf(f->timestamp, sizeof f->timestamp, "%s", kNotApplicable);
   } else {
     char fourteen[kStampLength + 1] = {};
     std::memcpy(fourteen, stamp, strnlen(stamp, kStampLength));

@@ -201,7 +201,7 @@ int ApplyFile(XmlHttpSession** session, const FileForm& form) {
   CfgFile* raw = nullptr;
   int errorLine = 0;
   const int rc = controllerReader ? RemoteConfigFileRead(form.file.c_str(), &raw, &errorLine)
-                                  : CfgFileRead(form.file.c_str(), &raw, &errorLine);
+                                  : CfgFileReadRegular(form.file.c_str(), &raw, &errorLine);
   CfgFilePtr file(raw);
   if (rc != kCfgReadOk) {
     TracePrint(kTraceInfo, "INFO: Unable to open specified file: %s\n", form.file.c_str());
@@ -210,7 +210,7 @@ int ApplyFile(XmlHttpSession** session, const FileForm& form) {
     return 17;
   }
   if (CfgFileGetGroup(file.get(), 0) == nullptr) {
-    KovadiPrintError("The specified configuration file does not seem to contain valid data");
+    KovadiPrintError("%s", kCfgMsgNoGroups);
     return 17;
   }
   // Nothing is applied unless every group passed verification.

@@ -193,6 +193,30 @@ class AlertsOnIpmiSim(ipmisim.SimTestCase):
         self.assertNotEqual(rc, 0, out + err)
         self.assertIn("Failed to set the object value", out + err)
 
+    def test_testtrap_sends_nothing_to_a_destination_it_cannot_read(self):
+        self.assertEqual(self.destinations(), 0)
+        self.sim.ipmitool("pef", "policy", "enable", "1")
+        self.assertEqual(self.getconfig("cfgIpmiPet", 1, "cfgIpmiPetAlertEnable"), "1")
+        self.assertEqual(self.run_kovadi("testtrap", "-i", "1"),
+                         (1, "", "ERROR: Unable to perform requested operation. \nIf the operation attempted was to "
+                                 "configure PUMO, possible reason may be that \nLocal Configuration using KOVADI is "
+                                 "disabled.\n"))
+
+    def test_saved_traps_leave_out_the_destinations_that_cannot_be_read(self):
+        self.assertEqual(self.destinations(), 0)
+        saved = os.path.join(self.tmp, "pet.cfg")
+        rc, out, err = self.run_kovadi("getconfig", "-f", saved, "-g", "cfgIpmiPet")
+        self.assertEqual(rc, 0, out + err)
+        self.assertTrue(out.endswith("QEL configuration saved to file successfully\n"), out)
+        self.assertEqual(err, "".join("ERROR: Object cfgIpmiPetAlertDestIpAddr of group cfgIpmiPet at index %d has "
+                                      "no valid value and was left out of the file.\n" % n for n in range(1, 5)))
+        with open(saved) as f:
+            self.assertEqual(f.read(), "".join("[cfgIpmiPet]\n# cfgIpmiPetIndex=%d\ncfgIpmiPetAlertEnable=0\n\n" % n
+                                               for n in range(1, 5)))
+        rc, out, err = self.run_kovadi("config", "-f", saved, "-c")
+        self.assertEqual((rc, err), (0, ""), out)
+        self.assertTrue(out.endswith("QEL configuration file is valid\n"), out)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -110,6 +110,11 @@ TEST(StrToDisplayTime, FormatsTheStamp) {
   EXPECT_EQ(StrToDisplayTime("2024013123595", out, sizeof out), 0);
   EXPECT_STREQ(out, "");
   EXPECT_EQ(StrToDisplayTime("20240131235959", out, 19), 0);
+  // Fourteen characters that are no time stamp.
+  for (const char* text : {"Not Applicable", "2024013123595x", " 2024013123595", "2024-01-3123:5"}) {
+    EXPECT_EQ(StrToDisplayTime(text, out, sizeof out), 0) << text;
+    EXPECT_STREQ(out, "") << text;
+  }
   EXPECT_EQ(StrToDisplayTime(nullptr, out, sizeof out), 0);
   EXPECT_EQ(StrToDisplayTime("20240131235959", nullptr, 20), 0);
 }

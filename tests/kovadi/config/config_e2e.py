@@ -57,6 +57,45 @@ class Config(KovadiTestCase):
                 if out is not None:
                     self.assertTrue(o.startswith(out), o)
 
+    def test_file_without_groups_or_not_regular_is_refused(self):
+        erase = b"\r" + b" " * 79 + b"\r"
+        no_groups = b"ERROR: The specified configuration file does not seem to contain valid data\n"
+        fifo = self.path("fifo.cfg")
+        os.mkfifo(fifo)
+        files = {"empty.cfg": b"", "comments.cfg": b"; [cfgSerial]\n  ;cfgSerialBaudRate=9600\n",
+                 "loose.cfg": b"cfgSerialBaudRate=9600\n"}
+        for name, data in files.items():
+            with open(self.path(name), "wb") as f:
+                f.write(data)
+        cases = [(self.path(name), no_groups) for name in files]
+        cases += [(fifo, b"ERROR: Unable to open file.\n"), ("/dev/null", b"ERROR: Unable to open file.\n")]
+        journal = self.journal()
+        for path, err in cases:
+            for check in ((), ("-c",)):
+                with self.subTest(path=path, check=check):
+                    p = subprocess.run(wrapped("config", "-f", path, *check), env=self.env, capture_output=True,
+                                       timeout=120)
+                    self.assertEqual((p.returncode, p.stdout, p.stderr), (17, erase, err))
+        self.assertEqual(self.journal(), journal)
+
+    def test_saved_file_leaves_out_values_config_refuses(self):
+        # No static IPv6 address: the controller answers an empty one, which
+        # config refuses once auto configuration is off.
+        self.ok("config", "-g", "cfgIPv6LanNetworking", "-o", "cfgIPv6AutoConfig", "0")
+        saved = self.path("v6.cfg")
+        rc, out, err = self.kovadi("getconfig", "-f", saved, "-g", "cfgIPv6LanNetworking")
+        self.assertEqual(rc, 0, out + err)
+        self.assertTrue(out.endswith("QEL configuration saved to file successfully\n"), out)
+        self.assertEqual(err, "ERROR: Object cfgIPv6Address1 of group cfgIPv6LanNetworking has no valid value and "
+                              "was left out of the file.\n")
+        with open(saved) as f:
+            text = f.read()
+        self.assertNotIn("\ncfgIPv6Address1=", text)
+        self.assertIn("\ncfgIPv6AutoConfig=0\n", text)
+        rc, out, err = self.kovadi("config", "-f", saved, "-c")
+        self.assertEqual((rc, err), (0, ""), out)
+        self.assertTrue(out.endswith("QEL configuration file is valid\n"), out)
+
     def test_group_list(self):
         rc, out, err = self.kovadi("getconfig", "-h")
         self.assertEqual(rc, 0, err)

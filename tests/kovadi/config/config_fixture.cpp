@@ -48,6 +48,9 @@ const std::vector<Override>& Overrides() {
       {"OEM_VORN_DNS", "DhcpEnabled", kTypeBoolean, {}},
       {"OEM_VORN_QEL", "TimezoneOffset", kTypeSint32, {}},
       {"OEM_VORN_PEF", "FilterIndex", kTypeUint8, {{"Read", kTypeBoolean, "1", 0, 0}}},
+      {"OEM_VORN_PET", "EventIndex", kTypeUint8, {{"Read", kTypeBoolean, "1", 0, 0}}},
+      {"OEM_VORN_PET", "DestinationAddress", kTypeIPv4, {}},
+      {"OEM_VORN_PET", "Enabled", kTypeBoolean, {}},
   };
   return rows;
 }

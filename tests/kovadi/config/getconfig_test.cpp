@@ -198,6 +198,9 @@ TEST_F(ConfigTest, FileHoldsNamedUsersAndUsedAlertsWithMode0600) {
   for (int i = 1; i <= 4; ++i) Put("OEM_VORN_Alert.AlertID=" + std::to_string(i), "AlertID", "");
   Put("OEM_VORN_Alert.AlertID=3", "AlertID", "3");
   Put("OEM_VORN_Alert.AlertID=3", "EmailAddress", "ops@example.com");
+  // Values config -f takes back (the test classes answer "0" otherwise).
+  Put("OEM_VORN_Serial", "BaudRate", "9600");
+  Put("OEM_VORN_SSH", "PortNumber", "22");
   const Result r = Run({"getconfig", "-f", path});
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -217,9 +220,10 @@ TEST_F(ConfigTest, FileHoldsNamedUsersAndUsedAlertsWithMode0600) {
 
 TEST_F(ConfigTest, FileWithFilterHoldsOnlyThatGroup) {
   const std::string path = dir + "/s.cfg";
+  Put("OEM_VORN_Serial", "BaudRate", "9600");
   ASSERT_EQ(Run({"getconfig", "-f", path, "-g", "CFGSERIAL"}).rc, 0);
   const std::string text = ReadFileText(path);
-  EXPECT_TRUE(text.rfind("[cfgSerial]\ncfgSerialBaudRate=0\n", 0) == 0) << text;
+  EXPECT_TRUE(text.rfind("[cfgSerial]\ncfgSerialBaudRate=9600\n", 0) == 0) << text;
   EXPECT_EQ(text.find("[", 1), std::string::npos);
   EXPECT_EQ(Run({"getconfig", "-f", path, "-g", "cfgNoSuch"}).rc, 4);
 }
@@ -240,6 +244,41 @@ TEST_F(ConfigTest, FailedReadIsNeverSavedSuccessfully) {
   r = Run({"getconfig", "-f", path});
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(ReadFileText(path), "old\n");
+}
+
+TEST_F(ConfigTest, FileLeavesOutValuesConfigWouldRefuse) {
+  const std::string path = dir + "/r.cfg";
+  // A read that failed quietly: values the object model refuses to set.
+  Put("OEM_VORN_Serial", "BaudRate", "0");
+  Put("OEM_VORN_Serial", "Enabled", "");
+  Result r = Run({"getconfig", "-f", path, "-g", "cfgSerial"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "ERROR: Object cfgSerialBaudRate of group cfgSerial has no valid value and was left out of the file.\n"
+            "ERROR: Object cfgSerialConsoleEnable of group cfgSerial has no valid value and was left out of the file.\n");
+  EXPECT_NE(r.out.find("QEL configuration saved to file successfully\n"), std::string::npos);
+  const std::string text = ReadFileText(path);
+  EXPECT_EQ(text.find("cfgSerialBaudRate"), std::string::npos) << text;
+  EXPECT_EQ(text.find("cfgSerialConsoleEnable="), std::string::npos) << text;
+  EXPECT_NE(text.find("\n# cfgSerialHistorySize=0\n"), std::string::npos) << text;
+  r = Run({"config", "-f", path, "-c"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // With every value left out there is nothing to save: the earlier file stays.
+  for (int i = 1; i <= 4; ++i) {
+    const std::string trap = "OEM_VORN_PET.EventIndex=" + std::to_string(i);
+    for (const char* property : {"DestinationAddress", "Enabled"}) Put(trap, property, "");
+  }
+  r = Run({"getconfig", "-f", path, "-g", "cfgIpmiPet"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.out.find("saved to file successfully"), std::string::npos);
+  std::string err;
+  for (int i = 1; i <= 4; ++i)
+    for (const char* object : {"cfgIpmiPetAlertDestIpAddr", "cfgIpmiPetAlertEnable"})
+      err += std::string("ERROR: Object ") + object + " of group cfgIpmiPet at index " + std::to_string(i) +
+             " has no valid value and was left out of the file.\n";
+  EXPECT_EQ(r.err, err + "ERROR: Failed to get object value.\n");
+  EXPECT_EQ(ReadFileText(path), text);
 }
 
 TEST_F(ConfigTest, UnreadableIndexIsNotTakenForFree) {

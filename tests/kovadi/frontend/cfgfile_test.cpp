@@ -211,6 +211,14 @@ TEST(CfgFileRead, FifoDeviceAndDirectoryDoNotWait) {
   EXPECT_EQ(CfgFileRead("/dev/zero", &raw, &line), kCfgReadBadLine);
   EXPECT_EQ(line, 1);
   EXPECT_EQ(CfgFileRead(dir.File("").c_str(), &raw), kCfgReadCannotOpen);
+  // The readers of config -f take regular files only.
+  for (auto reader : {CfgFileReadRegular, KovadiConfigReadFile, RemoteConfigFileRead}) {
+    for (const std::string& path : {fifo, std::string("/dev/null"), dir.File("")}) {
+      raw = nullptr;
+      EXPECT_EQ(reader(path.c_str(), &raw, nullptr), kCfgReadCannotOpen) << path;
+      EXPECT_EQ(raw, nullptr);
+    }
+  }
 }
 
 TEST(CfgFileWrite, GoldenOutputPrivateMode) {

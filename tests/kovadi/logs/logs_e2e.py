@@ -79,6 +79,34 @@ class Logs(KovadiTestCase):
             rc, out, stderr = self.kovadi(*args)
             self.assertEqual((rc, out.splitlines(), stderr), (code, lines, err), args)
 
+    def test_records_without_a_time_stamp_show_not_applicable_in_every_layout(self):
+        # Types 0xE0 and above carry OEM bytes where other records have
+        # their time stamp.
+        path = os.path.join(self.tmp, "sel.bin")
+        oem = [struct.pack("<HB", 0, kind) + bytes(range(1, 14)) for kind in (0xE0, 0xFF)]
+        with open(path, "wb") as f:
+            f.write(oem[0] + sel_entry(BASE_TIME) + oem[1])
+        self.qelsim("sel", "load", path)
+        raw = ["0x01 0x00 0xe0 " + " ".join("0x%02x" % b for b in range(1, 14)),
+               " ".join("0x%02x" % b for b in struct.pack("<H", 2) + sel_entry(BASE_TIME)[2:]),
+               "0x03 0x00 0xff " + " ".join("0x%02x" % b for b in range(1, 14))]
+        when = ["Not Applicable", display(BASE_TIME), "Not Applicable"]
+        what = [("Ok", "This is an OEM record."), ("Critical", HOT), ("Ok", "This is an OEM record.")]
+        labelled, labelled_raw, bare, one, one_raw = [], [], [], [], []
+        for n in range(3):
+            severity, text = what[n]
+            head = ["Record:      %d" % (n + 1), "Date/Time:   " + when[n], "Source:      system",
+                    "Severity:    " + severity]
+            tail = ["Description: " + text, RULE]
+            labelled += head + tail
+            labelled_raw += head + ["Log Data:    " + raw[n]] + tail
+            bare += [when[n], "system", severity, text, RULE]
+            one.append("%s system %s %s" % (when[n], severity, text))
+            one_raw += [one[-1], raw[n]]
+        for args, lines in ((["getsel"], labelled), (["getsel", "-E"], labelled_raw), (["getsel", "-A"], bare),
+                            (["getsel", "-o"], one), (["getsel", "-o", "-E"], one_raw)):
+            self.assertEqual(self.kovadi(*args), (0, "".join(l + "\n" for l in lines), ""), args)
+
     def test_sel_of_two_thousand_records_reads_whole_in_every_paging_form(self):
         self.load_sel(2000)
         expected = [self.one_line(i) for i in range(1, 2001)]

@@ -72,6 +72,16 @@ class GetselOnIpmiSim(ipmisim.SimTestCase):
         self.assertEqual(self.sel_info_entries(), 0)
         self.assertEqual(self.kovadi("getsel"), "There are no records available to display.\n")
 
+    def test_record_without_a_time_stamp_shows_not_applicable(self):
+        oem = list(range(1, 14))
+        answer = self.sim.ipmitool("raw", "0x0a", "0x44", "0x00", "0x00", "0xe0", *["0x%02x" % b for b in oem])
+        record_id = [int(b, 16) for b in answer.stdout.split()]
+        raw = " ".join("0x%02x" % b for b in record_id + [0xE0] + oem)
+        self.assertEqual(self.kovadi("getsel", "-E"),
+                         "Record:      1\nDate/Time:   Not Applicable\nSource:      system\nSeverity:    Ok\n"
+                         "Log Data:    %s\nDescription: This is an OEM record.\n%s\n" % (raw, RULE))
+        self.assertEqual(self.kovadi("getsel", "-o"), "Not Applicable system Ok This is an OEM record.\n")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -109,11 +109,20 @@ class Power(KovadiTestCase):
         self.assertEqual(len(self.journal()), 1)
 
     def test_testtrap_sends_one_immediate_alert(self):
+        self.ok("config", "-g", "cfgIpmiPet", "-i", "1", "-o", "cfgIpmiPetAlertDestIpAddr", "192.0.2.5")
         rc, out, err = self.kovadi("testtrap", "-i", "1")
         journal = self.journal()
         self.assertEqual(rc, 0, out + err)
         self.assertIn("Test trap sent successfully", out)
         self.assertEqual(len([l for l in journal if l.startswith("alert immediate")]), 1, journal)
+
+    def test_testtrap_refuses_an_unconfigured_destination(self):
+        self.ok("config", "-g", "cfgIpmiPet", "-i", "2", "-o", "cfgIpmiPetAlertEnable", "1")
+        self.ok("config", "-g", "cfgIpmiPet", "-i", "2", "-o", "cfgIpmiPetAlertDestIpAddr", "0.0.0.0")
+        before = len(self.journal())
+        self.assertEqual(self.kovadi("testtrap", "-i", "2"),
+                         (1, "", "ERROR: Trap destination address must be configured.\n"))
+        self.assertEqual(self.journal()[before:], [])
 
 
 if __name__ == "__main__":

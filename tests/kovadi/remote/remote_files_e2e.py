@@ -194,6 +194,22 @@ class FilesTest(PeerTestCase):
         self.assertEqual(rc, 17)
         self.assertFalse([c for c in commands(p) if c.startswith("kovadi config")])
 
+    def test_config_file_that_is_empty_or_no_regular_file_is_refused(self):
+        p = self.config_peer()
+        fifo = self.path("fifo.cfg")
+        os.mkfifo(fifo)
+        no_groups = "ERROR: The specified configuration file does not seem to contain valid data\n"
+        cases = [(self.write("empty.cfg", b""), no_groups), (self.write("loose.cfg", b"cfgSerialBaudRate=1\n"), no_groups),
+                 (fifo, "ERROR: Unable to open file.\n"), ("/dev/null", "ERROR: Unable to open file.\n")]
+        for path, err in cases:
+            for check in ((), ("-c",)):
+                with self.subTest(path=path, check=check):
+                    rc, out, stderr = self.remote(p.port, "config", *check, "-f", path)
+                    # Before it: the session's own certificate and probe lines.
+                    self.assertEqual((rc, stderr.splitlines(True)[-1]), (17, err), out + stderr)
+                    self.assertNotIn("QEL configuration", out)
+        self.assertFalse([c for c in commands(p) if c.startswith("kovadi config")])
+
     def test_getconfig_skips_and_names_groups_the_controller_cannot_report(self):
         groups = GROUPS + [["cfgGone", []]]
         p = self.peer(script={"config": {"groups": groups},

@@ -85,6 +85,15 @@ class UsersOnIpmiSim(ipmisim.SimTestCase):
         for obj, value in (("cfgIpmiSolMinPrivilege", "3"), ("cfgIpmiSolSendThreshold", "50")):
             rc, _, _ = self.kovadi("config", "-g", "cfgIpmiSol", "-o", obj, value)
             self.assertNotEqual(rc, 0, obj)
+    def test_user_lookup_passes_over_the_null_users_refused_name(self):
+        # ipmi_sim answers Get User Name for user 1 with 0xCC.
+        refused = self.sim.ipmitool("raw", "0x06", "0x46", "0x01", check=False)
+        self.assertNotEqual(refused.returncode, 0, refused.stdout)
+        listed = self.kovadi("getconfig", "-g", "cfgUserAdmin", "-i", "2")
+        self.assertTrue(listed[1].startswith("# cfgUserAdminIndex=2\ncfgUserAdminUserName=admin\n"), listed)
+        self.assertEqual(self.kovadi("getconfig", "-u", "admin"), listed)
+        self.assertEqual(self.kovadi("getconfig", "-u", "nobody"), (8, "", "ERROR: The specified user does not exist.\n"))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

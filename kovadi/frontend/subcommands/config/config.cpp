@@ -172,8 +172,15 @@ int KovadiConfigFromFile(KovadiContext* context, const char* path, uint32_t opti
     return 17;
   }
   CfgFilePtr file(read);
-  context->fileInUse = 1;
-  int rc = RunPass(context, file.get(), true);
+  int rc = 0;
+  if (CfgFileGetGroup(file.get(), 0) == nullptr) {
+    KovadiCfgEraseProgress();
+    KovadiPrintError("%s", kCfgMsgNoGroups);
+    rc = 17;
+  } else {
+    context->fileInUse = 1;
+    rc = RunPass(context, file.get(), true);
+  }
   if (rc == 0 && (optionBits & kConfigOptCheckOnly) != 0) {
     KovadiCfgEraseProgress();
     KovadiPrint("QEL configuration file is valid");

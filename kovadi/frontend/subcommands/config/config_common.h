@@ -32,6 +32,14 @@ inline std::FILE* KovadiCfgOutputFile(const KovadiContext* context) {
 }
 inline bool KovadiCfgFileInUse(const KovadiContext* context) { return context->fileInUse != 0; }
 
+// Lines of writable objects the getconfig -f writer wrote and left out
+// (values config -f would refuse) in this run.
+struct KovadiCfgFileCounts {
+  unsigned written = 0;
+  unsigned leftOut = 0;
+};
+KovadiCfgFileCounts& KovadiCfgFileTally();
+
 // Erases the progress text of the current line.
 void KovadiCfgEraseProgress();
 

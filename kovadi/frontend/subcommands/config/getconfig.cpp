@@ -125,9 +125,16 @@ int KovadiGetconfigToFile(KovadiContext* context, const char* path, const char* 
     return 1;
   }
   context->fileInUse = reinterpret_cast<uintptr_t>(temp.stream());
+  KovadiCfgFileTally() = {};
   int rc = WriteFile(context, temp.stream(), groupFilter);
   context->fileInUse = 0;
   file_flag_getconfig = 0;
+  if (rc == 0 && KovadiCfgFileTally().written == 0 && KovadiCfgFileTally().leftOut != 0) {
+    // Nothing could be read: there is nothing to save.
+    KovadiCfgEraseProgress();
+    KovadiPrintError("%s", kCfgMsgGetFailed);
+    rc = 1;
+  }
   if (rc == 0 && (std::ferror(temp.stream()) || !temp.Commit(0600))) {
     KovadiCfgEraseProgress();
     KovadiPrintError("Unable to open file %s for writing", path);

@@ -81,6 +81,18 @@ int CheckIndex(const KovadiConfigGroup* group, uint16_t index, uint16_t maxIndex
   return 0;
 }
 
+// False when config -f would refuse the value of a writable object.
+bool Restorable(KovadiContext* context, const KovadiConfigMapping* row, const std::string& value) {
+  const ObjMgrStatus status =
+      context->mapApiTable->ops.ValidateProperty(row->className, row->propertyName, value.c_str());
+  if (status != OBJMGR_OK && status != OBJMGR_ACCESS_DENIED) {
+    QEL_TRACE_ERROR("ValidateProperty %s %s [%s]: %u\n", row->className, row->propertyName, value.c_str(),
+                    unsigned(status));
+    return false;
+  }
+  return true;
+}
+
 void PrintLabelled(KovadiContext* context, const std::string& path, const char* group, const char* object,
                    const char* value) {
   for (const Label& l : kIpv6Labels) {
@@ -102,6 +114,11 @@ void PrintLabelled(KovadiContext* context, const std::string& path, const char* 
 }
 
 }  // namespace
+
+KovadiCfgFileCounts& KovadiCfgFileTally() {
+  static KovadiCfgFileCounts counts;
+  return counts;
+}
 
 void KovadiCfgEraseProgress() { KovadiPrintPartial("\r%79s\r", ""); }
 
@@ -239,6 +256,7 @@ int KovadiGetconfigGroup(KovadiContext* context, const char* group, uint16_t ind
     const KovadiConfigMapping* current = row;
     std::string line;
     bool haveValue = false;
+    bool restorable = false;  // a value config -f sets
     if (HasQualifier(context, row->className, row->propertyName, "Write")) {
       line = "# " + std::string(row->objectName) + "=" + kCfgWriteOnlyPlaceholder;
     } else {
@@ -273,11 +291,25 @@ int KovadiGetconfigGroup(KovadiContext* context, const char* group, uint16_t ind
         ++row;
       }
       const bool readOnly = HasQualifier(context, current->className, current->propertyName, "Read");
+      if (out != nullptr && !readOnly && !Restorable(context, current, shown)) {
+        // A failed read may still answer 0, with a value config -f refuses.
+        KovadiCfgEraseProgress();
+        if (g->indexObject != nullptr)
+          KovadiPrintError("Object %s of group %s at index %u has no valid value and was left out of the file.",
+                           current->objectName, current->groupName, unsigned(index));
+        else
+          KovadiPrintError("Object %s of group %s has no valid value and was left out of the file.",
+                           current->objectName, current->groupName);
+        ++KovadiCfgFileTally().leftOut;
+        continue;
+      }
       line = std::string(readOnly ? "# " : "") + current->objectName + "=" + shown;
       haveValue = true;
+      restorable = !readOnly;
     }
     if (out != nullptr) {
       if (std::fprintf(out, "%s\n", line.c_str()) < 0) return 1;
+      if (restorable) ++KovadiCfgFileTally().written;
       continue;
     }
     char text[kCfgValueTextBuffer];
@@ -327,6 +359,9 @@ int KovadiGetconfigUser(KovadiContext* context, const char* userName, bool verbo
     }
     if (status != OBJMGR_OK) {
       QEL_TRACE_ERROR("UserName of user %u: %u\n", unsigned(index), unsigned(status));
+      // User 1 is the null user: its name is fixed and empty, and controllers
+      // may refuse to read it.
+      if (index == 1) continue;
       KovadiPrintError("%s", kCfgMsgGetFailed);
       return 1;
     }
