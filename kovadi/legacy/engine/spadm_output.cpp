@@ -1,7 +1,12 @@
 // The engine's output sink, its log file and the printing of results.
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "legacy/engine/spadm.h"
 
@@ -23,6 +28,55 @@ void LogBanner(const char* lead, const char* what) {
   std::fprintf(g_fp, "%s%s* kovadi log file %s at  %s%s", lead, kRule, what, stamp, kRule);
   std::fflush(g_fp);
 }
+
+constexpr char kMask[] = "********";
+
+bool Contains(const std::string& text, const char* word) {
+  const size_t n = std::strlen(word);
+  for (size_t at = 0; at + n <= text.size(); ++at)
+    if (strncasecmp(text.c_str() + at, word, n) == 0) return true;
+  return false;
+}
+
+// Passwords and community strings; a password's type is no secret.
+bool IsSecretName(const std::string& name) {
+  const bool type = name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, "Type") == 0;
+  return (Contains(name, "passw") && !type) || Contains(name, "community");
+}
+
+// The text with the value of every "name=value" line whose name is a
+// secret's replaced by the mask, line ends kept.
+std::string MaskedForLog(const char* text) {
+  std::string out;
+  const char* line = text;
+  while (*line != '\0') {
+    const char* end = line + std::strcspn(line, "\n");
+    const char* eq = static_cast<const char*>(std::memchr(line, '=', size_t(end - line)));
+    if (eq == nullptr) {
+      out.append(line, end);
+    } else {
+      const char* start = line;
+      for (const char* p = line; p < eq; ++p)
+        if (*p == '\r') start = p + 1;
+      std::string name(start, eq);
+      name.erase(0, name.find_first_not_of("# \t"));
+      name.erase(name.find_last_not_of(" \t") + 1);
+      if (IsSecretName(name)) {
+        const char* valueEnd = end;
+        if (valueEnd > eq + 1 && valueEnd[-1] == '\r') --valueEnd;
+        out.append(line, eq + 1);
+        out += kMask;
+        out.append(valueEnd, end);
+      } else {
+        out.append(line, end);
+      }
+    }
+    if (*end == '\0') break;
+    out += '\n';
+    line = end + 1;
+  }
+  return out;
+}
 }  // namespace
 
 int spadm_print(uint32_t cls, const char* text) {
@@ -32,7 +86,7 @@ int spadm_print(uint32_t cls, const char* text) {
     std::fflush(stdout);
   }
   if ((cls & g_log) && g_fp) {
-    std::fputs(text, g_fp);
+    std::fputs(MaskedForLog(text).c_str(), g_fp);
     std::fflush(g_fp);
   }
   return 0;
@@ -49,7 +103,10 @@ int spadm_printf(uint32_t cls, const char* format, ...) {
 
 int spadm_start_log() {
   if (g_log == 0) return 0;
-  g_fp = std::fopen(g_logfile, "a");
+  // A new log file is private to its user; an existing one keeps its mode.
+  const int fd = open(g_logfile, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
+  g_fp = fd >= 0 ? fdopen(fd, "a") : nullptr;
+  if (!g_fp && fd >= 0) close(fd);
   if (!g_fp) {
     spadm_printf(kSpadmErr, "spadm: cannot open log file \"%s\"\n", g_logfile);
     return kSpadmRefused;

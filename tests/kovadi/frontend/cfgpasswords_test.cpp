@@ -13,7 +13,7 @@
 
 #include "cfg_test_util.h"
 #include "frontend/cfgfile.h"
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
 
 namespace {
 
@@ -161,6 +161,26 @@ TEST(CfgTempFile, WritesThroughALink) {
   ASSERT_EQ(CfgFileWrite(file.get(), link.c_str()), 0);
   EXPECT_TRUE(IsLink(link));
   EXPECT_EQ(ReadText(target), "[g]\na=1\n");
+  EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+// Only a regular file is replaced: a FIFO or a directory named as the file
+// stays what it is, and nothing is left beside it.
+TEST(CfgTempFile, RefusesToReplaceWhatIsNoRegularFile) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe"), folder = dir.File("folder");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  CfgFilePtr file(CfgFileCreate());
+  for (const std::string& path : {fifo, folder}) {
+    EXPECT_EQ(CfgFileWrite(file.get(), path.c_str()), kCfgCannotWrite) << path;
+    EXPECT_EQ(CfgSaveWholeFile(path, "x", 1), CfgSaveResult::kCannotCreate) << path;
+  }
+  struct stat st {};
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(dir.Entries().size(), 2u);
 }
 

@@ -2,7 +2,7 @@
 // Each temporary file is locked (flock) by the run that writes it: one left
 // by a run that was killed holds no lock, and the next run beside the same
 // target removes it.
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -91,15 +91,34 @@ int CreateLocked(const std::string& target, std::string* path) {
   return -1;
 }
 
+// The kernel's protected-links rule: a link in a world-writable sticky
+// directory is followed only by its owner, or when the directory's owner
+// owns it too. The rule holds here whether or not the kernel enforces it.
+bool MayFollow(const std::string& link, const struct stat& st) {
+  if (st.st_uid == geteuid()) return true;
+  struct stat dir {};
+  if (stat(DirectoryOf(link).c_str(), &dir) != 0) return false;
+  if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return dir.st_uid == st.st_uid;
+}
+
 }  // namespace
 
 void CfgSetRenameFunction(CfgRenameFunction function) { g_rename = function; }
 
-std::string CfgResolveLinks(const std::string& given) {
+std::string CfgLinkRefusalText(const std::string& link) {
+  return "Not following the link " + link + ": it belongs to another user in a world-writable sticky folder.";
+}
+
+std::string CfgResolveLinks(const std::string& given, std::string* refused) {
   std::string path = given;
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (!MayFollow(path, st)) {
+      if (refused != nullptr) *refused = path;
+      return std::string();
+    }
     std::vector<char> buffer(PATH_MAX);
     const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
     if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
@@ -110,8 +129,14 @@ std::string CfgResolveLinks(const std::string& given) {
   return std::string();
 }
 
-CfgTempFile::CfgTempFile(const std::string& target) : target_(CfgResolveLinks(target)) {
+CfgTempFile::CfgTempFile(const std::string& target) {
+  std::string refused;
+  target_ = CfgResolveLinks(target, &refused);
+  if (!refused.empty()) refusal_ = CfgLinkRefusalText(refused);
   if (target_.empty()) return;
+  // Only a regular file is replaced: never a device, FIFO or directory.
+  struct stat st {};
+  if (lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
   RemoveStaleTempFiles(target_);
   const int fd = CreateLocked(target_, &tempPath_);
   if (fd < 0) return;
@@ -141,6 +166,12 @@ bool CfgTempFile::Commit(mode_t mode) { return Commit(mode, nullptr); }
 
 bool CfgTempFile::Commit(const struct stat& like) { return Commit(like.st_mode & 07777, &like); }
 
+bool CfgTempFile::CommitKeepingMode(mode_t fresh) {
+  struct stat st {};
+  if (!target_.empty() && lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Commit(st);
+  return Commit(fresh);
+}
+
 bool CfgTempFile::Commit(mode_t mode, const struct stat* like) {
   if (stream_ == nullptr) return false;
   const int fd = fileno(stream_);
@@ -163,4 +194,15 @@ bool CfgTempFile::Commit(mode_t mode, const struct stat* like) {
   }
   Discard();
   return false;
+}
+
+CfgSaveResult CfgSaveWholeFile(const std::string& path, const void* data, size_t length, std::string* refusal) {
+  CfgTempFile temp(path);
+  if (!temp.ok()) {
+    if (temp.refusal().empty()) return CfgSaveResult::kCannotCreate;
+    if (refusal != nullptr) *refusal = temp.refusal();
+    return CfgSaveResult::kLinkRefused;
+  }
+  if (length > 0 && std::fwrite(data, 1, length, temp.stream()) != length) return CfgSaveResult::kCannotWrite;
+  return temp.CommitKeepingMode(0600) ? CfgSaveResult::kOk : CfgSaveResult::kCannotWrite;
 }
