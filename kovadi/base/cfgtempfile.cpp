@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -94,12 +95,28 @@ int CreateLocked(const std::string& target, std::string* path) {
 // The kernel's protected-links rule: a link in a world-writable sticky
 // directory is followed only by its owner, or when the directory's owner
 // owns it too. The rule holds here whether or not the kernel enforces it.
-bool MayFollow(const std::string& link, const struct stat& st) {
-  if (st.st_uid == geteuid()) return true;
+bool MayFollow(const std::string& directory, const struct stat& link) {
+  if (link.st_uid == geteuid()) return true;
   struct stat dir {};
-  if (stat(DirectoryOf(link).c_str(), &dir) != 0) return false;
+  if (stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return false;
   if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-  return dir.st_uid == st.st_uid;
+  return dir.st_uid == link.st_uid;
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+// The components of a path, last first.
+std::vector<std::string> ComponentsReversed(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= path.size();) {
+    const size_t slash = std::min(path.find('/', at), path.size());
+    if (slash > at) parts.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return {parts.rbegin(), parts.rend()};
 }
 
 }  // namespace
@@ -110,23 +127,37 @@ std::string CfgLinkRefusalText(const std::string& link) {
   return "Not following the link " + link + ": it belongs to another user in a world-writable sticky folder.";
 }
 
+// Walks the path a component at a time, as the kernel does, so that a link
+// anywhere in it (a directory too) is followed only where the rule allows.
 std::string CfgResolveLinks(const std::string& given, std::string* refused) {
-  std::string path = given;
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+  if (given.empty()) return given;
+  std::string done = given[0] == '/' ? "/" : "";  // resolved so far: no link in it
+  std::vector<std::string> todo = ComponentsReversed(given);
+  int hops = 0;
+  while (!todo.empty()) {
+    const std::string name = todo.back();
+    todo.pop_back();
+    if (name == ".") continue;
+    const std::string next = Join(done, name);
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    if (!MayFollow(path, st)) {
-      if (refused != nullptr) *refused = path;
+    if (name == ".." || lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      done = next;
+      continue;
+    }
+    if (!MayFollow(done, st)) {
+      if (refused != nullptr) *refused = next;
       return std::string();
     }
+    if (++hops > kMaxLinkHops) return std::string();
     std::vector<char> buffer(PATH_MAX);
-    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    const ssize_t n = readlink(next.c_str(), buffer.data(), buffer.size());
     if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
-    std::string link(buffer.data(), size_t(n));
-    if (link[0] != '/') link = DirectoryOf(path) + "/" + link;
-    path = link;
+    const std::string link(buffer.data(), size_t(n));
+    if (link[0] == '/') done = "/";
+    for (const std::string& part : ComponentsReversed(link)) todo.push_back(part);
   }
-  return std::string();
+  if (hops == 0) return given;  // no link: the path as it was given
+  return done.empty() ? "." : done;
 }
 
 CfgTempFile::CfgTempFile(const std::string& target) {

@@ -135,6 +135,15 @@ class Config(KovadiTestCase):
         rc, out, err = self.kovadi("getconfig", "-f", own, "-g", "cfgSerial")
         self.assertEqual((rc, out, err), (1, "", "ERROR: %s\n" % refusal(planted)))
         shared.assert_untouched(self, planted, victim)
+        # A planted link to a folder, named on the way to the file.
+        folder = os.path.join(shared.dir, "conf")
+        os.symlink(shared.victims, folder)
+        os.lchown(folder, NOBODY.pw_uid, NOBODY.pw_gid)
+        rc, out, err = self.kovadi("getconfig", "-f", os.path.join(folder, "all.cfg"), "-g", "cfgSerial")
+        self.assertEqual((rc, out, err), (1, "", "ERROR: %s\n" % refusal(folder)))
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), b"root's own file\n")
+        self.assertEqual(os.listdir(shared.victims), ["all.cfg"])
 
     def test_password_strip_refuses_a_planted_link(self):
         text = b"[cfgSerial]\ncfgSerialBaudRate=57600\nPassword line the strip removes\n"

@@ -150,6 +150,28 @@ TEST(KovadiConfigRemovePasswords, LinkLoopIsRefused) {
   EXPECT_TRUE(IsLink(a));
 }
 
+// Links are followed a component at a time, folders and ".." included; a
+// path without a link comes back as it was given.
+TEST(CfgResolveLinks, FollowsEachComponent) {
+  TempDir dir;
+  const std::string sub = dir.File("sub");
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  ASSERT_EQ(symlink("sub", dir.File("folder").c_str()), 0);          // a folder link
+  ASSERT_EQ(symlink("../up.cfg", (sub + "/back.cfg").c_str()), 0);   // out through ".."
+  ASSERT_EQ(symlink(sub.c_str(), dir.File("abs").c_str()), 0);       // absolute
+  const struct {
+    std::string given, resolved;
+  } cases[] = {
+      {dir.File("./plain//a.cfg"), dir.File("./plain//a.cfg")},
+      {dir.File("folder/x.cfg"), sub + "/x.cfg"},
+      {dir.File("folder/back.cfg"), sub + "/../up.cfg"},
+      {dir.File("abs/../folder/x.cfg"), sub + "/../sub/x.cfg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CfgResolveLinks(c.given), c.resolved) << c.given;
+  for (const char* name : {"sub/back.cfg", "folder", "abs"}) unlink(dir.File(name).c_str());
+  rmdir(sub.c_str());
+}
+
 // A file written over a link (getconfig -f) lands in the file the link names,
 // also when that file does not exist yet.
 TEST(CfgTempFile, WritesThroughALink) {
