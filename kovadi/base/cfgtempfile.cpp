@@ -153,7 +153,7 @@ std::string CfgResolveLinks(const std::string& given, std::string* refused) {
     const ssize_t n = readlink(next.c_str(), buffer.data(), buffer.size());
     if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
     const std::string link(buffer.data(), size_t(n));
-    if (link[0] == '/') done = "/";
+    if (link[0] == '/') done.assign(1, '/');
     for (const std::string& part : ComponentsReversed(link)) todo.push_back(part);
   }
   if (hops == 0) return given;  // no link: the path as it was given

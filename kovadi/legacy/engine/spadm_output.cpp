@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -47,32 +48,23 @@ bool IsSecretName(const std::string& name) {
 // The text with the value of every "name=value" line whose name is a
 // secret's replaced by the mask, line ends kept.
 std::string MaskedForLog(const char* text) {
-  std::string out;
-  const char* line = text;
-  while (*line != '\0') {
-    const char* end = line + std::strcspn(line, "\n");
-    const char* eq = static_cast<const char*>(std::memchr(line, '=', size_t(end - line)));
-    if (eq == nullptr) {
-      out.append(line, end);
-    } else {
-      const char* start = line;
-      for (const char* p = line; p < eq; ++p)
-        if (*p == '\r') start = p + 1;
-      std::string name(start, eq);
+  std::string out(text);
+  for (size_t line = 0; line < out.size();) {
+    const size_t end = std::min(out.find('\n', line), out.size());
+    const size_t eq = out.find('=', line);
+    if (eq < end) {
+      const size_t cr = out.rfind('\r', eq);
+      const size_t start = cr != std::string::npos && cr >= line ? cr + 1 : line;
+      std::string name = out.substr(start, eq - start);
       name.erase(0, name.find_first_not_of("# \t"));
       name.erase(name.find_last_not_of(" \t") + 1);
       if (IsSecretName(name)) {
-        const char* valueEnd = end;
-        if (valueEnd > eq + 1 && valueEnd[-1] == '\r') --valueEnd;
-        out.append(line, eq + 1);
-        out += kMask;
-        out.append(valueEnd, end);
-      } else {
-        out.append(line, end);
+        const size_t valueEnd = end > eq + 1 && out[end - 1] == '\r' ? end - 1 : end;
+        out.replace(eq + 1, valueEnd - eq - 1, kMask);
+        line = eq + 1 + std::strlen(kMask) + (end - valueEnd) + 1;
+        continue;
       }
     }
-    if (*end == '\0') break;
-    out += '\n';
     line = end + 1;
   }
   return out;
