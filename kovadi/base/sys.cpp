@@ -1,6 +1,7 @@
 // Operating-system services.
 #include "base/sys.h"
 
+#include <fcntl.h>
 #include <sys/times.h>
 #include <unistd.h>
 
@@ -16,9 +17,10 @@ constexpr int kSleepResumptions = 10;
 
 int FileExists(const char* path) {
   if (path == nullptr) return 0;
-  std::FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return 0;
-  std::fclose(f);
+  // Opened without waiting: a FIFO without a writer answers at once.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  close(fd);
   return 1;
 }
 

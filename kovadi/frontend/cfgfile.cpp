@@ -12,7 +12,7 @@
 #include <new>
 
 #include "common/nowait_file.h"
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
 #include "base/trace.h"
 
 const char kCfgWriteOnlyPlaceholder[] = "******** (Write-Only)";

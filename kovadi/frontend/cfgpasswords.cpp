@@ -10,7 +10,7 @@
 
 #include "common/nowait_file.h"
 #include "frontend/cfgfile.h"
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
 #include "frontend/output.h"
 #include "base/trace.h"
 
@@ -47,7 +47,7 @@ int KovadiConfigRemovePasswords(const char* path) {
   if (!in) return kCfgPasswordStripFailed;
   CfgTempFile temp(path);
   if (!temp.ok()) {
-    KovadiPrintError("%s", kCannotRewriteText);
+    KovadiPrintError("%s", temp.refusal().empty() ? kCannotRewriteText : temp.refusal().c_str());
     return kCfgPasswordStripFailed;
   }
   // The file the path names (through its links) keeps its mode and owner.

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "access/qelipmi.h"
+#include "base/cfgtempfile.h"
 #include "base/trace.h"
 #include "property/accessor.h"
 #include "property/syscore.h"
@@ -129,18 +131,18 @@ int CertDownload(uint8_t type, const char* fileName) {
   if (!image.Allocate()) return SYSCORE_FAIL(SYSCORE_NO_MEMORY);
   if (SyscoreStatus s = Call(type == 1 ? &QelIpmi::getQelServerCert : &QelIpmi::getQelCaCert, &image.file); s != 0)
     return s;
-  FILE* out = std::fopen(fileName, "wb");
-  if (out == nullptr) {
-    QEL_TRACE_ERROR("Unable to open file for writing: %s\n", fileName);
-    return SYSCORE_FILE_OPEN_FAILED;
+  // Written whole beside the file and renamed: a failed write keeps the old one.
+  std::string refusal;
+  switch (CfgSaveWholeFile(fileName, image.bytes.get(), image.file.length, &refusal)) {
+    case CfgSaveResult::kOk: return SYSCORE_SUCCESS;
+    case CfgSaveResult::kLinkRefused: QEL_TRACE_ERROR("%s\n", refusal.c_str()); return SYSCORE_FILE_OPEN_FAILED;
+    case CfgSaveResult::kCannotCreate:
+      QEL_TRACE_ERROR("Unable to open file for writing: %s\n", fileName);
+      return SYSCORE_FILE_OPEN_FAILED;
+    case CfgSaveResult::kCannotWrite: break;
   }
-  const size_t written = std::fwrite(image.bytes.get(), 1, image.file.length, out);
-  const bool closed = std::fclose(out) == 0;
-  if (written != image.file.length || !closed) {
-    QEL_TRACE_ERROR("Unable to write to file\n");
-    return SYSCORE_FILE_WRITE_FAILED;
-  }
-  return SYSCORE_SUCCESS;
+  QEL_TRACE_ERROR("Unable to write to file\n");
+  return SYSCORE_FILE_WRITE_FAILED;
 }
 
 int CertView(char* buffer, uint32_t length, uint8_t type) {

@@ -37,6 +37,16 @@ def openssl(*args):
     return subprocess.run(["openssl", *args], check=True, capture_output=True, text=True).stdout
 
 
+def large_certificate(cert, key):
+    """A self-signed certificate of more than 4,096 bytes (many names), made by
+    openssl: larger than one page of a small file system."""
+    names = ",".join("DNS:host%03d.a-rather-long-subdomain-name.example.org" % i for i in range(80))
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "3",
+            "-subj", "/CN=large.example", "-addext", "subjectAltName=" + names)
+    with open(cert, "rb") as f:
+        return f.read()
+
+
 def getconfig_pairs(out):
     """(object, value) of each line of getconfig output, read-only lines too."""
     for line in out.splitlines():
@@ -69,6 +79,30 @@ class Sim:
         """As kovadi, with the bytes as written: line ends are not translated."""
         p = subprocess.run(wrapped(*args, prefix=prefix), env=self.env, capture_output=True, timeout=timeout)
         return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+    def kovadi_on_full_fs(self, files, *args, size_kb=32):
+        """One kovadi run while self.path("full") is a small file system of its
+        own holding `files` ({name: bytes}) and otherwise filled up. Exit
+        code, standard output, standard error and {name: bytes} of what that
+        file system holds after the run."""
+        folder, seed, after = self.path("full"), self.path("full.seed"), self.path("full.after")
+        for d in (folder, seed, after):
+            os.mkdir(d)
+        for name, data in files.items():
+            with open(os.path.join(seed, name), "wb") as f:
+                f.write(data)
+        # The file system lives in kovadi's mount namespace: what it holds is
+        # copied out before the namespace goes.
+        script = ('F=$1 S=$2 A=$3; shift 3; '
+                  'mount -t tmpfs -o size=%dk tmpfs "$F" && cp -a "$S"/. "$F"/ || exit 97; '
+                  'cat /dev/zero >"$F/.fill" 2>/dev/null; '
+                  '"$@"; rc=$?; rm -f "$F/.fill"; cp -a "$F"/. "$A"/; exit $rc' % size_kb)
+        rc, out, err = self.kovadi(*args, prefix=("sh", "-c", script, "full-fs", folder, seed, after))
+        left = {}
+        for name in os.listdir(after):
+            with open(os.path.join(after, name), "rb") as f:
+                left[name] = f.read()
+        return rc, out, err, left
 
     def state_text(self, name):
         """A file of the controller state ("" while there is none)."""

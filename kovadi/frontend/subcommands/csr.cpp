@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "base/cfgtempfile.h"
 #include "base/sys.h"
 #include "base/trace.h"
 #include "frontend/argtable.h"
@@ -103,20 +105,12 @@ int ShowStatus(KovadiContext* context, char* work) {
 
 int Save(const char* path, const char* text) {
   QEL_TRACE_DEBUG("Saving CSR data to file: %s\n", path);
-  FILE* out = std::fopen(path, "wb");
-  if (out == nullptr) {
-    QEL_TRACE_DEBUG("Unable to save file\n");
-    KovadiPrintError("Unable to open file for writing.");
-    return 1;
-  }
-  const size_t n = std::strlen(text);
-  const bool written = std::fwrite(text, 1, n, out) == n;
-  if (std::fclose(out) != 0 || !written) {
-    QEL_TRACE_DEBUG("Unable to save file\n");
-    KovadiPrintError("Unable to open file for writing.");
-    return 1;
-  }
-  return 0;
+  std::string refusal;
+  const CfgSaveResult saved = CfgSaveWholeFile(path, text, std::strlen(text), &refusal);
+  if (saved == CfgSaveResult::kOk) return 0;
+  QEL_TRACE_DEBUG("Unable to save file\n");
+  KovadiPrintError("%s", saved == CfgSaveResult::kLinkRefused ? refusal.c_str() : "Unable to open file for writing.");
+  return 1;
 }
 
 int Download(KovadiContext* context, char* work, const char* path, bool generated) {

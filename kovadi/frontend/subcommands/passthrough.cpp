@@ -12,6 +12,7 @@
 #include <string>
 
 #include "access/identity.h"
+#include "base/cfgtempfile.h"
 #include "base/trace.h"
 #include "frontend/argtable.h"
 #include "frontend/output.h"
@@ -122,18 +123,15 @@ bool ReadFile(const char* path, const char* tooBig, std::string* bytes) {
 
 // Writes the received text; 0 or 2 after the message.
 int WriteFile(const char* path, const char* text, const char* cannotOpen, const char* cannotWrite) {
-  FILE* out = std::fopen(path, "wb");
-  if (out == nullptr) {
-    KovadiPrintError("%s", cannotOpen);
-    return 2;
+  std::string refusal;
+  switch (CfgSaveWholeFile(path, text, std::strlen(text), &refusal)) {
+    case CfgSaveResult::kOk: return 0;
+    case CfgSaveResult::kLinkRefused: KovadiPrintError("%s", refusal.c_str()); return 2;
+    case CfgSaveResult::kCannotCreate: KovadiPrintError("%s", cannotOpen); return 2;
+    case CfgSaveResult::kCannotWrite: break;
   }
-  const size_t n = std::strlen(text);
-  const bool ok = std::fwrite(text, 1, n, out) == n;
-  if (std::fclose(out) != 0 || !ok) {
-    KovadiPrintError("%s", cannotWrite);
-    return 2;
-  }
-  return 0;
+  KovadiPrintError("%s", cannotWrite);
+  return 2;
 }
 
 int Receive(unsigned type, const char* path, const char* cannotOpen, const char* cannotWrite) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/nowait_file.h"
 #include "legacy/engine/spadm.h"
 #include "legacy/engine/spadm_groups.h"
 #include "legacy/engine/spadm_ctl.h"
@@ -147,8 +148,9 @@ int spadm_sslcertupload(int argc, char** argv) {
   std::string type;
   std::string file = kCertName;
   if (int rc = TypeAndFile(argc, argv, &type, &file)) return rc;
-  if (FILE* f = std::fopen(file.c_str(), "rb")) {
-    std::fclose(f);
+  // Only a regular file is sent; the check never waits on a FIFO or device.
+  if (const int fd = qel::OpenNoWait(file.c_str(), O_RDONLY, qel::kFileRegular); fd >= 0) {
+    close(fd);
   } else {
     spadm_printf(kSpadmErr, "%s ERROR: cannot open ssl certificate file \"%s\"\n", g_hdr, file.c_str());
     return kSpadmRefused;

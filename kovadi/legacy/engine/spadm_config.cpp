@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontend/cfgfile.h"
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
 #include "legacy/engine/spadm.h"
 #include "legacy/engine/spadm_config.h"
 #include "legacy/engine/spadm_groups.h"
@@ -362,7 +362,7 @@ int RemoveLines(ConfigRun& run, const char* path) {
   }
   CfgTempFile temp(path);
   if (!temp.ok()) {
-    run.message = std::string("Unable to create a temporary copy of ") + path;
+    run.message = !temp.refusal().empty() ? temp.refusal() : std::string("Unable to create a temporary copy of ") + path;
     return 255;
   }
   struct stat st {};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cfgtempfile.h"
 #include "frontend/cfgfile.h"
 #include "legacy/engine/spadm.h"
 #include "legacy/engine/spadm_groups.h"
@@ -79,6 +80,12 @@ bool AddSection(CfgFile* model, const GroupRecord& g, const std::vector<ObjectVa
 }
 
 int SaveAll(const char* path, std::string* message) {
+  // A link that may not be followed is refused before anything is read.
+  std::string refused;
+  if (CfgResolveLinks(path, &refused).empty() && !refused.empty()) {
+    *message = CfgLinkRefusalText(refused);
+    return kCfgCannotWrite;
+  }
   std::vector<GroupRecord> table;
   int rc = fetchGroupTable(&table, kGroupCapacity, message);
   if (rc != 0) return rc;

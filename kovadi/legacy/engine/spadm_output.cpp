@@ -1,7 +1,13 @@
 // The engine's output sink, its log file and the printing of results.
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "legacy/engine/spadm.h"
 
@@ -23,6 +29,46 @@ void LogBanner(const char* lead, const char* what) {
   std::fprintf(g_fp, "%s%s* kovadi log file %s at  %s%s", lead, kRule, what, stamp, kRule);
   std::fflush(g_fp);
 }
+
+constexpr char kMask[] = "********";
+
+bool Contains(const std::string& text, const char* word) {
+  const size_t n = std::strlen(word);
+  for (size_t at = 0; at + n <= text.size(); ++at)
+    if (strncasecmp(text.c_str() + at, word, n) == 0) return true;
+  return false;
+}
+
+// Passwords and community strings; a password's type is no secret.
+bool IsSecretName(const std::string& name) {
+  const bool type = name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, "Type") == 0;
+  return (Contains(name, "passw") && !type) || Contains(name, "community");
+}
+
+// The text with the value of every "name=value" line whose name is a
+// secret's replaced by the mask, line ends kept.
+std::string MaskedForLog(const char* text) {
+  std::string out(text);
+  for (size_t line = 0; line < out.size();) {
+    const size_t end = std::min(out.find('\n', line), out.size());
+    const size_t eq = out.find('=', line);
+    if (eq < end) {
+      const size_t cr = out.rfind('\r', eq);
+      const size_t start = cr != std::string::npos && cr >= line ? cr + 1 : line;
+      std::string name = out.substr(start, eq - start);
+      name.erase(0, name.find_first_not_of("# \t"));
+      name.erase(name.find_last_not_of(" \t") + 1);
+      if (IsSecretName(name)) {
+        const size_t valueEnd = end > eq + 1 && out[end - 1] == '\r' ? end - 1 : end;
+        out.replace(eq + 1, valueEnd - eq - 1, kMask);
+        line = eq + 1 + std::strlen(kMask) + (end - valueEnd) + 1;
+        continue;
+      }
+    }
+    line = end + 1;
+  }
+  return out;
+}
 }  // namespace
 
 int spadm_print(uint32_t cls, const char* text) {
@@ -32,7 +78,7 @@ int spadm_print(uint32_t cls, const char* text) {
     std::fflush(stdout);
   }
   if ((cls & g_log) && g_fp) {
-    std::fputs(text, g_fp);
+    std::fputs(MaskedForLog(text).c_str(), g_fp);
     std::fflush(g_fp);
   }
   return 0;
@@ -49,7 +95,10 @@ int spadm_printf(uint32_t cls, const char* format, ...) {
 
 int spadm_start_log() {
   if (g_log == 0) return 0;
-  g_fp = std::fopen(g_logfile, "a");
+  // A new log file is private to its user; an existing one keeps its mode.
+  const int fd = open(g_logfile, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
+  g_fp = fd >= 0 ? fdopen(fd, "a") : nullptr;
+  if (!g_fp && fd >= 0) close(fd);
   if (!g_fp) {
     spadm_printf(kSpadmErr, "spadm: cannot open log file \"%s\"\n", g_logfile);
     return kSpadmRefused;

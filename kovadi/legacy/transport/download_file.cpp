@@ -31,6 +31,11 @@ bool DownloadFile::Open(const char* path) {
     error_ = EISDIR;
     return false;
   }
+  // The rename replaces a regular file or a link, never a device or FIFO.
+  if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    error_ = EINVAL;
+    return false;
+  }
   std::string tmpl = final_ + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');

@@ -21,6 +21,7 @@ int SaveAnswer(const std::string& path, const std::string& text, const char* can
   switch (RemoteSaveFile(path, text)) {
     case 0: return 0;
     case kRemoteSaveCannotCreate: KovadiPrintError("%s", cannotCreate); return cannotCreateCode;
+    case kRemoteSaveRefused: return cannotCreateCode;
     default: KovadiPrintError("Unable to write to specified file"); return 1;
   }
 }

@@ -9,7 +9,7 @@
 
 #include "frontend/argtable.h"
 #include "frontend/cfgfile.h"
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
 #include "remote/remote_handlers.h"
 #include "remote/subcommands/remote_subcommand.h"
 
@@ -80,7 +80,10 @@ bool ParseConfigForm(int argc, char** argv, FileForm* form) {
 int SaveGroups(XmlHttpSession** session, const std::string& path) {
   CfgTempFile temp(path);
   if (!temp.ok()) {
-    KovadiPrintError("Unable to open file %s for writing", path.c_str());
+    if (!temp.refusal().empty())
+      KovadiPrintError("%s", temp.refusal().c_str());
+    else
+      KovadiPrintError("Unable to open file %s for writing", path.c_str());
     return 1;
   }
   // The group list is read whole: a cut list would lose groups unseen.

@@ -1,12 +1,11 @@
 #include "remote/subcommands/remote_subcommand.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
 #include <new>
 
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
+#include "common/nowait_file.h"
 
 RemoteExecResult RemoteExec(XmlHttpSession** session, const std::string& command, size_t capacity) {
   return RemoteExec(session, command, capacity, command);
@@ -54,17 +53,19 @@ int RemoteExchangeFailed() {
 void RemotePrintLineEraser() { KovadiPrintPartial("\r%77s\r", ""); }
 
 int RemoteSaveFile(const std::string& path, const std::string& text) {
-  CfgTempFile temp(path);
-  if (!temp.ok()) return kRemoteSaveCannotCreate;
-  if (std::fwrite(text.data(), 1, text.size(), temp.stream()) != text.size()) return kRemoteSaveCannotWrite;
-  return temp.Commit(0600) ? 0 : kRemoteSaveCannotWrite;
+  std::string refusal;
+  switch (CfgSaveWholeFile(path, text.data(), text.size(), &refusal)) {
+    case CfgSaveResult::kOk: return 0;
+    case CfgSaveResult::kCannotCreate: return kRemoteSaveCannotCreate;
+    case CfgSaveResult::kLinkRefused: KovadiPrintError("%s", refusal.c_str()); return kRemoteSaveRefused;
+    case CfgSaveResult::kCannotWrite: break;
+  }
+  return kRemoteSaveCannotWrite;
 }
 
 long long RemoteFileSize(const char* path) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path, "rb"), std::fclose);
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(qel::FopenReadNoWait(path, qel::kFileRegular), std::fclose);
   if (!file) return -1;
-  struct stat st {};
-  if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   // Read through once: the size is what an upload would send.
   char chunk[65536];
   long long total = 0;

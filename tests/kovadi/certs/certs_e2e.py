@@ -10,9 +10,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import KovadiTestCase, openssl  # noqa: E402
+from kovadi_sim import KovadiTestCase, large_certificate, openssl  # noqa: E402
 
 SYNTAX = "The syntax of the command specified is not correct."
+STANDARD_FAILURE = ("ERROR: Unable to perform requested operation. \nIf the operation attempted was to configure "
+                    "PUMO, possible reason may be that \nLocal Configuration using KOVADI is disabled.\n")
 SUBJECT = "/C=US/ST=Texas/L=Austin/O=Acme Labs/OU=Ops/CN=host.example"
 
 
@@ -52,6 +54,27 @@ class Certs(KovadiTestCase):
                          "Certificate successfully downloaded from the QEL\n")
         with open(self.cert, "rb") as a, open(target, "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+    def test_download_replaces_the_file_only_when_whole(self):
+        large = large_certificate(self.path("large.pem"), self.path("large.key"))
+        self.ok("sslcertupload", "-f", self.path("large.pem"), "-t", "1")
+        with open(self.cert, "rb") as f:
+            good = f.read()
+        # A full file system: the earlier file stays whole, nothing is left beside it.
+        rc, out, err, left = self.kovadi_on_full_fs({"good.pem": good}, "sslcertdownload", "-f",
+                                                    self.path("full/good.pem"), "-t", "1")
+        self.assertEqual((rc, out, err), (2, "", STANDARD_FAILURE))
+        self.assertEqual(left, {"good.pem": good})
+        # With room, a file replaced keeps its mode; a new one is private.
+        kept = self.path("kept.pem")
+        with open(kept, "wb") as f:
+            f.write(good)
+        os.chmod(kept, 0o644)
+        for target, mode in ((kept, 0o644), (self.path("new.pem"), 0o600)):
+            self.ok("sslcertdownload", "-f", target, "-t", "1")
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), large)
+            self.assertEqual(os.stat(target).st_mode & 0o7777, mode)
 
     def test_ca_user_key_and_keytab_uploads(self):
         self.assertEqual(self.ok("sslcertupload", "-f", self.cert, "-t", "2"),

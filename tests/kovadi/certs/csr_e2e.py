@@ -70,6 +70,14 @@ class LocalCsr(KovadiTestCase):
         self.assertIn("Unable to open file for writing.", err)
         self.assertNotIn("successfully", out)
 
+    def test_a_write_that_fails_keeps_the_earlier_file(self):
+        self.config("cfgQelSecurity", "cfgQelSecCsrCommonName", "csr.example")
+        good = b"-----BEGIN CERTIFICATE REQUEST-----\nearlier\n-----END CERTIFICATE REQUEST-----\n"
+        rc, out, err, left = self.kovadi_on_full_fs({"req.csr": good}, "sslcsrgen", "-g", "-f",
+                                                    self.path("full/req.csr"))
+        self.assertEqual((rc, err), (1, "ERROR: Unable to open file for writing.\n"), out)
+        self.assertEqual(left, {"req.csr": good})
+
     def round_trip(self, group):
         a, b = self.path("a.cfg"), self.path("b.cfg")
         for step in (("getconfig", "-f", a, "-g", group), ("config", "-f", a), ("getconfig", "-f", b, "-g", group)):

@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import KovadiTestCase, openssl  # noqa: E402
+from kovadi_sim import KovadiTestCase, large_certificate, openssl  # noqa: E402
 
 SUBJECT = "/C=DE/ST=Bavaria/L=Munich/O=Example/OU=Lab/CN=pt.example"
 
@@ -67,6 +67,17 @@ class PassThrough(KovadiTestCase):
         for args, code, out in cases:
             with self.subTest(args=args):
                 self.assertEqual(self.kovadi_exact(*args), (code, out, ""))
+
+    def test_a_write_that_fails_keeps_the_earlier_file(self):
+        large_certificate(self.path("large.pem"), self.path("large.key"))
+        rc, out, err = self.kovadi("sslcertupload", "-f", self.path("large.pem"), "-t", "1")
+        self.assertEqual(rc, 0, out + err)
+        with open(self.cert, "rb") as f:
+            good = f.read()
+        rc, out, err, left = self.kovadi_on_full_fs({"good.pem": good}, "sslcertdownload", "-f",
+                                                    self.path("full/good.pem"), "-t", "1")
+        self.assertEqual((rc, out, err), (2, "", "ERROR: Unable to write to specified file\n"))
+        self.assertEqual(left, {"good.pem": good})
 
     def test_refusals_and_failures(self):
         big = self.path("big.pem")

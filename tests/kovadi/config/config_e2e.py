@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from kovadi_sim import KovadiTestCase, wrapped  # noqa: E402
+from shared_folder import KERNEL_GUARDS_LINKS, NOBODY, SharedFolder, refusal  # noqa: E402
 
 
 class Config(KovadiTestCase):
@@ -139,6 +140,58 @@ class Config(KovadiTestCase):
         self.assertIn("cfgUserAdminUserName=alice\n", text)
         self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o640)
         self.assertEqual(os.listdir(self.path("real")), ["target.cfg"])
+
+    def test_links_in_shared_folders_are_followed_as_the_kernel_would(self):
+        nobody = NOBODY.pw_uid
+        # (folder owner, folder mode, link owner, followed)
+        cases = [
+            (0, 0o1777, nobody, False),   # another user's link in /tmp
+            (0, 0o1777, 0, True),         # the caller's own link
+            (0, 0o0777, nobody, True),    # not sticky
+            (0, 0o1755, nobody, True),    # sticky, not world-writable
+            (nobody, 0o1777, nobody, True),  # the folder owner's link
+        ]
+        for n, (folder_owner, mode, link_owner, followed) in enumerate(cases):
+            with self.subTest(folder_owner=folder_owner, mode=oct(mode), link_owner=link_owner):
+                shared = SharedFolder(self.tmp, "shared%d" % n, folder_owner, mode)
+                link, victim = shared.plant("all.cfg", link_owner)
+                rc, out, err = self.kovadi("getconfig", "-f", link, "-g", "cfgSerial")
+                if followed:
+                    self.assertEqual(rc, 0, err)
+                    self.assertTrue(os.path.islink(link))
+                    with open(victim) as f:
+                        self.assertTrue(f.read().startswith("[cfgSerial]\n"))
+                    self.assertEqual(os.listdir(shared.dir), ["all.cfg"])
+                else:
+                    self.assertEqual((rc, out, err), (1, "", "ERROR: %s\n" % refusal(link)))
+                    shared.assert_untouched(self, link, victim)
+
+    def test_a_chain_through_a_planted_link_is_refused_at_that_link(self):
+        shared = SharedFolder(self.tmp)
+        planted, victim = shared.plant("all.cfg")
+        own = self.path("mine.cfg")
+        os.symlink(planted, own)
+        rc, out, err = self.kovadi("getconfig", "-f", own, "-g", "cfgSerial")
+        self.assertEqual((rc, out, err), (1, "", "ERROR: %s\n" % refusal(planted)))
+        shared.assert_untouched(self, planted, victim)
+        # A planted link to a folder, named on the way to the file.
+        folder = os.path.join(shared.dir, "conf")
+        os.symlink(shared.victims, folder)
+        os.lchown(folder, NOBODY.pw_uid, NOBODY.pw_gid)
+        rc, out, err = self.kovadi("getconfig", "-f", os.path.join(folder, "all.cfg"), "-g", "cfgSerial")
+        self.assertEqual((rc, out, err), (1, "", "ERROR: %s\n" % refusal(folder)))
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), b"root's own file\n")
+        self.assertEqual(os.listdir(shared.victims), ["all.cfg"])
+
+    def test_password_strip_refuses_a_planted_link(self):
+        text = b"[cfgSerial]\ncfgSerialBaudRate=57600\nPassword line the strip removes\n"
+        shared = SharedFolder(self.tmp)
+        link, victim = shared.plant("all.cfg", content=text)
+        rc, out, err = self.kovadi("config", "-f", link, "-p")
+        if not KERNEL_GUARDS_LINKS:
+            self.assertEqual(err, "ERROR: %s\n" % refusal(link))
+        shared.assert_untouched(self, link, victim, text)
 
     def test_killed_getconfig_leaves_no_temporary_file(self):
         target = self.path("saved.cfg")

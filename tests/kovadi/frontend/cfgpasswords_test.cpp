@@ -13,7 +13,7 @@
 
 #include "cfg_test_util.h"
 #include "frontend/cfgfile.h"
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
 
 namespace {
 
@@ -150,6 +150,28 @@ TEST(KovadiConfigRemovePasswords, LinkLoopIsRefused) {
   EXPECT_TRUE(IsLink(a));
 }
 
+// Links are followed a component at a time, folders and ".." included; a
+// path without a link comes back as it was given.
+TEST(CfgResolveLinks, FollowsEachComponent) {
+  TempDir dir;
+  const std::string sub = dir.File("sub");
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  ASSERT_EQ(symlink("sub", dir.File("folder").c_str()), 0);          // a folder link
+  ASSERT_EQ(symlink("../up.cfg", (sub + "/back.cfg").c_str()), 0);   // out through ".."
+  ASSERT_EQ(symlink(sub.c_str(), dir.File("abs").c_str()), 0);       // absolute
+  const struct {
+    std::string given, resolved;
+  } cases[] = {
+      {dir.File("./plain//a.cfg"), dir.File("./plain//a.cfg")},
+      {dir.File("folder/x.cfg"), sub + "/x.cfg"},
+      {dir.File("folder/back.cfg"), sub + "/../up.cfg"},
+      {dir.File("abs/../folder/x.cfg"), sub + "/../sub/x.cfg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CfgResolveLinks(c.given), c.resolved) << c.given;
+  for (const char* name : {"sub/back.cfg", "folder", "abs"}) unlink(dir.File(name).c_str());
+  rmdir(sub.c_str());
+}
+
 // A file written over a link (getconfig -f) lands in the file the link names,
 // also when that file does not exist yet.
 TEST(CfgTempFile, WritesThroughALink) {
@@ -161,6 +183,26 @@ TEST(CfgTempFile, WritesThroughALink) {
   ASSERT_EQ(CfgFileWrite(file.get(), link.c_str()), 0);
   EXPECT_TRUE(IsLink(link));
   EXPECT_EQ(ReadText(target), "[g]\na=1\n");
+  EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+// Only a regular file is replaced: a FIFO or a directory named as the file
+// stays what it is, and nothing is left beside it.
+TEST(CfgTempFile, RefusesToReplaceWhatIsNoRegularFile) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe"), folder = dir.File("folder");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  CfgFilePtr file(CfgFileCreate());
+  for (const std::string& path : {fifo, folder}) {
+    EXPECT_EQ(CfgFileWrite(file.get(), path.c_str()), kCfgCannotWrite) << path;
+    EXPECT_EQ(CfgSaveWholeFile(path, "x", 1), CfgSaveResult::kCannotCreate) << path;
+  }
+  struct stat st {};
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(dir.Entries().size(), 2u);
 }
 

@@ -140,7 +140,11 @@ class Certificates(unittest.TestCase):
 
     def test_upload_refusals_send_nothing(self):
         peer = self.xml()
+        fifo = os.path.join(self.tmp, "fifo.pem")  # no writer: opening it to read would wait
+        os.mkfifo(fifo)
         cases = [
+            (["sslcertupload", "-t", "1", "-f", fifo],
+             "kovadi sslcertupload: ERROR: cannot open ssl certificate file \"%s\"\n" % fifo),
             (["sslcertupload", "-t", "3", "-f", self.key("upload.pem")],
              "kovadi sslcertupload: ERROR: invalid certificate type\n"),
             (["sslcertupload", "-t", "1x", "-f", self.key("upload.pem")], "ERROR: invalid certificate type"),

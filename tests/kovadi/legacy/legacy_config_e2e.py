@@ -12,7 +12,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from legacy_engine_e2e import Peer, run  # noqa: E402
+from shared_folder import KERNEL_GUARDS_LINKS, SharedFolder, refusal  # noqa: E402
 
 HOST = ["-r", "127.0.1.6", "-u", "root", "-p", "calvin"]
 SEED = {
@@ -142,6 +144,27 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
         after = self.getconfig_file("c.cfg")
         self.assertIn("cfgNicIpAddress=10.1.2.3\n", after)
         self.assertEqual(after.count("[cfgUserAdmin]\n"), 3)
+
+    def test_file_writes_refuse_a_link_planted_in_a_shared_folder(self):
+        shared = SharedFolder(self.tmp)
+        link, victim = shared.plant("all.cfg")
+        rc, out, err = run([*HOST, "getconfig", "-f", link])
+        self.assertEqual((rc, out), (11, refusal(link) + "\n"), err)
+        shared.assert_untouched(self, link, victim)
+
+        text = b"[cfgUserAdmin]\ncfgUserAdminUserName=bob\ncfgUserAdminPassword=pw\ncfgUserAdminPrivilege=0x1\n"
+        link, victim = shared.plant("user.cfg", content=text)
+        shared_entries = ["all.cfg", "user.cfg"]
+        rc, out, err = run([*HOST, "config", "-f", link, "-p"])
+        self.assertNotEqual(rc, 0)
+        if not KERNEL_GUARDS_LINKS:
+            self.assertEqual(rc, 255, out + err)
+            self.assertTrue(out.endswith(refusal(link) + "\n"), out)
+        self.assertTrue(os.path.islink(link))
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), text)
+        self.assertEqual(sorted(os.listdir(shared.dir)), shared_entries)
+        self.assertEqual(sorted(os.listdir(shared.victims)), shared_entries)
 
     def test_a_bad_line_anywhere_stops_before_any_write(self):
         cases = [

@@ -6,7 +6,9 @@ SPCMP peer on 127.0.1.5, the XML controller on 127.0.1.7:8443, and the
 current-generation peer on 127.0.0.1, which must still take the current path."""
 import json
 import os
+import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -217,6 +219,23 @@ class OlderEngine(unittest.TestCase):
         self.assertRegex(text, r"^\n\n\*{55}\n\* kovadi log file opened at  .*\n\*{55}\n")
         self.assertIn("NIC Enabled = 1", text)
         self.assertRegex(text, r"\n\*{55}\n\* kovadi log file closed at  .*\n\*{55}\n$")
+        self.assertEqual(stat.S_IMODE(os.stat(log).st_mode), 0o600)
+        # Secrets the screen shows are masked in the log; an existing log
+        # keeps its mode.
+        rc, out, _ = run([*SPCMP, "config", "-g", "cfgQelTuning", "-o", "cfgQelTuneGenericFtpPasswd", "ftpSecret9"])
+        self.assertEqual(rc, 0, out)
+        os.chmod(log, 0o640)
+        rc, out, _ = run([*SPCMP, "-l", "7", "-L", log, "getconfig", "-g", "cfgQelTuning"])
+        self.assertEqual(rc, 0, out)
+        self.assertIn("cfgQelTuneGenericFtpPasswd=ftpSecret9\n", out)
+        with open(log) as f:
+            text = f.read()
+        runs = re.findall(r"\* kovadi log file opened at  [^\n]*\n\*{55}\n(.*?)\n\*{55}\n\* kovadi log file closed",
+                          text, re.S)
+        self.assertEqual(len(runs), 2, text)
+        self.assertEqual(runs[1], out.replace("=ftpSecret9\n", "=********\n"))
+        self.assertIn("cfgQelTuneGenericFtpPasswdType=", runs[1])
+        self.assertEqual(stat.S_IMODE(os.stat(log).st_mode), 0o640)
         rc, out, _ = run([*SPCMP, "-l", "7", "-L", os.path.join(d, "no", "such.log"), "getniccfg"])
         self.assertEqual(rc, 255)
         self.assertIn("spadm: cannot open log file", out)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <cstring>
@@ -292,6 +293,21 @@ TEST(DownloadFileTest, WholeThenRenamedOrNothing) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   DownloadFile d;
   EXPECT_FALSE(d.Open(dir.c_str()));  // a directory never takes the file
+  EXPECT_EQ(std::system(("test $(ls " + dir + " | wc -l) -eq 1").c_str()), 0);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(DownloadFileTest, NeverReplacesADeviceOrFifo) {
+  char tmpl[] = "/tmp/legacydlXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  DownloadFile f;
+  EXPECT_FALSE(f.Open(fifo.c_str()));
+  EXPECT_EQ(f.Error(), EINVAL);
+  struct stat st {};
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(std::system(("test $(ls " + dir + " | wc -l) -eq 1").c_str()), 0);
   std::system(("rm -rf " + dir).c_str());
 }

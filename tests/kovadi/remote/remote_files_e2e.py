@@ -13,7 +13,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from remote_e2e import KOVADI, PeerTestCase, openssl  # noqa: E402
+from shared_folder import SharedFolder, refusal  # noqa: E402
 
 OK = {"rc": "0x0", "cmdrc": "0x0", "output": ""}
 GROUPS = [
@@ -23,6 +25,11 @@ GROUPS = [
                       ["cfgUserAdminEnable", "1"]]],
     ["cfgNic", [["cfgNicIpAddress", "192.0.2.7"]]],
 ]
+
+
+def own_errors(err):
+    """Standard error without the older-controller probe's line."""
+    return err.replace("connect failed: Connection refused\n", "")
 
 
 def execs(peer):
@@ -332,6 +339,27 @@ class FilesTest(PeerTestCase):
                 self.assertIn("ERROR: " + text, err)
                 self.assertEqual([r["path"] for r in p.requests()].count("/cgi-bin/putfile"), putfiles)
 
+    def test_uploads_of_a_fifo_are_refused_at_once(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        cases = [
+            (["sslcertupload", "-t", "1", "-f", fifo], 1),
+            (["sslcertupload", "-t", "1", "-f", self.write("ok.pem", b"c"), "-k", fifo], 1),
+            (["krbkeytabupload", "-f", fifo], 1),
+            (["sshpkauth", "-i", "2", "-k", "1", "-f", fifo], 1),
+            (["edid", "update", "-f", fifo], 2),
+            (["bootblock", "-u", fifo], 2),
+        ]
+        for words, code in cases:
+            with self.subTest(words=words):
+                p, up = self.upload_peer()
+                started = time.monotonic()
+                rc, out, err = self.remote(p.port, *words)
+                self.assertLess(time.monotonic() - started, 30)
+                self.assertEqual((rc, own_errors(err)), (code, "ERROR: Unable to open specified file for reading.\n"), out)
+                self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+                self.assertEqual([r["path"] for r in p.requests()].count("/cgi-bin/putfile"), 0)
+
     # -- downloads -------------------------------------------------------------
 
     def test_sslcertdownload_saves_the_peers_file(self):
@@ -381,6 +409,27 @@ class FilesTest(PeerTestCase):
         rc, out, err = self.remote(p.port, "sslcertdownload", "-t", "1", "-f", self.path("no/such.pem"))
         self.assertEqual(rc, 21)
         self.assertIn("ERROR: Unable to open specified certificate file for writing", err)
+
+    def test_writes_refuse_a_link_planted_in_a_shared_folder(self):
+        csr = "-----BEGIN CERTIFICATE REQUEST-----\nMIIB\n-----END CERTIFICATE REQUEST-----\n"
+        cases = [
+            (["getconfig"], {}, 1),
+            (["sslcertdownload", "-t", "1"], {"kovadi sslcertdownload -f sslcertfile -t 1": dict(OK, output=csr)}, 21),
+            (["sslcsrgen", "-g"], {"kovadi sslcsrgen -g": OK, "kovadi sslcsrgen -f csrfile": dict(OK, output=csr)}, 1),
+        ]
+        for n, (words, table, code) in enumerate(cases):
+            with self.subTest(words=words):
+                shared = SharedFolder(self.work, "shared%d" % n)
+                link, victim = shared.plant("out.txt")
+                script = {"config": {"version": "1.50", "groups": GROUPS, "refuse": {}}, "exec": table}
+                p = self.peer(script=script)
+                rc, out, err = self.remote(p.port, *words, "-f", link)
+                self.assertEqual(rc, code, out + err)
+                self.assertEqual(own_errors(err), "ERROR: %s\n" % refusal(link))
+                shared.assert_untouched(self, link, victim)
+                # getconfig refuses before it asks the controller anything.
+                if words == ["getconfig"]:
+                    self.assertEqual(commands(p), [])
 
     # -- the log pager -----------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frontend/argtable.h"
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
 #include "frontend/output.h"
 #include "frontend/subcommands.h"
 #include "frontend/subcommands/config/config_common.h"
@@ -120,7 +120,10 @@ int KovadiGetconfigToFile(KovadiContext* context, const char* path, const char* 
   }
   CfgTempFile temp(path != nullptr ? path : "");
   if (path == nullptr || !temp.ok()) {
-    KovadiPrintError("Unable to open file %s for writing", path != nullptr ? path : "");
+    if (!temp.refusal().empty())
+      KovadiPrintError("%s", temp.refusal().c_str());
+    else
+      KovadiPrintError("Unable to open file %s for writing", path != nullptr ? path : "");
     file_flag_getconfig = 0;
     return 1;
   }

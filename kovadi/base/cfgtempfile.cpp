@@ -2,13 +2,14 @@
 // Each temporary file is locked (flock) by the run that writes it: one left
 // by a run that was killed holds no lock, and the next run beside the same
 // target removes it.
-#include "frontend/cfgtempfile.h"
+#include "base/cfgtempfile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -91,27 +92,82 @@ int CreateLocked(const std::string& target, std::string* path) {
   return -1;
 }
 
+// The kernel's protected-links rule: a link in a world-writable sticky
+// directory is followed only by its owner, or when the directory's owner
+// owns it too. The rule holds here whether or not the kernel enforces it.
+bool MayFollow(const std::string& directory, const struct stat& link) {
+  if (link.st_uid == geteuid()) return true;
+  struct stat dir {};
+  if (stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return false;
+  if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return dir.st_uid == link.st_uid;
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+// The components of a path, last first.
+std::vector<std::string> ComponentsReversed(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= path.size();) {
+    const size_t slash = std::min(path.find('/', at), path.size());
+    if (slash > at) parts.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return {parts.rbegin(), parts.rend()};
+}
+
 }  // namespace
 
 void CfgSetRenameFunction(CfgRenameFunction function) { g_rename = function; }
 
-std::string CfgResolveLinks(const std::string& given) {
-  std::string path = given;
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::vector<char> buffer(PATH_MAX);
-    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
-    std::string link(buffer.data(), size_t(n));
-    if (link[0] != '/') link = DirectoryOf(path) + "/" + link;
-    path = link;
-  }
-  return std::string();
+std::string CfgLinkRefusalText(const std::string& link) {
+  return "Not following the link " + link + ": it belongs to another user in a world-writable sticky folder.";
 }
 
-CfgTempFile::CfgTempFile(const std::string& target) : target_(CfgResolveLinks(target)) {
+// Walks the path a component at a time, as the kernel does, so that a link
+// anywhere in it (a directory too) is followed only where the rule allows.
+std::string CfgResolveLinks(const std::string& given, std::string* refused) {
+  if (given.empty()) return given;
+  std::string done = given[0] == '/' ? "/" : "";  // resolved so far: no link in it
+  std::vector<std::string> todo = ComponentsReversed(given);
+  int hops = 0;
+  while (!todo.empty()) {
+    const std::string name = todo.back();
+    todo.pop_back();
+    if (name == ".") continue;
+    const std::string next = Join(done, name);
+    struct stat st {};
+    if (name == ".." || lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      done = next;
+      continue;
+    }
+    if (!MayFollow(done, st)) {
+      if (refused != nullptr) *refused = next;
+      return std::string();
+    }
+    if (++hops > kMaxLinkHops) return std::string();
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t n = readlink(next.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
+    const std::string link(buffer.data(), size_t(n));
+    if (link[0] == '/') done.assign(1, '/');
+    for (const std::string& part : ComponentsReversed(link)) todo.push_back(part);
+  }
+  if (hops == 0) return given;  // no link: the path as it was given
+  return done.empty() ? "." : done;
+}
+
+CfgTempFile::CfgTempFile(const std::string& target) {
+  std::string refused;
+  target_ = CfgResolveLinks(target, &refused);
+  if (!refused.empty()) refusal_ = CfgLinkRefusalText(refused);
   if (target_.empty()) return;
+  // Only a regular file is replaced: never a device, FIFO or directory.
+  struct stat st {};
+  if (lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
   RemoveStaleTempFiles(target_);
   const int fd = CreateLocked(target_, &tempPath_);
   if (fd < 0) return;
@@ -141,6 +197,12 @@ bool CfgTempFile::Commit(mode_t mode) { return Commit(mode, nullptr); }
 
 bool CfgTempFile::Commit(const struct stat& like) { return Commit(like.st_mode & 07777, &like); }
 
+bool CfgTempFile::CommitKeepingMode(mode_t fresh) {
+  struct stat st {};
+  if (!target_.empty() && lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Commit(st);
+  return Commit(fresh);
+}
+
 bool CfgTempFile::Commit(mode_t mode, const struct stat* like) {
   if (stream_ == nullptr) return false;
   const int fd = fileno(stream_);
@@ -163,4 +225,15 @@ bool CfgTempFile::Commit(mode_t mode, const struct stat* like) {
   }
   Discard();
   return false;
+}
+
+CfgSaveResult CfgSaveWholeFile(const std::string& path, const void* data, size_t length, std::string* refusal) {
+  CfgTempFile temp(path);
+  if (!temp.ok()) {
+    if (temp.refusal().empty()) return CfgSaveResult::kCannotCreate;
+    if (refusal != nullptr) *refusal = temp.refusal();
+    return CfgSaveResult::kLinkRefused;
+  }
+  if (length > 0 && std::fwrite(data, 1, length, temp.stream()) != length) return CfgSaveResult::kCannotWrite;
+  return temp.CommitKeepingMode(0600) ? CfgSaveResult::kOk : CfgSaveResult::kCannotWrite;
 }
