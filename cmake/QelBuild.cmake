@@ -24,10 +24,11 @@ set(QEL_TEST_ENV
 # still seen (scripts/test fails when the folder is not empty). The programs
 # end with _exit while their worker threads still stand (by design: a thread
 # may be inside the TLS library), so unjoined threads are not reported; and
-# tests that send SIGSEGV on purpose get the program's own handling.
+# tests that send SIGSEGV on purpose get the program's own handling. The
+# path is quoted: the options split at blanks.
 if(QEL_SANITIZE STREQUAL "thread")
   list(APPEND QEL_TEST_ENV
-    "TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_thread_leaks=0:handle_segv=0:log_path=${CMAKE_BINARY_DIR}/tsan-reports/tsan")
+    "TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_thread_leaks=0:handle_segv=0:log_path='${CMAKE_BINARY_DIR}/tsan-reports/tsan'")
 endif()
 
 # Tests labelled "location" depend on where the checkout lives: they run
