@@ -24,9 +24,11 @@ if(QEL_ARCH STREQUAL "i386")
   # Beside the programs' libraries, so their search path finds it at run time.
   file(COPY ${_so} DESTINATION ${CMAKE_LIBRARY_OUTPUT_DIRECTORY} FOLLOW_SYMLINK_CHAIN)
   # Linked by soname through -L, so no absolute folder enters the programs' search path.
+  # The folder is a link option, which CMake quotes (the build's path may hold blanks).
   add_library(qel_argtable2 INTERFACE)
   target_include_directories(qel_argtable2 INTERFACE ${ARGTABLE2_INCLUDE})
-  target_link_libraries(qel_argtable2 INTERFACE "-L${CMAKE_LIBRARY_OUTPUT_DIRECTORY}" "-l:libargtable2.so.0")
+  target_link_options(qel_argtable2 INTERFACE "-L${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  target_link_libraries(qel_argtable2 INTERFACE "-l:libargtable2.so.0")
   set(ARGTABLE2_LIB qel_argtable2)
 else()
   find_library(ARGTABLE2_LIB NAMES argtable2 REQUIRED)

@@ -11,6 +11,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cfgtest import BIN, RootCase, read_ini  # noqa: E402
 
+# Runs a copy of a program as nobody.
+AS_NOBODY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "as-nobody")
 ORIGINAL = "; settings\n[A]\nk1=v1\n# note\nk2 = v2\n\n[B]\nx=1\n"
 
 
@@ -78,12 +80,12 @@ class IniEngine(RootCase):
         self.assertEqual(read_ini(new), {"S": {"k": "v"}})
 
     def test_unreadable_file_is_insufficient_rights(self):
-        setpriv = shutil.which("setpriv")
-        if not setpriv or os.getuid() != 0:
+        if not shutil.which("setpriv") or os.getuid() != 0:
             self.skipTest("needs root and setpriv")
+        # Only the file's mode keeps nobody out, not its folder.
+        os.chmod(self.root, 0o711)
         os.chmod(self.ini, 0o600)
-        proc = subprocess.run([setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
-                               os.path.join(BIN, "lumvek"), "command=inicopydata", "srcpfname=" + self.ini,
+        proc = subprocess.run([AS_NOBODY, os.path.join(BIN, "lumvek"), "command=inicopydata", "srcpfname=" + self.ini,
                                "dstpfname=" + self.path("copy.ini")],
                               capture_output=True, text=True, env=self.env)
         self.assertEqual(proc.returncode, 270 & 0xFF, proc.stderr)

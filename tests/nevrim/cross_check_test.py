@@ -29,6 +29,10 @@ class CrossCheck(unittest.TestCase):
         self.state = os.path.join(self.dir, "state")
         self.device = os.path.join(self.dir, "simnvme0")
         open(self.device, "w").close()
+        # LD_PRELOAD splits at blanks: the shim is preloaded through a link
+        # here, whatever the build's path holds.
+        self.shim = os.path.join(self.dir, "libnvme_cli_shim.so")
+        os.symlink(os.path.abspath(SHIM), self.shim)
         self.env = dict(os.environ, NVMESIM_STATE=self.state, NVMESIM_DEVICE=self.device,
                         PATH=FAKEBIN + ":/usr/bin:/bin")
 
@@ -42,7 +46,7 @@ class CrossCheck(unittest.TestCase):
         return [json.loads(line) for line in proc.stdout.splitlines()]
 
     def nvme(self, adapter, *args):
-        env = dict(self.env, NVMESIM_ADAPTER=adapter, LD_PRELOAD=SHIM)
+        env = dict(self.env, NVMESIM_ADAPTER=adapter, LD_PRELOAD=self.shim)
         env.pop("ASAN_OPTIONS", None)
         proc = subprocess.run([NVME, *args], env=env, capture_output=True, text=True, timeout=60)
         self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)

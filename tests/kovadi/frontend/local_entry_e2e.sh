@@ -12,10 +12,11 @@ cp "$QEL_BIN/kovadi" "$tmp/bin/kovadi"
 for f in "$QEL_LIB"/libargtable2.so*; do [ -e "$f" ] && cp -P "$f" "$tmp/lib/"; done
 lonely="$tmp/bin/kovadi"
 
-nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+# Not root: a copy of kovadi run as nobody.
+as_nobody="$(dirname "$0")/../../tools/as-nobody"
 for args in "getsysinfo" ""; do
   # shellcheck disable=SC2086
-  "${nobody[@]}" "$QEL_BIN/kovadi" $args >"$tmp/out" 2>"$tmp/err"; rc=$?
+  "$as_nobody" "$QEL_BIN/kovadi" $args >"$tmp/out" 2>"$tmp/err"; rc=$?
   [ "$rc" -eq 1 ] || fail "non-root '$args' exit $rc"
   grep -qx "ERROR: Insufficient privilege level - You do not have" "$tmp/err" || fail "non-root text: $(cat "$tmp/err")"
   grep -qx "the required privileges to run this application locally" "$tmp/err" || fail "non-root text 2"

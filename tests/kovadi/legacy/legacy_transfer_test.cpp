@@ -3,7 +3,9 @@
 // message-handler peer, TFTP over HTTPS through the XML controller peer, and
 // FTP against pyftpdlib, read back with Python's ftplib.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -60,6 +62,21 @@ unsigned Mode(const std::string& path) {
 }
 
 int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+// Python's ftplib against the FTP peer (ftp_check.py ARGS...), started
+// without a shell: the checkout's path may hold any character. Its exit
+// status, -1 when it did not run or end normally.
+int FtpCheck(std::vector<std::string> args) {
+  args.insert(args.begin(), {"python3", Source("tests/kovadi/legacy/ftp_check.py")});
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Opens a remote session of the kind on the host.
 void OpenSession(uint32_t kind, const char* host, const char* password, int32_t port = -1) {
@@ -239,9 +256,7 @@ class FtpTransfer : public Transfer {
   // What the FTP server holds under the name, fetched with Python's ftplib.
   std::string ReadBack(const std::string& name) {
     const std::string out = Local("ftplib-" + name);
-    const std::string cmd = std::string("python3 ") + Source("tests/kovadi/legacy/ftp_check.py") +
-                            " get 127.0.2.2 ftpuser ftppass " + name + " " + out;
-    if (Shell(cmd) != 0) return "<ftplib failed>";
+    if (FtpCheck({"get", "127.0.2.2", "ftpuser", "ftppass", name, out}) != 0) return "<ftplib failed>";
     return Get(out);
   }
   std::unique_ptr<Peer> spcmp_;
@@ -257,9 +272,7 @@ TEST_F(FtpTransfer, FileStoredByFtplibIsDownloaded) {
   Start();
   const std::string data = Bytes(70000, 9);
   Put(Local("src"), data);
-  ASSERT_EQ(Shell(std::string("python3 ") + Source("tests/kovadi/legacy/ftp_check.py") +
-                  " put 127.0.2.2 ftpuser ftppass " + Local("src") + " placed.bin"),
-            0);
+  ASSERT_EQ(FtpCheck({"put", "127.0.2.2", "ftpuser", "ftppass", Local("src"), "placed.bin"}), 0);
   ASSERT_EQ(libqelGetFile(3, Local("got").c_str(), "placed.bin"), 0u);
   EXPECT_EQ(Diff(data, Get(Local("got"))), "");
   EXPECT_EQ(Mode(Local("got")), 0600u);
