@@ -18,7 +18,7 @@
 
 namespace {
 
-using qelsim::StoreCounter;
+using qelsim::AccountCount;
 
 class Sim : public qelsim_test::StateDirTest {
  protected:
@@ -223,14 +223,14 @@ TEST_F(Sim, AccountCountsAnswersAndForeignFrees) {
   uint8_t* a = ZQHIPMGetDeviceID(0x20, 0, &status, 320);
   uint8_t* b = ZQHIPMGetSensorReading(0x20, 0, 0x70, &status, 320);
   ZQHIPMIFreeGeneric(a);
-  EXPECT_EQ(StoreCounter("account.handed"), 2u);
-  EXPECT_EQ(StoreCounter("account.freed"), 1u);
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kHanded), 2u);
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kFreed), 1u);
   ZQHIPMIFreeGeneric(b);
   ZQHIPMIFreeGeneric(b);  // twice: counted, not freed again
   int local = 0;
   ZQHIPMIFreeGeneric(&local);
-  EXPECT_EQ(StoreCounter("account.freed"), 2u);
-  EXPECT_EQ(StoreCounter("account.badfree"), 2u);
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kFreed), 2u);
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kBadFree), 2u);
 }
 
 TEST_F(Sim, StoreRefusesKeysOutsideTheStore) {
