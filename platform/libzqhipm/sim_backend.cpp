@@ -19,18 +19,21 @@ namespace {
 enum class Kind { kSim, kLan, kInband, kInvalid };
 
 // The longest a local run may take against a controller that never answers,
-// with the backend's default settings, and how it is spent: one session
-// time-out for the first request (every later one fails at once, see
-// BackendSend), and the access layer's sleeps of one second after each
-// time-out of a typed call, four for each of the typed calls a run makes
-// before it gives up (at most four: the start-up probe, the readiness and
-// identity checks and the operation itself).
-constexpr unsigned kDefaultTimeoutMs = 10000;
+// with the backend's default settings, and how it is spent: the first
+// request waits one session time-out, and FreeIPMI notices it only at its
+// next retransmission, so up to one retransmission more; every later
+// request fails at once (see BackendSend). The access layer sleeps one
+// second after each time-out of a typed call, four times a call, and a
+// `getconfig -g -o` or a `getsel` makes four such calls before it gives up
+// (the start-up probe, the readiness and controller checks and the read
+// itself); the start-up, the object model's pauses and the output take the
+// rest.
+constexpr unsigned kDefaultTimeoutMs = 8000;
 constexpr unsigned kRetransmitMs = 1000;
 constexpr unsigned kRunBoundMs = 30000;
 constexpr unsigned kAccessLayerSleepsMs = 4 * 4 * 1000;
-constexpr unsigned kStartAndWorkMs = 2000;  // start-up, the pauses of the object model, the output
-static_assert(kDefaultTimeoutMs + kAccessLayerSleepsMs + kStartAndWorkMs <= kRunBoundMs,
+constexpr unsigned kStartAndWorkMs = 2000;
+static_assert(kDefaultTimeoutMs + kRetransmitMs + kAccessLayerSleepsMs + kStartAndWorkMs <= kRunBoundMs,
               "a silent controller must end a run within its bound");
 
 struct Settings {
@@ -119,8 +122,10 @@ const Settings& Current() {
 
 std::mutex g_mutex;
 std::string g_lastError;
-// The failure that ends every later request of the run at once.
+// The failure that ends every later request of the run at once, and how the
+// request log names it.
 std::optional<BackendResult> g_kept;
+std::string g_keptError;
 bool g_reported = false;
 
 // The first failure of the run, on stderr (the reason never holds a secret).
@@ -189,6 +194,7 @@ BackendResult Open(const Settings& s) {
       g_session.Close();
       Report(g_lastError);
       g_kept = BackendResult::kFailed;
+      g_keptError = g_lastError + " (kept)";
       return *g_kept;
     }
     const unsigned retransmitMs = std::min(kRetransmitMs, s.timeoutMs / 4);
@@ -208,13 +214,17 @@ BackendResult Open(const Settings& s) {
     Report("no session with " + Target(s) + ": " + reason);
     // Trying again would cost the same: later requests fail at once.
     g_kept = IsTimeout(errnum) ? BackendResult::kTimedOut : BackendResult::kFailed;
+    g_keptError = g_lastError + " (kept)";
     return *g_kept;
   }
   return BackendResult::kAnswered;
 }
 
 BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
-  if (g_kept) return *g_kept;
+  if (g_kept) {
+    g_lastError = g_keptError;
+    return *g_kept;
+  }
   if (g_session.ctx == nullptr) {
     const BackendResult opened = Open(s);
     if (opened != BackendResult::kAnswered) return opened;
@@ -246,6 +256,7 @@ BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
     // the run. After another failure the session is opened again.
     if (IsTimeout(errnum)) {
       g_kept = BackendResult::kTimedOut;
+      g_keptError = g_lastError + " (kept)";
       return *g_kept;
     }
     return BackendResult::kFailed;

@@ -12,7 +12,7 @@
 //   QELSIM_CIPHER         lan: cipher suite id (default 3)
 //   QELSIM_PRIVILEGE      lan: user | operator | admin (default admin)
 //   QELSIM_WORKAROUNDS    lan: comma list; "opensesspriv" for ipmi_sim
-//   QELSIM_TIMEOUT_MS     lan: session time-out (default 10000): how long
+//   QELSIM_TIMEOUT_MS     lan: session time-out (default 8000): how long
 //                         FreeIPMI waits for a session to open or for the
 //                         answer to one request, sending again every second
 //                         (every quarter of it when that is shorter)
