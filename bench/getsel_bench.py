@@ -28,7 +28,6 @@ runs are what is compared, and the spread is printed beside them.
 
 import argparse
 import os
-import re
 import shutil
 import statistics
 import struct
@@ -38,22 +37,13 @@ import tempfile
 import time
 
 import build_info  # bench/, beside this script
+from local_runs import private_namespace, sleep_ms  # bench/
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "peers"))
 import ipmisim  # noqa: E402
 
-SLEEP = re.compile(r"(?:clock_)?nanosleep\(.*?\{tv_sec=(\d+), tv_nsec=(\d+)\}")
 SEL_TIME = 1299075605
-
-
-def private_namespace():
-    if os.environ.get("GETSEL_BENCH_NS") == "1":
-        return
-    env = dict(os.environ, GETSEL_BENCH_NS="1")
-    os.execvpe("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                           'mount -t tmpfs tmpfs /run && exec "$0" "$@"', sys.executable,
-                           os.path.abspath(__file__), *sys.argv[1:]], env)
 
 
 def full_sdr(sensor, sensor_type, entity, name):
@@ -108,19 +98,6 @@ def interleaved(commands, runs, env):
             if p.returncode != 0:
                 raise RuntimeError("%s failed (%d): %s" % (name, p.returncode, p.stderr.decode()[-500:]))
     return times
-
-
-def pause_ms(command, env, tmp):
-    trace = os.path.join(tmp, "strace.out")
-    subprocess.run(["strace", "-f", "-qq", "-e", "trace=nanosleep,clock_nanosleep", "-o", trace, *command],
-                   env=env, capture_output=True, check=False)
-    total = 0.0
-    with open(trace) as f:
-        for line in f:
-            m = SLEEP.search(line)
-            if m:
-                total += int(m.group(1)) * 1000.0 + int(m.group(2)) / 1e6
-    return total
 
 
 def line(name, times, extra=""):
@@ -196,7 +173,7 @@ def ipmisim_part(bin_dir, runs, tmp):
                              ("ipmi-sel", ipmi_sel),
                              ("kovadi getconfig", getconfig),
                              ("ipmitool lan print", ipmitool + ["lan", "print", "1"])], runs, env)
-        pause = pause_ms(getconfig, env, tmp) / 1000.0
+        pause = sleep_ms(getconfig, env, tmp) / 1000.0
     print("ipmi_sim on loopback: %d SEL records, %d SDR records (median of %d interleaved runs)"
           % (records, len(sdrs), runs))
     ours = line("kovadi getsel", times["kovadi getsel"])
@@ -218,7 +195,7 @@ def main():
     args = parser.parse_args()
     if os.geteuid() != 0:
         sys.exit("getsel_bench: local kovadi runs need root")
-    private_namespace()
+    private_namespace(__file__)
     if args.bin is None:
         args.bin = build_info.optimised_bin("kovadi", "qelsim", "zqhipm")
     print("build measured: " + build_info.describe(os.path.join(args.bin, "kovadi")))
