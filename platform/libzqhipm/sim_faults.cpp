@@ -162,23 +162,27 @@ std::optional<Fault> TakeFault(const FaultSubject& subject, bool oncePerRun) {
   static uint64_t cachedChanges = 0;
   static bool cached = false;
   static std::vector<Rule> rules;
-  std::lock_guard<std::mutex> guard(mutex);
-  const uint64_t changes = StateChanges();
-  if (!cached || changes != cachedChanges || cachedPath != path) {
-    struct stat st {};
-    std::string text;
-    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) ReadTextFile(path, &text);
-    rules = ParseScript(text);
-    cachedPath = path;
-    cachedChanges = changes;
-    cached = true;
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    const uint64_t changes = StateChanges();
+    if (!cached || changes != cachedChanges || cachedPath != path) {
+      struct stat st {};
+      std::string text;
+      if (stat(path.c_str(), &st) == 0 && st.st_size > 0) ReadTextFile(path, &text);
+      rules = ParseScript(text);
+      cachedPath = path;
+      cachedChanges = changes;
+      cached = true;
+    }
+    bool any = false;
+    for (const Rule& rule : rules) any = any || Matches(rule.target, subject);
+    if (!any) return std::nullopt;
   }
-  bool any = false;
-  for (const Rule& rule : rules) any = any || Matches(rule.target, subject);
-  if (!any) return std::nullopt;
   // A rule takes this call: use it up in the script itself, which other
-  // processes may have changed meanwhile.
+  // processes may have changed meanwhile (the state lock first, as for
+  // every other caller).
   StateLock lock;
+  std::lock_guard<std::mutex> guard(mutex);
   std::string text;
   ReadTextFile(path, &text);
   rules = ParseScript(text);
@@ -188,7 +192,9 @@ std::optional<Fault> TakeFault(const FaultSubject& subject, bool oncePerRun) {
     for (const Rule& rule : rules) kept += rule.target + " " + std::to_string(rule.count) + " " + rule.rest + "\n";
     WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(kept.data()), kept.size()));
   }
+  cachedPath = path;
   cachedChanges = StateChanges();
+  cached = true;
   return taken;
 }
 
