@@ -19,7 +19,6 @@ the median time spent inside the stand-in, and what is left: our own time.
 
 import argparse
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -28,31 +27,9 @@ import tempfile
 import time
 
 import build_info  # bench/, beside this script
+from local_runs import private_namespace, sleep_ms  # bench/
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-SLEEP = re.compile(r"(?:clock_)?nanosleep\(.*?\{tv_sec=(\d+), tv_nsec=(\d+)\}")
-
-
-def private_namespace():
-    if os.environ.get("CONFIG_BENCH_NS") == "1":
-        return
-    env = dict(os.environ, CONFIG_BENCH_NS="1")
-    os.execvpe("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                           'mount -t tmpfs tmpfs /run && exec "$0" "$@"', sys.executable,
-                           os.path.abspath(__file__), *sys.argv[1:]], env)
-
-
-def sleep_ms(command, env, tmp):
-    trace = os.path.join(tmp, "strace.out")
-    subprocess.run(["strace", "-f", "-qq", "-e", "trace=nanosleep,clock_nanosleep", "-o", trace, *command],
-                   env=env, capture_output=True, check=False)
-    total = 0.0
-    with open(trace) as f:
-        for line in f:
-            m = SLEEP.search(line)
-            if m:
-                total += int(m.group(1)) * 1000.0 + int(m.group(2)) / 1e6
-    return total
 
 
 def standin_ms(path):
@@ -89,7 +66,7 @@ def main():
     args = parser.parse_args()
     if os.geteuid() != 0:
         sys.exit("config_bench: local kovadi runs need root")
-    private_namespace()
+    private_namespace(__file__)
     if args.bin is None:
         args.bin = build_info.optimised_bin("kovadi", "qelsim", "zqhipm")
     kovadi = os.path.join(args.bin, "kovadi")

@@ -4,6 +4,7 @@
 
 #include "access/qelipmi.h"
 #include "access/quib.h"
+#include "access/sel/sdr_sel.h"
 #include "common/byteorder.h"
 
 QelIpmiStatus getSelTime(QelIpmi* table, uint32_t* seconds) {
@@ -14,10 +15,8 @@ QelIpmiStatus getSelTime(QelIpmi* table, uint32_t* seconds) {
   }
   QelIpmiPrivateData* data = table->pPrivateData;
   const QuibFunctionTable* quib = data->quib;
-  if (data->selCacheAttached == 0) {
-    quib->ZQHIPMSELCacheAttach();
-    data->selCacheAttached = 1;
-  }
+  // A cache that cannot be attached leaves the time read to fail on its own.
+  attachSelCache(data);
   QuibAnswer answer;
   const QelIpmiStatus status = QuibTypedGet(
       quib, "ZQHIPMGetSELTime", 4, [&](uint32_t* st) { return quib->ZQHIPMGetSELTime(st, kQuibTimeout); }, &answer);

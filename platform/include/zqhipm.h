@@ -76,7 +76,14 @@ ZQHIPM_API uint32_t ZQHIPMGetIPMIVersion(uint8_t* major, uint8_t* minor);
 /* 06/01 Get Device ID: 15 bytes. */
 ZQHIPM_API uint8_t* ZQHIPMGetDeviceID(uint8_t slaveAddress, uint8_t channel, uint32_t* status, uint32_t timeout);
 
-/* SDR repository cache. Attach copies the repository's directory; 0 ok. */
+/* SDR repository and SEL caches. Attach copies the repository (or the log)
+ * from the controller and returns 0, or the status of the request that
+ * failed (as a typed call's: a time-out 3 or 0x10C3, 0x10FF when the
+ * request could not be carried out, else 0x1000 plus the completion code);
+ * a cache that could not be copied stays detached. The record functions
+ * answer from an attached cache; without one they read the controller.
+ * The entry counts write such a status through `status` (when not NULL)
+ * and return 0 on failure. Records are released with ZQHIPMIFreeGeneric. */
 ZQHIPM_API uint32_t ZQHIPMSDRCacheAttach(void);
 ZQHIPM_API uint32_t ZQHIPMSDRCacheDetach(void);
 /* Handle list: 16-bit words, word 0 the number of handles, word 1 zero,
@@ -84,14 +91,13 @@ ZQHIPM_API uint32_t ZQHIPMSDRCacheDetach(void);
 ZQHIPM_API uint16_t* ZQHIPMGetSDRHandleList(void);
 /* One SDR by record handle, 64 bytes (zero-padded), or NULL. */
 ZQHIPM_API uint8_t* ZQHIPMGetSDR(uint16_t handle);
-ZQHIPM_API uint32_t ZQHIPMGetNumSDREntries(void);
+ZQHIPM_API uint32_t ZQHIPMGetNumSDREntries(uint32_t* status);
 /* One SDR by index 0..n-1, 64 bytes (zero-padded), or NULL. */
 ZQHIPM_API uint8_t* ZQHIPMGetSDRByIndex(uint32_t index);
 
-/* SEL cache. */
 ZQHIPM_API uint32_t ZQHIPMSELCacheAttach(void);
 ZQHIPM_API uint32_t ZQHIPMSELCacheDetach(void);
-ZQHIPM_API uint32_t ZQHIPMGetNumSELEntries(void);
+ZQHIPM_API uint32_t ZQHIPMGetNumSELEntries(uint32_t* status);
 /* One SEL entry by index 0..n-1, 16 bytes, or NULL. */
 ZQHIPM_API uint8_t* ZQHIPMGetSELEntryByIndex(uint32_t index);
 /* 0A/49 Set SEL Time: status. */

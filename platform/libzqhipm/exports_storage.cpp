@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "common/byteorder.h"
@@ -22,13 +23,18 @@ constexpr size_t kSelSize = 16;
 constexpr size_t kMaxRecords = 65535;
 constexpr uint8_t kFruPiece = 16;
 
+// Status of a request that answered no data although it succeeded.
+constexpr uint32_t kNoAnswer = 0x10FF;
+constexpr uint32_t kShortAnswer = 0x1000u | kCcRequestLengthInvalid;
+
 // Runs a request; true with the answer data when it succeeded.
 bool Run(const char* function, const std::string& args, const SimRequest& rq, std::vector<uint8_t>* data,
          uint32_t* status = nullptr) {
   SimOutcome out = SimRun(function, args, rq);
   uint32_t st = SimTypedStatus(out);
+  if (st == 0 && out.nullAnswer) st = kNoAnswer;
   if (status != nullptr) *status = st;
-  if (st != 0 || out.nullAnswer) return false;
+  if (st != 0) return false;
   *data = out.answer.data;
   return true;
 }
@@ -39,41 +45,55 @@ uint8_t* Copy(const std::vector<uint8_t>& data, size_t from, size_t length) {
   return answer;
 }
 
-// A call answered from a cache: journalled, and a fault rule may still
-// take it (a null answer or a failing status).
-bool LocalCall(const char* function, const std::string& args = "") {
-  SimOutcome out = SimRunLocal(function, args);
-  return SimTypedStatus(out) == 0 && !out.nullAnswer;
+// Count from a repository / SEL info answer (bytes 1-2): 0, or the status.
+uint32_t InfoCount(const char* function, uint8_t command, uint32_t* count) {
+  std::vector<uint8_t> info;
+  uint32_t status = 0;
+  if (!Run(function, "", Request(kStorage, command, {}), &info, &status)) return status;
+  if (info.size() < 3) return kShortAnswer;
+  *count = qel::GetLe16(&info[1]);
+  return 0;
 }
 
-// Count from a repository / SEL info answer (bytes 1-2).
-bool InfoCount(const char* function, uint8_t command, uint32_t* count, uint32_t* status = nullptr) {
-  std::vector<uint8_t> info;
-  if (!Run(function, "", Request(kStorage, command, {}), &info, status) || info.size() < 3) return false;
-  *count = qel::GetLe16(&info[1]);
-  return true;
+// Completion codes of a Get SDR asked for more bytes than the controller
+// answers at once: cannot return that many, request or response length.
+bool PieceTooLarge(uint32_t status) {
+  return status == (0x1000u | 0xCA) || status == (0x1000u | kCcRequestLengthInvalid) || status == (0x1000u | 0xC8) ||
+         status == (0x1000u | 0xFF);
 }
 
 // One record by id: Get SDR (0x23) reads the 5-byte header and then the
-// body in pieces, Get SEL Entry (0x43) the whole entry.
-bool ReadRecord(const char* function, uint8_t command, uint16_t id, std::vector<uint8_t>* record,
-                uint16_t* next) {
+// body in pieces, Get SEL Entry (0x43) the whole entry. 0, or the status.
+uint32_t ReadRecord(const char* function, uint8_t command, uint16_t id, std::vector<uint8_t>* record,
+                    uint16_t* next) {
   std::vector<uint8_t> a;
+  uint32_t status = 0;
   const uint8_t first = command == 0x23 ? 5 : 0xFF;
   SimRequest rq = Request(kStorage, command, {0, 0, uint8_t(id), uint8_t(id >> 8), 0, first});
-  if (!Run(function, SimArg("id", id), rq, &a) || a.size() < 2 + (command == 0x23 ? 5u : kSelSize)) return false;
+  if (!Run(function, SimArg("id", id), rq, &a, &status)) return status;
+  if (a.size() < 2 + (command == 0x23 ? 5u : kSelSize)) return kShortAnswer;
   *next = qel::GetLe16(&a[0]);
   record->assign(a.begin() + 2, a.end());
-  if (command != 0x23) return true;
+  if (command != 0x23) return 0;
   const size_t length = std::min<size_t>(kSdrSize, 5u + (*record)[4]);
+  // The body in one request; a controller that cannot answer that many
+  // bytes at once gets it asked for in pieces.
+  size_t piece = length - record->size();
   while (record->size() < length) {
-    const uint8_t piece = uint8_t(std::min<size_t>(kFruPiece, length - record->size()));
-    rq = Request(kStorage, command, {0, 0, uint8_t(id), uint8_t(id >> 8), uint8_t(record->size()), piece});
-    if (!Run(function, SimArg("id", id), rq, &a) || a.size() < 3) return false;
+    const uint8_t count = uint8_t(std::min(piece, length - record->size()));
+    rq = Request(kStorage, command, {0, 0, uint8_t(id), uint8_t(id >> 8), uint8_t(record->size()), count});
+    if (!Run(function, SimArg("id", id), rq, &a, &status)) {
+      if (piece > kFruPiece && PieceTooLarge(status)) {
+        piece = kFruPiece;
+        continue;
+      }
+      return status;
+    }
+    if (a.size() < 3) return kShortAnswer;
     record->insert(record->end(), a.begin() + 2, a.end());
   }
   record->resize(kSdrSize, 0);
-  return true;
+  return 0;
 }
 
 struct CachedRecord {
@@ -82,27 +102,32 @@ struct CachedRecord {
 };
 
 // A walk by record id from the first record. It ends at the last-record
-// mark, at an id met before (a loop), or after `bound` records.
-bool Walk(const char* function, uint8_t command, size_t bound, std::vector<CachedRecord>* records) {
+// mark, at an id met before (a loop), or after `bound` records. 0, or the
+// status of the read that failed.
+uint32_t Walk(const char* function, uint8_t command, size_t bound, std::vector<CachedRecord>* records) {
   records->clear();
   std::set<uint16_t> seen;
   uint16_t id = 0;
   while (records->size() < bound) {
     CachedRecord r{};
     uint16_t next = kLastRecord;
-    if (!ReadRecord(function, command, id, &r.bytes, &next)) return records->empty() ? false : true;
+    const uint32_t status = ReadRecord(function, command, id, &r.bytes, &next);
+    if (status != 0) return status;
     r.id = qel::GetLe16(r.bytes.data());
     if (!seen.insert(r.id).second) break;
     records->push_back(std::move(r));
     if (next == kLastRecord || seen.count(next) != 0) break;
     id = next;
   }
-  return true;
+  return 0;
 }
 
+// A repository or log copied at attach: the records in order, found by
+// index or by record id, until the detach.
 struct Cache {
   bool attached = false;
   std::vector<CachedRecord> records;
+  std::unordered_map<uint16_t, size_t> byId;  // the first record of each id
 };
 
 std::mutex g_cacheMutex;
@@ -110,14 +135,18 @@ Cache g_sdr;
 Cache g_sel;
 
 uint32_t Attach(const char* function, uint8_t infoCommand, uint8_t getCommand, Cache* cache) {
-  uint32_t count = 0, status = 0;
-  if (!InfoCount(function, infoCommand, &count, &status)) return status != 0 ? status : 0x1000u | kCcRequestLengthInvalid;
+  uint32_t count = 0;
+  uint32_t status = InfoCount(function, infoCommand, &count);
   std::vector<CachedRecord> records;
-  if (count != 0) Walk(function, getCommand, std::min<size_t>(count + 1, kMaxRecords), &records);
+  if (status == 0 && count != 0) status = Walk(function, getCommand, std::min<size_t>(count + 1, kMaxRecords), &records);
   std::lock_guard<std::mutex> guard(g_cacheMutex);
-  cache->attached = true;
+  // A copy that could not be made leaves the cache detached.
+  cache->attached = status == 0;
   cache->records = std::move(records);
-  return 0;
+  cache->byId.clear();
+  for (size_t i = 0; i < cache->records.size(); ++i) cache->byId.emplace(cache->records[i].id, i);
+  if (status != 0) cache->records.clear();
+  return status;
 }
 
 uint32_t Detach(const char* function, Cache* cache) {
@@ -125,39 +154,64 @@ uint32_t Detach(const char* function, Cache* cache) {
     std::lock_guard<std::mutex> guard(g_cacheMutex);
     cache->attached = false;
     cache->records.clear();
+    cache->byId.clear();
   }
   return SimTypedStatus(SimRunLocal(function, ""));
 }
 
-// Records of the cache, or of a fresh walk when it is not attached.
-std::vector<CachedRecord> Records(const char* function, uint8_t getCommand, const Cache& cache, bool* cached) {
+// The status of a call answered from an attached cache: journalled, and a
+// fault rule may still fail it (a null answer counts as 0x10FF).
+uint32_t LocalStatus(const char* function, const std::string& args = "") {
+  SimOutcome out = SimRunLocal(function, args);
+  const uint32_t status = SimTypedStatus(out);
+  return status != 0 ? status : out.nullAnswer ? kNoAnswer : 0;
+}
+
+uint32_t Count(const char* function, uint8_t infoCommand, const Cache& cache, uint32_t* status) {
+  uint32_t count = 0, st = 0;
+  bool attached;
   {
     std::lock_guard<std::mutex> guard(g_cacheMutex);
-    *cached = cache.attached;
-    if (cache.attached) return cache.records;
+    attached = cache.attached;
+    count = uint32_t(cache.records.size());
+  }
+  if (attached) {
+    st = LocalStatus(function);
+  } else {
+    st = InfoCount(function, infoCommand, &count);
+  }
+  if (status != nullptr) *status = st;
+  return st == 0 ? count : 0;
+}
+
+// A copy of one cached record (by index, or by id when `byId`), or false.
+bool Cached(const Cache& cache, uint32_t key, bool byId, std::vector<uint8_t>* bytes) {
+  std::lock_guard<std::mutex> guard(g_cacheMutex);
+  size_t at = key;
+  if (byId) {
+    auto found = cache.byId.find(uint16_t(key));
+    if (key > 0xFFFF || found == cache.byId.end()) return false;
+    at = found->second;
+  }
+  if (at >= cache.records.size()) return false;
+  *bytes = cache.records[at].bytes;
+  return true;
+}
+
+bool Attached(const Cache& cache) {
+  std::lock_guard<std::mutex> guard(g_cacheMutex);
+  return cache.attached;
+}
+
+// A record by index, from the cache or, when it is not attached, from a walk.
+uint8_t* ByIndex(const char* function, uint8_t getCommand, const Cache& cache, uint32_t index, size_t size) {
+  std::vector<uint8_t> bytes;
+  if (Attached(cache)) {
+    if (LocalStatus(function, SimArg("index", index)) != 0 || !Cached(cache, index, false, &bytes)) return nullptr;
+    return Copy(bytes, 0, size);
   }
   std::vector<CachedRecord> records;
-  Walk(function, getCommand, kMaxRecords, &records);
-  return records;
-}
-
-uint32_t Count(const char* function, uint8_t infoCommand, const Cache& cache) {
-  {
-    std::lock_guard<std::mutex> guard(g_cacheMutex);
-    if (cache.attached) {
-      const uint32_t n = uint32_t(cache.records.size());
-      return LocalCall(function) ? n : 0;
-    }
-  }
-  uint32_t count = 0;
-  return InfoCount(function, infoCommand, &count) ? count : 0;
-}
-
-uint8_t* ByIndex(const char* function, uint8_t getCommand, const Cache& cache, uint32_t index, size_t size) {
-  bool cached = false;
-  std::vector<CachedRecord> records = Records(function, getCommand, cache, &cached);
-  if (cached && !LocalCall(function, SimArg("index", index))) return nullptr;
-  if (index >= records.size()) return nullptr;
+  if (Walk(function, getCommand, kMaxRecords, &records) != 0 || index >= records.size()) return nullptr;
   return Copy(records[index].bytes, 0, size);
 }
 
@@ -169,37 +223,39 @@ ZQHIPM_API uint32_t ZQHIPMSDRCacheAttach(void) { return Attach("ZQHIPMSDRCacheAt
 
 ZQHIPM_API uint32_t ZQHIPMSDRCacheDetach(void) { return Detach("ZQHIPMSDRCacheDetach", &g_sdr); }
 
-ZQHIPM_API uint32_t ZQHIPMGetNumSDREntries(void) { return Count("ZQHIPMGetNumSDREntries", 0x20, g_sdr); }
+ZQHIPM_API uint32_t ZQHIPMGetNumSDREntries(uint32_t* status) {
+  return Count("ZQHIPMGetNumSDREntries", 0x20, g_sdr, status);
+}
 
 ZQHIPM_API uint16_t* ZQHIPMGetSDRHandleList(void) {
-  bool cached = false;
-  std::vector<CachedRecord> records = Records("ZQHIPMGetSDRHandleList", 0x23, g_sdr, &cached);
-  if (cached && !LocalCall("ZQHIPMGetSDRHandleList")) return nullptr;
-  std::vector<uint16_t> words{uint16_t(records.size()), 0};
-  for (const CachedRecord& r : records) words.push_back(r.id);
+  std::vector<uint16_t> words;
+  if (Attached(g_sdr)) {
+    if (LocalStatus("ZQHIPMGetSDRHandleList") != 0) return nullptr;
+    std::lock_guard<std::mutex> guard(g_cacheMutex);
+    words.reserve(2 + g_sdr.records.size());
+    words = {uint16_t(g_sdr.records.size()), 0};
+    for (const CachedRecord& r : g_sdr.records) words.push_back(r.id);
+  } else {
+    std::vector<CachedRecord> records;
+    if (Walk("ZQHIPMGetSDRHandleList", 0x23, kMaxRecords, &records) != 0) return nullptr;
+    words = {uint16_t(records.size()), 0};
+    for (const CachedRecord& r : records) words.push_back(r.id);
+  }
   uint8_t* list = SimAllocAnswer(words.size() * sizeof(uint16_t));
   if (list != nullptr) std::memcpy(list, words.data(), words.size() * sizeof(uint16_t));
   return reinterpret_cast<uint16_t*>(list);
 }
 
 ZQHIPM_API uint8_t* ZQHIPMGetSDR(uint16_t handle) {
-  {
-    std::lock_guard<std::mutex> guard(g_cacheMutex);
-    if (g_sdr.attached) {
-      for (const CachedRecord& r : g_sdr.records) {
-        if (r.id != handle) continue;
-        std::vector<uint8_t> bytes = r.bytes;
-        if (!LocalCall("ZQHIPMGetSDR", SimArg("id", handle))) return nullptr;
-        return Copy(bytes, 0, kSdrSize);
-      }
-      LocalCall("ZQHIPMGetSDR", SimArg("id", handle));
+  std::vector<uint8_t> bytes;
+  if (Attached(g_sdr)) {
+    if (LocalStatus("ZQHIPMGetSDR", SimArg("id", handle)) != 0 || !Cached(g_sdr, handle, true, &bytes))
       return nullptr;
-    }
+    return Copy(bytes, 0, kSdrSize);
   }
-  std::vector<uint8_t> record;
   uint16_t next = 0;
-  if (!ReadRecord("ZQHIPMGetSDR", 0x23, handle, &record, &next)) return nullptr;
-  return Copy(record, 0, kSdrSize);
+  if (ReadRecord("ZQHIPMGetSDR", 0x23, handle, &bytes, &next) != 0) return nullptr;
+  return Copy(bytes, 0, kSdrSize);
 }
 
 ZQHIPM_API uint8_t* ZQHIPMGetSDRByIndex(uint32_t index) {
@@ -210,7 +266,9 @@ ZQHIPM_API uint32_t ZQHIPMSELCacheAttach(void) { return Attach("ZQHIPMSELCacheAt
 
 ZQHIPM_API uint32_t ZQHIPMSELCacheDetach(void) { return Detach("ZQHIPMSELCacheDetach", &g_sel); }
 
-ZQHIPM_API uint32_t ZQHIPMGetNumSELEntries(void) { return Count("ZQHIPMGetNumSELEntries", 0x40, g_sel); }
+ZQHIPM_API uint32_t ZQHIPMGetNumSELEntries(uint32_t* status) {
+  return Count("ZQHIPMGetNumSELEntries", 0x40, g_sel, status);
+}
 
 ZQHIPM_API uint8_t* ZQHIPMGetSELEntryByIndex(uint32_t index) {
   return ByIndex("ZQHIPMGetSELEntryByIndex", 0x43, g_sel, index, kSelSize);

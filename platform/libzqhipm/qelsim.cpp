@@ -155,7 +155,7 @@ int AddFault(const std::vector<std::string>& a) {
 int PrintOrClear(const std::vector<std::string>& a, const char* file) {
   StateLock lock;
   if (a.size() == 2 && a[1] == "clear") {
-    std::remove(StatePath(file).c_str());
+    StateRemove(file);
     return 0;
   }
   if (a.size() != 1) return Usage();
@@ -167,9 +167,9 @@ int PrintOrClear(const std::vector<std::string>& a, const char* file) {
 
 int Account() {
   StateLock lock;
-  uint64_t handed = StoreCounter("account.handed");
-  uint64_t freed = StoreCounter("account.freed");
-  uint64_t bad = StoreCounter("account.badfree");
+  uint64_t handed = AccountCount(AccountItem::kHanded);
+  uint64_t freed = AccountCount(AccountItem::kFreed);
+  uint64_t bad = AccountCount(AccountItem::kBadFree);
   std::printf("handed=%llu freed=%llu outstanding=%lld badfree=%llu\n", (unsigned long long)handed,
               (unsigned long long)freed, (long long)(handed - freed), (unsigned long long)bad);
   return 0;

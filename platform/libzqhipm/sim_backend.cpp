@@ -1,10 +1,13 @@
 #include "sim_backend.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #ifdef QELSIM_HAVE_FREEIPMI
 #include <freeipmi/freeipmi.h>
@@ -15,6 +18,24 @@ namespace {
 
 enum class Kind { kSim, kLan, kInband, kInvalid };
 
+// The longest a local run may take against a controller that never answers,
+// with the backend's default settings, and how it is spent: the first
+// request waits one session time-out, and FreeIPMI notices it only at its
+// next retransmission, so up to one retransmission more; every later
+// request fails at once (see BackendSend). The access layer sleeps one
+// second after each time-out of a typed call, four times a call, and a
+// `getconfig -g -o` or a `getsel` makes four such calls before it gives up
+// (the start-up probe, the readiness and controller checks and the read
+// itself); the start-up, the object model's pauses and the output take the
+// rest.
+constexpr unsigned kDefaultTimeoutMs = 8000;
+constexpr unsigned kRetransmitMs = 1000;
+constexpr unsigned kRunBoundMs = 30000;
+constexpr unsigned kAccessLayerSleepsMs = 4 * 4 * 1000;
+constexpr unsigned kStartAndWorkMs = 2000;
+static_assert(kDefaultTimeoutMs + kRetransmitMs + kAccessLayerSleepsMs + kStartAndWorkMs <= kRunBoundMs,
+              "a silent controller must end a run within its bound");
+
 struct Settings {
   Kind kind = Kind::kSim;
   std::string host;
@@ -23,7 +44,7 @@ struct Settings {
   unsigned cipher = 3;
   unsigned privilege = 4;  // administrator
   unsigned workarounds = 0;
-  unsigned timeoutMs = 20000;
+  unsigned timeoutMs = kDefaultTimeoutMs;
   std::string device = "/dev/ipmi0";
   std::string problem;  // why the settings cannot be used
 };
@@ -101,8 +122,24 @@ const Settings& Current() {
 
 std::mutex g_mutex;
 std::string g_lastError;
+// The failure that ends every later request of the run at once, and how the
+// request log names it.
+std::optional<BackendResult> g_kept;
+std::string g_keptError;
+bool g_reported = false;
+
+// The first failure of the run, on stderr (the reason never holds a secret).
+void Report(const std::string& what) {
+  if (g_reported) return;
+  g_reported = true;
+  std::fprintf(stderr, "libzqhipm.so.8: %s\n", what.c_str());
+  std::fflush(stderr);
+}
 
 #ifdef QELSIM_HAVE_FREEIPMI
+
+// The controller as the stderr line names it.
+std::string Target(const Settings& s) { return s.kind == Kind::kLan ? s.host : s.device; }
 
 // The password's first line, read when a session opens and wiped after.
 bool ReadPassword(const std::string& path, std::string* password) {
@@ -155,11 +192,15 @@ BackendResult Open(const Settings& s) {
     if (!ReadPassword(s.passwordFile, &password)) {
       g_lastError = "QELSIM_PASSWORD_FILE cannot be read or holds more than 20 characters";
       g_session.Close();
-      return BackendResult::kFailed;
+      Report(g_lastError);
+      g_kept = BackendResult::kFailed;
+      g_keptError = g_lastError + " (kept)";
+      return *g_kept;
     }
+    const unsigned retransmitMs = std::min(kRetransmitMs, s.timeoutMs / 4);
     rc = ipmi_ctx_open_outofband_2_0(g_session.ctx, s.host.c_str(), s.user.empty() ? nullptr : s.user.c_str(),
                                      password.empty() ? nullptr : password.c_str(), nullptr, 0,
-                                     uint8_t(s.privilege), uint8_t(s.cipher), s.timeoutMs, s.timeoutMs / 4,
+                                     uint8_t(s.privilege), uint8_t(s.cipher), s.timeoutMs, retransmitMs,
                                      s.workarounds, 0);
     Wipe(password);
   } else {
@@ -167,14 +208,23 @@ BackendResult Open(const Settings& s) {
   }
   if (rc < 0) {
     const int errnum = ipmi_ctx_errnum(g_session.ctx);
-    g_lastError = std::string("session: ") + ipmi_ctx_errormsg(g_session.ctx);
+    const std::string reason = ipmi_ctx_errormsg(g_session.ctx);
+    g_lastError = "session: " + reason;
     g_session.Close();
-    return IsTimeout(errnum) ? BackendResult::kTimedOut : BackendResult::kFailed;
+    Report("no session with " + Target(s) + ": " + reason);
+    // Trying again would cost the same: later requests fail at once.
+    g_kept = IsTimeout(errnum) ? BackendResult::kTimedOut : BackendResult::kFailed;
+    g_keptError = g_lastError + " (kept)";
+    return *g_kept;
   }
   return BackendResult::kAnswered;
 }
 
 BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
+  if (g_kept) {
+    g_lastError = g_keptError;
+    return *g_kept;
+  }
   if (g_session.ctx == nullptr) {
     const BackendResult opened = Open(s);
     if (opened != BackendResult::kAnswered) return opened;
@@ -182,6 +232,7 @@ BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
   uint8_t request[2 + 1024];
   if (rq.data.size() + 1 > sizeof request) {
     g_lastError = "request too long";
+    Report(g_lastError);
     return BackendResult::kFailed;
   }
   request[0] = rq.command;
@@ -197,14 +248,23 @@ BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
   }
   if (n < 0) {
     const int errnum = ipmi_ctx_errnum(g_session.ctx);
-    g_lastError = std::string("request: ") + ipmi_ctx_errormsg(g_session.ctx);
-    // A lost session is opened again on the next request.
+    const std::string reason = ipmi_ctx_errormsg(g_session.ctx);
+    g_lastError = "request: " + reason;
     g_session.Close();
-    return IsTimeout(errnum) ? BackendResult::kTimedOut : BackendResult::kFailed;
+    Report("request to " + Target(s) + " failed: " + reason);
+    // No answer within the session time-out: the controller is gone for
+    // the run. After another failure the session is opened again.
+    if (IsTimeout(errnum)) {
+      g_kept = BackendResult::kTimedOut;
+      g_keptError = g_lastError + " (kept)";
+      return *g_kept;
+    }
+    return BackendResult::kFailed;
   }
   // Byte 0 echoes the command, byte 1 is the completion code.
   if (n < 2 || size_t(n) > sizeof response) {
     g_lastError = "answer shorter than a completion code";
+    Report(g_lastError);
     return BackendResult::kFailed;
   }
   an.completionCode = response[1];
@@ -224,6 +284,7 @@ BackendResult BackendSend(const SimRequest& request, SimAnswer& answer) {
   answer = SimAnswer{};
   if (!s.problem.empty()) {
     g_lastError = s.problem;
+    Report(s.problem);
     return BackendResult::kFailed;
   }
 #ifdef QELSIM_HAVE_FREEIPMI
@@ -231,6 +292,7 @@ BackendResult BackendSend(const SimRequest& request, SimAnswer& answer) {
 #else
   (void)request;
   g_lastError = "this stand-in was built without FreeIPMI";
+  Report(g_lastError);
   return BackendResult::kFailed;
 #endif
 }

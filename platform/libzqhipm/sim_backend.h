@@ -12,9 +12,17 @@
 //   QELSIM_CIPHER         lan: cipher suite id (default 3)
 //   QELSIM_PRIVILEGE      lan: user | operator | admin (default admin)
 //   QELSIM_WORKAROUNDS    lan: comma list; "opensesspriv" for ipmi_sim
-//   QELSIM_TIMEOUT_MS     lan: session time-out (default 20000); the
-//                         retransmission time-out is a quarter of it
+//   QELSIM_TIMEOUT_MS     lan: session time-out (default 8000): how long
+//                         FreeIPMI waits for a session to open or for the
+//                         answer to one request, sending again every second
+//                         (every quarter of it when that is shorter)
 //   QELSIM_DEVICE         inband: device (default /dev/ipmi0)
+//
+// A controller that cannot be reached costs one session time-out per run:
+// a session that cannot be opened, or a request left without an answer, is
+// remembered, and every later request of the run fails at once the same
+// way. The first failure of a run writes one line to stderr with the reason
+// FreeIPMI gives (never a password).
 #pragma once
 
 #include <string>

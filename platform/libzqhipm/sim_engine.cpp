@@ -5,25 +5,22 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <unordered_set>
 
 #include "sim_backend.h"
 #include "sim_faults.h"
 #include "sim_state.h"
+#include "sim_times.h"
 
 namespace qelsim {
 namespace {
 
-constexpr const char* kLogFile = "requests.log";
-constexpr const char* kHanded = "account.handed";
-constexpr const char* kFreed = "account.freed";
-constexpr const char* kBadFree = "account.badfree";
 constexpr uint32_t kTransportFailed = 0x10FF;
 constexpr uint32_t kRealTimeoutStatus = 0x10C3;
 
 std::mutex g_liveMutex;
-std::set<void*>& Live() {
-  static std::set<void*> live;
+std::unordered_set<void*>& Live() {
+  static std::unordered_set<void*> live;
   return live;
 }
 
@@ -38,20 +35,27 @@ std::string Bytes(std::span<const uint8_t> bytes, bool secret) {
   return HexBytes(bytes);
 }
 
+// A line for each call. A call that sent a request is written at once; the
+// calls the library answered itself (from its caches) are gathered.
 void Log(const char* function, const std::string& args, const SimRequest* request, const SimOutcome& out,
          const std::optional<Fault>& fault, const std::string& note = "") {
   uint8_t secret = request ? SimSecretOf(*request) : 0;
   char head[32];
-  std::string line = function;
+  std::string line;
+  line.reserve(160);
+  line += function;
   line += '\t';
   line += args;
   line += '\t';
   if (request != nullptr) {
-    std::snprintf(head, sizeof head, "req=%02x/%02x", request->netFn, request->command);
-    line += head;
+    const uint8_t code[] = {request->netFn, request->command};
+    line += "req=";
+    line += HexBytes(std::span<const uint8_t>(code, 1));
+    line += '/';
+    line += HexBytes(std::span<const uint8_t>(code + 1, 1));
     if (request->responder != kBmcAddress) {
-      std::snprintf(head, sizeof head, "@%02x", request->responder);
-      line += head;
+      line += '@';
+      line += HexBytes(std::span<const uint8_t>(&request->responder, 1));
     }
     if (!request->data.empty()) {
       line += ' ';
@@ -66,8 +70,8 @@ void Log(const char* function, const std::string& args, const SimRequest* reques
   } else if (out.result != 1 || out.nullAnswer) {
     line += "ans=none";
   } else {
-    std::snprintf(head, sizeof head, "ans=%02x", out.answer.completionCode);
-    line += head;
+    line += "ans=";
+    line += HexBytes(std::span<const uint8_t>(&out.answer.completionCode, 1));
     if (!out.answer.data.empty()) {
       line += ' ';
       line += Bytes(out.answer.data, secret & kSecretAnswer);
@@ -84,7 +88,7 @@ void Log(const char* function, const std::string& args, const SimRequest* reques
     line += note;
   }
   line += "\n";
-  AppendText(StatePath(kLogFile), line);
+  AppendLog(line, request != nullptr);
 }
 
 void Apply(const Fault& fault, SimOutcome& out) {
@@ -135,13 +139,19 @@ std::string SimArg(const char* name, uint32_t value) {
 }
 
 SimOutcome SimRun(const char* function, const std::string& args, const SimRequest& request) {
-  StateLock lock;
+  SimSection section;
+  // The simulated controller's records change under the state lock; a real
+  // controller keeps its own, so nothing is locked or rewritten for it.
+  const bool real = BackendIsReal();
+  std::optional<StateLock> lock;
+  if (!real) lock.emplace();
   SimOutcome out;
-  std::optional<Fault> fault = TakeFault(FaultSubject{function, request.netFn, request.command, request.data});
+  std::optional<Fault> fault =
+      TakeFault(FaultSubject{function, request.netFn, request.command, request.data}, real);
   std::string note;
   // A timed-out or refused request never reaches the controller's state.
   if (!fault || (fault->kind != FaultKind::kTimeout && fault->kind != FaultKind::kCompletionCode)) {
-    if (BackendIsReal()) {
+    if (real) {
       note = Forward(request, out);
     } else {
       SimDispatch(request, out.answer);
@@ -156,9 +166,9 @@ SimOutcome SimRun(const char* function, const std::string& args, const SimReques
 }
 
 SimOutcome SimRunLocal(const char* function, const std::string& args) {
-  StateLock lock;
+  SimSection section;
   SimOutcome out;
-  std::optional<Fault> fault = TakeFault(FaultSubject{function, -1, -1, {}});
+  std::optional<Fault> fault = TakeFault(FaultSubject{function, -1, -1, {}}, BackendIsReal());
   if (fault) Apply(*fault, out);
   Log(function, args, nullptr, out, fault);
   return out;
@@ -186,7 +196,7 @@ uint8_t* SimAllocAnswer(size_t length) {
     std::lock_guard<std::mutex> guard(g_liveMutex);
     Live().insert(answer);
   }
-  StoreAddCounter(kHanded, 1);
+  AccountAdd(AccountItem::kHanded);
   return answer;
 }
 
@@ -199,11 +209,11 @@ void SimFreeAnswer(void* answer) {
   }
   if (!known) {
     // Not ours, or freed twice: count it and leave the memory alone.
-    StoreAddCounter(kBadFree, 1);
+    AccountAdd(AccountItem::kBadFree);
     return;
   }
   std::free(answer);
-  StoreAddCounter(kFreed, 1);
+  AccountAdd(AccountItem::kFreed);
 }
 
 }  // namespace qelsim

@@ -1,7 +1,10 @@
 #include "sim_faults.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -95,6 +98,54 @@ bool Matches(const std::string& target, const FaultSubject& s) {
   return false;
 }
 
+// The rules of a script, and the first one that takes a call (its count
+// used once; a spent rule removed).
+std::vector<Rule> ParseScript(const std::string& text) {
+  std::vector<Rule> rules;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    Rule rule;
+    std::string error;
+    // qelsim refuses malformed rules; a hand-written one is dropped.
+    if (Parse(line, &rule, &error)) rules.push_back(rule);
+  }
+  return rules;
+}
+
+std::optional<Fault> Use(std::vector<Rule>& rules, const FaultSubject& subject) {
+  for (size_t i = 0; i < rules.size(); ++i) {
+    Rule& rule = rules[i];
+    if (!Matches(rule.target, subject)) continue;
+    Fault taken{rule.kind->kind, rule.value, rule.target + " " + rule.rest};
+    if (--rule.count == 0) rules.erase(rules.begin() + long(i));
+    return taken;
+  }
+  return std::nullopt;
+}
+
+// The script as read at the first call of the process (per state folder).
+struct RunScript {
+  std::mutex mutex;
+  bool read = false;
+  std::string path;
+  std::vector<Rule> rules;
+};
+RunScript g_runScript;
+
+std::optional<Fault> TakeOncePerRun(const std::string& path, const FaultSubject& subject) {
+  std::lock_guard<std::mutex> guard(g_runScript.mutex);
+  if (!g_runScript.read || g_runScript.path != path) {
+    std::string text;
+    ReadTextFile(path, &text);
+    g_runScript.rules = ParseScript(text);
+    g_runScript.path = path;
+    g_runScript.read = true;
+  }
+  if (g_runScript.rules.empty()) return std::nullopt;
+  return Use(g_runScript.rules, subject);
+}
+
 }  // namespace
 
 bool ParseFaultRule(const std::string& line, std::string* error) {
@@ -102,29 +153,48 @@ bool ParseFaultRule(const std::string& line, std::string* error) {
   return Parse(line, &rule, error);
 }
 
-std::optional<Fault> TakeFault(const FaultSubject& subject) {
-  StateLock lock;
-  std::string path = StatePath(kFaultFile);
-  std::string text;
-  if (!ReadTextFile(path, &text) || text.empty()) return std::nullopt;
-  std::istringstream in(text);
-  std::string line, kept;
-  std::optional<Fault> taken;
-  while (std::getline(in, line)) {
-    Rule rule;
-    std::string error;
-    if (!Parse(line, &rule, &error)) {
-      continue;  // qelsim refuses malformed rules; a hand-written one is dropped
+std::optional<Fault> TakeFault(const FaultSubject& subject, bool oncePerRun) {
+  const std::string path = StatePath(kFaultFile);
+  if (oncePerRun) return TakeOncePerRun(path, subject);
+  // The rules as last read, read again when the state's files changed.
+  static std::mutex mutex;
+  static std::string cachedPath;
+  static uint64_t cachedChanges = 0;
+  static bool cached = false;
+  static std::vector<Rule> rules;
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    const uint64_t changes = StateChanges();
+    if (!cached || changes != cachedChanges || cachedPath != path) {
+      struct stat st {};
+      std::string text;
+      if (stat(path.c_str(), &st) == 0 && st.st_size > 0) ReadTextFile(path, &text);
+      rules = ParseScript(text);
+      cachedPath = path;
+      cachedChanges = changes;
+      cached = true;
     }
-    if (!taken && Matches(rule.target, subject)) {
-      taken = Fault{rule.kind->kind, rule.value, rule.target + " " + rule.rest};
-      if (--rule.count == 0) continue;
-    }
-    kept += rule.target + " " + std::to_string(rule.count) + " " + rule.rest + "\n";
+    bool any = false;
+    for (const Rule& rule : rules) any = any || Matches(rule.target, subject);
+    if (!any) return std::nullopt;
   }
+  // A rule takes this call: use it up in the script itself, which other
+  // processes may have changed meanwhile (the state lock first, as for
+  // every other caller).
+  StateLock lock;
+  std::lock_guard<std::mutex> guard(mutex);
+  std::string text;
+  ReadTextFile(path, &text);
+  rules = ParseScript(text);
+  std::optional<Fault> taken = Use(rules, subject);
   if (taken) {
+    std::string kept;
+    for (const Rule& rule : rules) kept += rule.target + " " + std::to_string(rule.count) + " " + rule.rest + "\n";
     WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(kept.data()), kept.size()));
   }
+  cachedPath = path;
+  cachedChanges = StateChanges();
+  cached = true;
   return taken;
 }
 

@@ -42,7 +42,12 @@ struct FaultSubject {
 
 // Parses one rule; false with a reason for a malformed one.
 bool ParseFaultRule(const std::string& line, std::string* error);
-// Takes one use of the first matching rule (under the state lock).
-std::optional<Fault> TakeFault(const FaultSubject& subject);
+// Takes one use of the first matching rule. By default the script is read
+// again whenever the state's files changed (StateChanges), and a rule that
+// takes a call is used up in the script under the state lock, so processes
+// share it; calls no rule takes cost no lock and no system call. With
+// `oncePerRun` it is read at the first call of the process and its rules
+// are used up in memory only.
+std::optional<Fault> TakeFault(const FaultSubject& subject, bool oncePerRun = false);
 
 }  // namespace qelsim

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "sim_times.h"
@@ -24,6 +26,9 @@ constexpr const char* kStateVariable = "QELSIM_STATE";
 constexpr const char* kDefaultState = "/tmp/qelsim-state";
 constexpr const char* kLockFile = ".lock";
 constexpr const char* kStoreDir = "store";
+constexpr const char* kLogFile = "requests.log";
+constexpr const char* kAccountFile = "account";
+constexpr size_t kAccountItems = 3;
 
 // The lock file stays open between locks of a thread: taking the lock is one
 // flock and one fstat. Each thread has its own open file, so threads exclude
@@ -53,6 +58,12 @@ void MakeDir(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "qelsim: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
   }
+}
+
+// The state directory as set, without copying it.
+const char* StateDirRaw() {
+  const char* value = std::getenv(kStateVariable);
+  return (value != nullptr && value[0] != '\0') ? value : kDefaultState;
 }
 
 std::string StateDirName() {
@@ -104,6 +115,116 @@ void OpenLockFile(const std::string& path) {
   t_lockFile.fd = OpenCreatingDirs(path, [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
 }
 
+
+// The shared page <state>/account: the answer account and a count of the
+// changes made to the state's files (other than the log) through this code.
+enum SharedSlot : size_t { kSlotHanded, kSlotFreed, kSlotBadFree, kSlotChanges, kSharedSlots };
+
+bool FileGone(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) != 0 || st.st_nlink == 0;
+}
+
+struct SharedPage {
+  std::mutex mutex;
+  std::string dir;  // the state directory mapped
+  int fd = -1;
+  uint64_t* slots = nullptr;
+
+  void Unmap() {
+    if (slots != nullptr) munmap(slots, kSharedSlots * sizeof(uint64_t));
+    if (fd >= 0) close(fd);
+    slots = nullptr;
+    fd = -1;
+    dir.clear();
+  }
+  // The page of the current state directory, mapped again when the
+  // directory changed, or (with `strict`, or after `suspect`) when its file
+  // was removed. nullptr when it cannot be made.
+  uint64_t* Slots(bool strict) {
+    const char* current = StateDirRaw();
+    std::lock_guard<std::mutex> guard(mutex);
+    if (slots != nullptr && dir == current && !((strict || suspect) && FileGone(fd))) {
+      suspect = false;
+      return slots;
+    }
+    suspect = false;
+    Unmap();
+    const std::string want = std::string(current) + "/" + kAccountFile;
+    const int f = OpenCreatingDirs(want, [&] { return open(want.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
+    if (f < 0) return nullptr;
+    struct stat st {};
+    const off_t size = off_t(kSharedSlots * sizeof(uint64_t));
+    if (fstat(f, &st) != 0 || (st.st_size < size && ftruncate(f, size) != 0)) {
+      close(f);
+      return nullptr;
+    }
+    void* map = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, f, 0);
+    if (map == MAP_FAILED) {
+      close(f);
+      return nullptr;
+    }
+    fd = f;
+    dir = current;
+    slots = static_cast<uint64_t*>(map);
+    return slots;
+  }
+  // Set when the log had to be opened anew: the directory may be new too.
+  std::atomic<bool> suspect{false};
+};
+SharedPage g_shared;
+
+// The request log, kept open while the state directory stays the same and
+// nothing was removed from it (StateChanges), and the lines gathered for it.
+constexpr size_t kLogGathered = 32 * 1024;
+struct KeptLog {
+  std::mutex mutex;
+  std::string dir;
+  int fd = -1;
+  uint64_t changes = 0;
+  std::string pending;
+
+  // `create`: make the state directory again if it is missing (not for a
+  // directory left behind, whose lines are then dropped).
+  void WritePending(bool create = true) {
+    if (pending.empty()) return;
+    if (fd < 0) {
+      const std::string path = dir + "/" + kLogFile;
+      auto openLog = [&] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); };
+      fd = create ? OpenCreatingDirs(path, openLog) : openLog();
+      g_shared.suspect = true;
+    }
+    // Whole lines in one write: O_APPEND keeps lines of processes writing at once whole.
+    if (fd >= 0) WriteAll(fd, pending.data(), pending.size());
+    pending.clear();
+  }
+  // Lines gathered so far belong to the log as it was; after a change, the
+  // log is opened again if it is not the file of that name any more.
+  void Follow(const char* current, uint64_t now) {
+    if (changes == now && dir == current) return;
+    WritePending(dir == current);
+    if (fd >= 0 && (dir != current || FileGone(fd))) {
+      close(fd);
+      fd = -1;
+    }
+    dir = current;
+    changes = now;
+  }
+  ~KeptLog() {
+    WritePending(false);
+    if (fd >= 0) close(fd);
+  }
+};
+KeptLog g_log;
+
+void FlushLog() {
+  std::lock_guard<std::mutex> guard(g_log.mutex);
+  g_log.WritePending();
+}
+
+void NoteChange() {
+  if (uint64_t* slots = g_shared.Slots(false)) __atomic_fetch_add(&slots[kSlotChanges], 1, __ATOMIC_RELAXED);
+}
 }  // namespace
 
 std::string StateDir() {
@@ -194,13 +315,55 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
   // at once, which costs more than the whole request.
   if (renameat2(AT_FDCWD, name.data(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
     unlink(name.data());
+    NoteChange();
     return true;
   }
   if (rename(name.data(), path.c_str()) != 0) {
     unlink(name.data());
     return false;
   }
+  NoteChange();
   return true;
+}
+
+void AppendLog(const std::string& line, bool now) {
+  static std::once_flag atFork;
+  std::call_once(atFork, [] { pthread_atfork(&FlushLog, nullptr, nullptr); });
+  const uint64_t changes = StateChanges();
+  const char* current = StateDirRaw();
+  std::lock_guard<std::mutex> guard(g_log.mutex);
+  g_log.Follow(current, changes);
+  g_log.pending += line;
+  if (now || g_log.pending.size() >= kLogGathered) g_log.WritePending();
+}
+
+void AccountAdd(AccountItem item) {
+  if (uint64_t* slots = g_shared.Slots(false)) __atomic_fetch_add(&slots[size_t(item)], 1, __ATOMIC_RELAXED);
+}
+
+uint64_t AccountCount(AccountItem item) {
+  uint64_t* slots = g_shared.Slots(true);
+  return slots != nullptr ? __atomic_load_n(&slots[size_t(item)], __ATOMIC_RELAXED) : 0;
+}
+
+void AccountClear() {
+  if (uint64_t* slots = g_shared.Slots(true)) {
+    for (size_t i = kSlotHanded; i <= kSlotBadFree; ++i) __atomic_store_n(&slots[i], 0, __ATOMIC_RELAXED);
+  }
+}
+
+uint64_t StateChanges() {
+  static std::atomic<uint64_t> unmapped{0};
+  uint64_t* slots = g_shared.Slots(false);
+  // Without the page every call counts as a change.
+  return slots != nullptr ? __atomic_load_n(&slots[kSlotChanges], __ATOMIC_RELAXED) : ~unmapped++;
+}
+
+bool StateRemove(const char* name) {
+  FlushLog();
+  const bool removed = unlink(StatePath(name).c_str()) == 0;
+  NoteChange();
+  return removed;
 }
 
 void AppendText(const std::string& path, const std::string& text) {
@@ -209,6 +372,7 @@ void AppendText(const std::string& path, const std::string& text) {
   if (fd < 0) return;
   WriteAll(fd, text.data(), text.size());
   close(fd);
+  NoteChange();
 }
 
 bool StoreGet(const std::string& key, std::vector<uint8_t>* value) {
@@ -229,7 +393,9 @@ bool StorePut(const std::string& key, std::span<const uint8_t> value) {
 bool StoreErase(const std::string& key) {
   if (!StoreKeyValid(key)) return false;
   StateLock lock;
-  return unlink((StoreDir() + "/" + key).c_str()) == 0;
+  const bool removed = unlink((StoreDir() + "/" + key).c_str()) == 0;
+  NoteChange();
+  return removed;
 }
 
 std::vector<std::string> StoreKeys() {
@@ -269,17 +435,20 @@ std::vector<uint8_t> StoreGetOr(const std::string& key, std::span<const uint8_t>
 void StateClear() {
   StateLock lock;
   for (const std::string& key : StoreKeys()) StoreErase(key);
-  for (const char* name : {"requests.log", "faults", "journal"}) unlink(StatePath(name).c_str());
+  for (const char* name : {kLogFile, "faults", "journal"}) StateRemove(name);
+  AccountClear();
 }
 
 void Journal(const std::string& line) { AppendText(StatePath("journal"), line + "\n"); }
 
 std::string HexBytes(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
-  char part[4];
+  out.reserve(bytes.size() * 3);
   for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(part, sizeof part, i ? " %02x" : "%02x", bytes[i]);
-    out += part;
+    if (i != 0) out += ' ';
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0x0F];
   }
   return out;
 }

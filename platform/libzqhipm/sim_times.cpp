@@ -31,6 +31,7 @@ bool Enabled() {
 std::atomic<uint64_t> g_sections{0};
 std::atomic<uint64_t> g_ns{0};
 thread_local int64_t t_entered = 0;
+thread_local int t_depth = 0;
 
 // Writes the process's line as it ends; plain system calls only, since
 // thread-local state may already be gone then.
@@ -56,11 +57,11 @@ Report g_report;
 }  // namespace
 
 void SimTimesEnter() {
-  if (Enabled()) t_entered = NowNs();
+  if (Enabled() && t_depth++ == 0) t_entered = NowNs();
 }
 
 void SimTimesLeave() {
-  if (!Enabled() || t_entered == 0) return;
+  if (!Enabled() || t_depth == 0 || --t_depth > 0 || t_entered == 0) return;
   g_ns += uint64_t(NowNs() - t_entered);
   ++g_sections;
   t_entered = 0;

@@ -59,12 +59,13 @@ def have_ipmi_sim():
 
 
 class IpmiSim:
-    def __init__(self, folder, identity=QEL_IDENTITY, module_state=0x01, users=(), sol=False):
+    def __init__(self, folder, identity=QEL_IDENTITY, module_state=0x01, users=(), sol=False, sdrs=()):
         self.folder = pathlib.Path(folder)
         self.identity = identity
         self.module_state = module_state  # None: no management-module sensor
         self.users = [ADMIN, *users]
         self.sol = sol  # serial over LAN on a device that goes nowhere
+        self.sdrs = list(sdrs)  # SDR records (bytes) of the main repository
         self.port = None
         self.proc = None
         self.password_file = self.folder / "ipmi.password"
@@ -102,6 +103,8 @@ class IpmiSim:
             for bit in range(8):
                 if self.module_state & (1 << bit):
                     emu.append(f"sensor_set_bit 0x20 0 0x70 {bit} 1 0")
+        for record in self.sdrs:
+            emu.append("main_sdr_add 0x20 " + " ".join("0x%02x" % b for b in record))
         emu.append("mc_enable 0x20")
         (self.folder / "sim.emu").write_text("\n".join(emu) + "\n")
         fd = os.open(self.password_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)

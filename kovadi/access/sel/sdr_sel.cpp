@@ -28,6 +28,10 @@ QelIpmiStatus Fail(const char* name, QelIpmiStatus status) {
 
 // The record of the walk, owned by the host library until the next step.
 uint8_t* g_walkRecord = nullptr;
+// Set when a step of the walk found the repository unreadable (its cache
+// not attached, no handle list, or a listed record missing), so that the
+// record being decoded is not shown as if it had no sensor.
+bool g_walkFailed = false;
 
 void ReleaseWalkRecord() {
   if (g_walkRecord != nullptr && g_pPrivateData != nullptr && g_pPrivateData->quib != nullptr) {
@@ -44,6 +48,7 @@ const uint8_t* WalkTo(size_t word) {
   uint16_t* list = quib->ZQHIPMGetSDRHandleList();
   if (list == nullptr) {
     QEL_TRACE_ERROR("ZQHIPMGetSDRHandleList failed\n");
+    g_walkFailed = true;
     return nullptr;
   }
   const size_t count = list[0];
@@ -53,6 +58,10 @@ const uint8_t* WalkTo(size_t word) {
   quib->ZQHIPMIFreeGeneric(list);
   if (!inList) return nullptr;
   g_walkRecord = quib->ZQHIPMGetSDR(handle);
+  if (g_walkRecord == nullptr) {
+    QEL_TRACE_ERROR("ZQHIPMGetSDR failed\n");
+    g_walkFailed = true;
+  }
   return g_walkRecord;
 }
 
@@ -61,14 +70,36 @@ const uint8_t* WalkTo(size_t word) {
 namespace {
 
 // Attach or detach a cache once: `flag` says whether this layer holds it.
+// An attach the library refuses leaves the flag clear, so the next read
+// tries again; 11 then.
 QelIpmiStatus SetCache(QelIpmiPrivateData* data, uint32_t QelIpmiPrivateData::*flag, bool attach, bool sdr) {
   if (data == nullptr || data->quib == nullptr) return QELIPMI_INVALID_PARAM;
   if ((data->*flag != 0) == attach) return QELIPMI_SUCCESS;
   const QuibFunctionTable* quib = data->quib;
-  if (sdr) attach ? quib->ZQHIPMSDRCacheAttach() : quib->ZQHIPMSDRCacheDetach();
-  else attach ? quib->ZQHIPMSELCacheAttach() : quib->ZQHIPMSELCacheDetach();
+  if (attach) {
+    const uint32_t status = sdr ? quib->ZQHIPMSDRCacheAttach() : quib->ZQHIPMSELCacheAttach();
+    if (status != 0) {
+      QuibTraceFailure(sdr ? "ZQHIPMSDRCacheAttach" : "ZQHIPMSELCacheAttach", status);
+      return QELIPMI_COMMAND_FAILED;
+    }
+  } else {
+    sdr ? quib->ZQHIPMSDRCacheDetach() : quib->ZQHIPMSELCacheDetach();
+  }
   data->*flag = attach ? 1 : 0;
   return QELIPMI_SUCCESS;
+}
+
+// The entry count of an attached cache; 11 when either cannot be had.
+QelIpmiStatus CacheCount(QelIpmi* table, bool sdr, uint32_t* count) {
+  const char* name = sdr ? "ZQHIPMGetNumSDREntries" : "ZQHIPMGetNumSELEntries";
+  const QelIpmiStatus attached = sdr ? attachSdrCache(table->pPrivateData) : attachSelCache(table->pPrivateData);
+  if (attached != QELIPMI_SUCCESS) return attached;
+  const QuibFunctionTable* quib = Quib(table);
+  uint32_t status = 0;
+  *count = sdr ? quib->ZQHIPMGetNumSDREntries(&status) : quib->ZQHIPMGetNumSELEntries(&status);
+  if (status == 0) return QELIPMI_SUCCESS;
+  QuibTraceFailure(name, status);
+  return QELIPMI_COMMAND_FAILED;
 }
 
 }  // namespace
@@ -88,8 +119,10 @@ QelIpmiStatus detachSelCache(QelIpmiPrivateData* data) {
 
 QelIpmiStatus getNumbOfSdrEntries(QelIpmi* table, uint16_t* count) {
   if (Quib(table) == nullptr || count == nullptr) return Fail("getNumbOfSdrEntries", QELIPMI_INVALID_PARAM);
-  attachSdrCache(table->pPrivateData);
-  *count = uint16_t(Quib(table)->ZQHIPMGetNumSDREntries());
+  uint32_t n = 0;
+  if (const QelIpmiStatus status = CacheCount(table, true, &n); status != QELIPMI_SUCCESS)
+    return Fail("getNumbOfSdrEntries", status);
+  *count = uint16_t(n);
   return QELIPMI_SUCCESS;
 }
 
@@ -102,9 +135,11 @@ QelIpmiStatus getFirstSdrRecordNum(QelIpmi* table, uint16_t* index) {
 QelIpmiStatus getSdr(QelIpmi* table, uint16_t index, uint8_t* record, uint16_t* next) {
   const QuibFunctionTable* quib = Quib(table);
   if (quib == nullptr || record == nullptr || next == nullptr) return Fail("getSdr", QELIPMI_INVALID_PARAM);
-  attachSdrCache(table->pPrivateData);
+  uint32_t count = 0;
+  if (const QelIpmiStatus status = CacheCount(table, true, &count); status != QELIPMI_SUCCESS)
+    return Fail("getSdr", status);
   // Indexes run from 0 to count - 1.
-  if (index >= quib->ZQHIPMGetNumSDREntries()) return Fail("getSdr", QELIPMI_INVALID_PARAM);
+  if (index >= count) return Fail("getSdr", QELIPMI_INVALID_PARAM);
   uint8_t* sdr = quib->ZQHIPMGetSDRByIndex(index);
   if (sdr == nullptr) return Fail("getSdr", QELIPMI_COMMAND_FAILED);
   std::memcpy(record, sdr, kSdrSize);
@@ -115,8 +150,10 @@ QelIpmiStatus getSdr(QelIpmi* table, uint16_t index, uint8_t* record, uint16_t* 
 
 QelIpmiStatus getNumbOfSelEntries(QelIpmi* table, uint16_t* count) {
   if (Quib(table) == nullptr || count == nullptr) return Fail("getNumbOfSelEntries", QELIPMI_INVALID_PARAM);
-  attachSelCache(table->pPrivateData);
-  *count = uint16_t(Quib(table)->ZQHIPMGetNumSELEntries());
+  uint32_t n = 0;
+  if (const QelIpmiStatus status = CacheCount(table, false, &n); status != QELIPMI_SUCCESS)
+    return Fail("getNumbOfSelEntries", status);
+  *count = uint16_t(n);
   return QELIPMI_SUCCESS;
 }
 
@@ -129,8 +166,9 @@ QelIpmiStatus getFirstSelRecordID(QelIpmi* table, uint16_t* index) {
 QelIpmiStatus getSel(QelIpmi* table, uint16_t index, uint8_t* record, uint16_t* next) {
   const QuibFunctionTable* quib = Quib(table);
   if (quib == nullptr || record == nullptr || next == nullptr) return Fail("getSel", QELIPMI_INVALID_PARAM);
-  attachSelCache(table->pPrivateData);
-  const uint32_t count = quib->ZQHIPMGetNumSELEntries();
+  uint32_t count = 0;
+  if (const QelIpmiStatus status = CacheCount(table, false, &count); status != QELIPMI_SUCCESS)
+    return Fail("getSel", status);
   // Indexes run from 0 to count - 1; the last one answers the end mark.
   if (index >= count) return Fail("getSel", QELIPMI_INVALID_PARAM);
   uint8_t* entry = quib->ZQHIPMGetSELEntryByIndex(index);
@@ -146,9 +184,11 @@ QelIpmiStatus convertSelToString(QelIpmi* table, const uint8_t* record, char* ev
   if (table == nullptr || record == nullptr || event == nullptr || date == nullptr || severity == nullptr) {
     return Fail("convertSelToString", QELIPMI_INVALID_PARAM);
   }
+  g_walkFailed = false;
   const int status = sel::selRecordToText(record, nullptr, date, &dateLength, event, &eventLength, severity, 0);
   ReleaseWalkRecord();
-  if (status != 0) return Fail("convertSelToString", QELIPMI_SEL_CONVERSION_FAILED);
+  // A repository that could not be read is a failure, not a record without a sensor.
+  if (status != 0 || g_walkFailed) return Fail("convertSelToString", QELIPMI_SEL_CONVERSION_FAILED);
   return QELIPMI_SUCCESS;
 }
 
@@ -166,7 +206,11 @@ QelIpmiStatus clearSel(QelIpmi* table) {
 const uint8_t* getFirstSDR(uint32_t) {
   g_sdrIndexSel = 0;
   if (g_pPrivateData == nullptr) return nullptr;
-  attachSdrCache(g_pPrivateData);
+  if (attachSdrCache(g_pPrivateData) != QELIPMI_SUCCESS) {
+    ReleaseWalkRecord();
+    g_walkFailed = true;
+    return nullptr;
+  }
   return WalkTo(kFirstHandleWord);
 }
 

@@ -39,8 +39,8 @@ class AccessTest : public ::testing::Test {
       std::free(table_);
     }
     // Every answer the layer was handed went back to the library.
-    EXPECT_EQ(qelsim::StoreCounter("account.handed"), qelsim::StoreCounter("account.freed"));
-    EXPECT_EQ(qelsim::StoreCounter("account.badfree"), 0u);
+    EXPECT_EQ(qelsim::AccountCount(qelsim::AccountItem::kHanded), qelsim::AccountCount(qelsim::AccountItem::kFreed));
+    EXPECT_EQ(qelsim::AccountCount(qelsim::AccountItem::kBadFree), 0u);
     SysSetSleepHook(nullptr);
     std::filesystem::remove_all(dir_);
     unsetenv("QELSIM_STATE");
@@ -63,7 +63,7 @@ class AccessTest : public ::testing::Test {
     for (size_t at = 0; (at = log.find(function + "\t", at)) != std::string::npos; at += function.size()) ++count;
     return count;
   }
-  void ClearLog() { std::filesystem::remove(qelsim::StatePath("requests.log")); }
+  void ClearLog() { qelsim::StateRemove("requests.log"); }
 
   std::string dir_;
   QelIpmi* table_ = nullptr;

@@ -25,7 +25,7 @@ TEST_F(AccessTest, TypedCallRetriesTimeouts) {
   Start();
   for (const TimeoutCase& c : cases) {
     ClearLog();
-    std::filesystem::remove(qelsim::StatePath("faults"));
+    qelsim::StateRemove("faults");
     Fault(c.rule);
     g_sleeps.clear();
     uint32_t word = 0;

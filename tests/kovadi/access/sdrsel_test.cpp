@@ -39,6 +39,7 @@ class SdrSelTest : public AccessTest {
  protected:
   // SEL copies: each begins with the log's information request.
   size_t Attaches() { return Calls("ZQHIPMSELCacheAttach\t\treq=0a/40") ; }
+  uint16_t count_ = 0;
   void Seed(size_t count) {
     size_t added = 0;
     ASSERT_TRUE(qelsim::SelAppendMany(SelEntries(count), &added));
@@ -212,6 +213,76 @@ TEST_F(SdrSelTest, EventLogFunctionsCountFromOne) {
   EXPECT_EQ(SelClear(), SYSCORE_LOWER_LAYER_FAILED);
   g_pQelIpmi = nullptr;
   EXPECT_EQ(SelClear(), SYSCORE_LOWER_LAYER_FAILED);
+}
+
+// A controller that does not answer the reads behind the caches is a
+// failure of the reader, never an empty log or a record without its sensor.
+TEST_F(SdrSelTest, UnansweredCacheReadsFailTheReaders) {
+  struct Case {
+    const char* rule;
+    bool sdr;  // the SDR repository, else the SEL
+  };
+  const Case cases[] = {
+      {"ZQHIPMSELCacheAttach 1 timeout 0x10c3", false},  // the SEL information request
+      {"0a/43 1 cc 0xc1", false},                         // the first Get SEL Entry of the copy
+      {"ZQHIPMSELCacheAttach 1 result 0", false},         // not carried out at all
+      {"ZQHIPMSDRCacheAttach 1 timeout", true},
+      {"0a/23 1 cc 0xcb", true},  // the first Get SDR of the copy
+  };
+  ASSERT_TRUE(qelsim::SdrAppend(FullSdr(0x30, 0x03, "CPU2 Status")));
+  Seed(3);
+  Start();
+  g_pQelIpmi = table_;
+  for (const Case& c : cases) {
+    detachSelCache(table_->pPrivateData);
+    detachSdrCache(table_->pPrivateData);
+    Fault(c.rule);
+    uint16_t count = 7;
+    uint8_t record[16];
+    uint16_t next = 0;
+    char event[256], date[64];
+    uint8_t severity = 0;
+    if (c.sdr) {
+      ASSERT_EQ(table_->getSel(table_, 0, record, &next), QELIPMI_SUCCESS) << c.rule;
+      EXPECT_EQ(table_->convertSelToString(table_, record, event, sizeof event, date, sizeof date, &severity),
+                QELIPMI_SEL_CONVERSION_FAILED)
+          << c.rule;
+      // The copy was not kept: the next walk reads the repository again.
+      ASSERT_EQ(table_->convertSelToString(table_, record, event, sizeof event, date, sizeof date, &severity),
+                QELIPMI_SUCCESS)
+          << c.rule;
+      EXPECT_STREQ(event, "CPU 1 is present.") << c.rule;
+      Fault(c.rule);
+      detachSdrCache(table_->pPrivateData);
+      EXPECT_EQ(table_->getNumbOfSdrEntries(table_, &count), QELIPMI_COMMAND_FAILED) << c.rule;
+    } else {
+      EXPECT_EQ(SelGetNumRecords(&count), SYSCORE_LOWER_LAYER_FAILED) << c.rule;
+      EXPECT_EQ(count, 7) << c.rule;
+      ASSERT_EQ(table_->getNumbOfSelEntries(table_, &count), QELIPMI_SUCCESS) << c.rule;
+      EXPECT_EQ(count, 3) << c.rule;
+      detachSelCache(table_->pPrivateData);
+      Fault(c.rule);
+      EXPECT_EQ(table_->getSel(table_, 0, record, &next), QELIPMI_COMMAND_FAILED) << c.rule;
+    }
+    qelsim::StateRemove("faults");
+  }
+  // With the caches attached, a count the library cannot give fails too.
+  ASSERT_EQ(table_->getNumbOfSelEntries(table_, &count_), QELIPMI_SUCCESS);
+  Fault("ZQHIPMGetNumSELEntries 1 null");
+  EXPECT_EQ(table_->getNumbOfSelEntries(table_, &count_), QELIPMI_COMMAND_FAILED);
+  Fault("ZQHIPMGetNumSDREntries 1 cc 0xc0");
+  ASSERT_EQ(attachSdrCache(table_->pPrivateData), QELIPMI_SUCCESS);
+  EXPECT_EQ(table_->getNumbOfSdrEntries(table_, &count_), QELIPMI_COMMAND_FAILED);
+  // A record the handle list names but the library does not hand out.
+  uint8_t record[16];
+  uint16_t next = 0;
+  char event[256], date[64];
+  uint8_t severity = 0;
+  ASSERT_EQ(table_->getSel(table_, 0, record, &next), QELIPMI_SUCCESS);
+  Fault("ZQHIPMGetSDR 1 null");
+  EXPECT_EQ(table_->convertSelToString(table_, record, event, sizeof event, date, sizeof date, &severity),
+            QELIPMI_SEL_CONVERSION_FAILED);
+  g_pQelIpmi = nullptr;
 }
 
 TEST_F(SdrSelTest, NullTableOrCaches) {

@@ -7,6 +7,7 @@ import os
 import calendar
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -17,9 +18,28 @@ sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"
 import ipmisim  # noqa: E402
 
 BIN = os.environ.get("QEL_BIN", "build/bin")
+SRC = os.environ.get("QEL_SRC", ".")
 PROBE = os.path.join(BIN, "zqhipm_probe")
 KOVADI = os.path.join(BIN, "kovadi")
 SVC = os.path.join(BIN, "svc_tool")
+FAKETIME = os.path.join(SRC, "tests", "tools", "faketime")
+PRIVATE_RUN = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+               'mount -t tmpfs tmpfs /run && exec "$0" "$@"']
+
+# The dispatcher's note after a local command that failed.
+CONTROLLER_NOTE = (
+    "===============================================================================\n"
+    "IMPORTANT NOTE!\n"
+    "The QEL is unable to communicate with the BMC. This condition may\n"
+    "occur because of (1) no BMC is present, (2) missing or disfunctional\n"
+    "IPMI-related software components. Many QEL features depend on BMC\n"
+    "connectivity in order to work properly, and you may see failures\n"
+    "as a result.\n"
+    "===============================================================================\n")
+
+# The backend's default session time-out and FreeIPMI's retransmission (ms).
+DEFAULT_TIMEOUT_MS = 8000
+RETRANSMIT_MS = 1000
 
 
 def answer_bytes(out):
@@ -47,11 +67,17 @@ class RealBackend(unittest.TestCase):
         p = subprocess.run([PROBE, *args], env=self.env, capture_output=True, text=True, timeout=60)
         return p.returncode, p.stdout
 
-    def kovadi(self, *args, env=None):
-        wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', KOVADI, *args]
-        p = subprocess.run(wrapped, env=env or self.env, capture_output=True, text=True, timeout=120)
+    def kovadi(self, *args, env=None, pre=()):
+        p = subprocess.run(PRIVATE_RUN + [*pre, KOVADI, *args], env=env or self.env, capture_output=True, text=True,
+                           timeout=120)
         return p.returncode, p.stdout, p.stderr
+
+    def secret_file(self, name, text):
+        path = os.path.join(self.tmp, name)
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        os.write(fd, text.encode())
+        os.close(fd)
+        return path
 
     def set_sel_time(self, seconds):
         self.sim.ipmitool("raw", "0x0a", "0x49", *["0x%02x" % b for b in seconds.to_bytes(4, "little")])
@@ -170,6 +196,119 @@ class RealBackend(unittest.TestCase):
         self.assertEqual((p.returncode, p.stdout.strip()), (1, "status=0x10ff"))
         self.assertIn("backend=session:", self.log())
         self.assertNotIn("wrong", self.log().replace("wrong.password", ""))
+
+
+@unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
+class RealBackendRuns(RealBackend):
+    """Whole kovadi runs through the backend: failures named once on stderr
+    and reported by the SEL readers, a silent controller bounded in time,
+    the SEL and SDR read once per run without state files."""
+
+    def test_sessions_that_cannot_open_fail_the_sel_readers_with_the_reason(self):
+        host = "127.0.0.1:%d" % self.sim.port
+        cases = [
+            ("wrong password", {"QELSIM_PASSWORD_FILE": self.secret_file("wrong.pw", "wonder\n")},
+             "password invalid"),
+            ("without ipmi_sim's work-around", {"QELSIM_WORKAROUNDS": ""},
+             "privilege level cannot be obtained for this user"),
+            ("unknown user", {"QELSIM_USER": "nobody"}, "username invalid"),
+        ]
+        for name, changes, reason in cases:
+            env = dict(self.env, **changes)
+            for args in (["getsel", "-i"], ["getsel"], ["getsel", "-i", "-A"]):
+                with self.subTest(name, args=args):
+                    rc, out, err = self.kovadi(*args, env=env)
+                    self.assertEqual(rc, 1)
+                    self.assertEqual(out, CONTROLLER_NOTE)
+                    self.assertEqual(err, "libzqhipm.so.8: no session with %s: %s\n" % (host, reason))
+                    self.assertNotIn("wonder", err)
+
+    def test_silent_controller_ends_the_run_at_once_after_one_time_out(self):
+        # One tenth of the defaults: a session time-out of 800 ms, and the
+        # access layer's one-second sleeps run ten times as fast.
+        silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(silent.close)
+        silent.bind(("127.0.0.1", 0))
+        host = "127.0.0.1:%d" % silent.getsockname()[1]
+        env = dict(self.env, QELSIM_HOST=host, QELSIM_TIMEOUT_MS=str(DEFAULT_TIMEOUT_MS // 10))
+        note = "libzqhipm.so.8: no session with %s: connection timeout\n" % host
+        for args, err_after in ((["getconfig", "-g", "cfgIpmiLan", "-o", "cfgIpmiLanEnable"],
+                                 "ERROR: Failed to get object value.\n"),
+                                (["getsel"], "")):
+            with self.subTest(args=args):
+                log = os.path.join(self.tmp, "state", "requests.log")
+                if os.path.exists(log):
+                    os.remove(log)
+                start = time.monotonic()
+                rc, out, err = self.kovadi(*args, env=env, pre=(FAKETIME, "-f", "+0 x10"))
+                elapsed = time.monotonic() - start
+                self.assertEqual((rc, out, err), (1, CONTROLLER_NOTE, note + err_after))
+                lines = self.log().splitlines()
+                waited = [l for l in lines if "backend=" in l and not l.endswith(" (kept)")]
+                self.assertEqual(len(waited), 1, waited)
+                self.assertTrue(waited[0].endswith("\tbackend=session: connection timeout"), waited[0])
+                # Each time-out of a typed call is followed by one second's sleep.
+                sleeps = sum(1 for l in lines if "\tans=timeout\tstatus=0x10c3" in l and
+                             not l.startswith(("ZQHIPMSELCacheAttach", "ZQHIPMSDRCacheAttach")))
+                self.assertLessEqual(sleeps, 16, lines)
+                # With the defaults: one time-out and its last retransmission,
+                # the sleeps, and two seconds for the rest stay within 30 s.
+                self.assertLessEqual(DEFAULT_TIMEOUT_MS + RETRANSMIT_MS + sleeps * 1000 + 2000, 30000)
+                # Scaled: one time-out of 0.8 s (plus 0.25 s), the sleeps at a
+                # tenth, and some seconds for a busy machine; an attempt that
+                # waited again would cost 0.8 s each.
+                self.assertLess(elapsed, 1.05 + sleeps * 0.1 + 3.0, lines)
+
+    def test_sel_and_sdr_read_once_per_run_and_no_state_kept(self):
+        events = os.path.join(self.tmp, "events")
+        with open(events, "w") as f:
+            for sensor in range(3):
+                f.write("0x04 0x07 0x%02x 0x6f 0x07 0xff 0xff\n" % (0x30 + sensor))
+        self.sim.ipmitool("sel", "add", events)
+        rule = "ZQHIPMGetDeviceID 1 cc 0xc1\n"
+        state = os.path.join(self.tmp, "state")
+        os.makedirs(state)
+        with open(os.path.join(state, "faults"), "w") as f:
+            f.write(rule)
+        rc, out, err = self.kovadi("getsel")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out.count("Record:"), 3, out)
+        lines = self.log().splitlines()
+        requests = [l.split("\t")[2] for l in lines]
+        self.assertEqual(sum(1 for r in requests if r == "req=0a/40"), 1, lines)
+        self.assertEqual(sum(1 for r in requests if r.startswith("req=0a/43 ")), 3, lines)
+        self.assertEqual(sum(1 for r in requests if r == "req=0a/20"), 1, lines)
+        # Nothing of the simulated controller: no lock, no store, the fault
+        # script read and used up in memory only, once per run.
+        self.assertEqual(sorted(os.listdir(state)), ["account", "faults", "requests.log"])
+        for run in range(2):
+            rc, out = self.probe("deviceid")
+            self.assertEqual((rc, out.strip()), (1, "status=0x10c1"), run)
+        with open(os.path.join(state, "faults")) as f:
+            self.assertEqual(f.read(), rule)
+        self.assertEqual(sorted(os.listdir(state)), ["account", "faults", "requests.log"])
+
+    def test_readme_example_as_written(self):
+        with open(os.path.join(SRC, "README.md")) as f:
+            readme = f.read()
+        section = readme[readme.index("### A real controller behind the host library"):]
+        block = re.search(r"\n\n((?:    .*\n)+)", section).group(1)
+        script = "\n".join(line[4:] for line in block.splitlines())
+        self.assertIn("QELSIM_WORKAROUNDS=opensesspriv", script)
+        script = (script.replace("bmc.example:623", "127.0.0.1:%d" % self.sim.port)
+                  .replace("/root/bmc.password", str(self.sim.password_file))
+                  .replace("./build/bin/", os.path.abspath(BIN) + "/"))
+        env = {k: v for k, v in self.env.items() if not k.startswith("QELSIM_") or k == "QELSIM_STATE"}
+        run = lambda text: subprocess.run(PRIVATE_RUN + ["sh", "-ec", text], env=env, capture_output=True,
+                                          text=True, timeout=120)
+        p = run(script)
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, "Total Records: 0\n", ""))
+        # Its first command checks the connection: without the work-around
+        # ipmi_sim opens no session, and the command fails.
+        p = run(script.replace("export QELSIM_WORKAROUNDS=opensesspriv", ""))
+        self.assertEqual(p.returncode, 1)
+        self.assertEqual(p.stderr, "libzqhipm.so.8: no session with 127.0.0.1:%d: "
+                         "privilege level cannot be obtained for this user\n" % self.sim.port)
 
 
 class GenericController(unittest.TestCase):

@@ -3,7 +3,11 @@
 // answer account.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <sstream>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -12,13 +16,14 @@
 
 #include "common/byteorder.h"
 #include "sim_faults.h"
+#include "sim_repos.h"
 #include "sim_state.h"
 #include "state_dir_fixture.h"
 #include "zqhipm.h"
 
 namespace {
 
-using qelsim::StoreCounter;
+using qelsim::AccountCount;
 
 class Sim : public qelsim_test::StateDirTest {
  protected:
@@ -223,14 +228,14 @@ TEST_F(Sim, AccountCountsAnswersAndForeignFrees) {
   uint8_t* a = ZQHIPMGetDeviceID(0x20, 0, &status, 320);
   uint8_t* b = ZQHIPMGetSensorReading(0x20, 0, 0x70, &status, 320);
   ZQHIPMIFreeGeneric(a);
-  EXPECT_EQ(StoreCounter("account.handed"), 2u);
-  EXPECT_EQ(StoreCounter("account.freed"), 1u);
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kHanded), 2u);
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kFreed), 1u);
   ZQHIPMIFreeGeneric(b);
   ZQHIPMIFreeGeneric(b);  // twice: counted, not freed again
   int local = 0;
   ZQHIPMIFreeGeneric(&local);
-  EXPECT_EQ(StoreCounter("account.freed"), 2u);
-  EXPECT_EQ(StoreCounter("account.badfree"), 2u);
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kFreed), 2u);
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kBadFree), 2u);
 }
 
 TEST_F(Sim, StoreRefusesKeysOutsideTheStore) {
@@ -238,6 +243,130 @@ TEST_F(Sim, StoreRefusesKeysOutsideTheStore) {
   EXPECT_FALSE(qelsim::StorePut("a/b", std::vector<uint8_t>{1}));
   EXPECT_FALSE(qelsim::StorePut(".lock", std::vector<uint8_t>{1}));
   EXPECT_TRUE(qelsim::StorePut("ok.key-1_x", std::vector<uint8_t>{1}));
+}
+
+// Two processes at once: the fault script, the record store, the log and
+// the account are shared, no rule use is lost or taken twice, and a rule
+// added by one while the other runs is taken by the other's next call.
+TEST_F(Sim, ProcessesAtOnceShareFaultsRecordsLogAndAccount) {
+  constexpr int kCalls = 200;
+  constexpr int kTimeouts = 50;
+  uint32_t status = 0;
+  ZQHIPMIFreeGeneric(ZQHIPMGetDeviceID(0x20, 0, &status, 320));  // the script read while empty
+  Fault("ZQHIPMGetDeviceID " + std::to_string(kTimeouts) + " timeout");
+  auto calls = [] {
+    int timeouts = 0;
+    for (int i = 0; i < kCalls; ++i) {
+      uint32_t st = 0;
+      uint8_t* a = ZQHIPMGetDeviceID(0x20, 0, &st, 320);
+      timeouts += st == 3 ? 1 : 0;
+      ZQHIPMIFreeGeneric(a);
+    }
+    return timeouts;
+  };
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int theirs = calls();
+    // A write of the child, read by the parent once it has ended.
+    const bool written = ZQHIPMSetChannelAccessInfo(0, 1, 0x40 | 0x22, 0x40 | 0x03, 320) == 0;
+    const char byte = char(written ? theirs : -1);
+    _exit(write(pipefd[1], &byte, 1) == 1 ? 0 : 1);
+  }
+  const int ours = calls();
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+  char theirs = 0;
+  ASSERT_EQ(read(pipefd[0], &theirs, 1), 1);
+  close(pipefd[0]);
+  close(pipefd[1]);
+  ASSERT_GE(theirs, 0);
+  EXPECT_EQ(ours + theirs, kTimeouts);
+  EXPECT_EQ(Faults(), "");
+  uint8_t* nv = ZQHIPMGetChannelAccessInfo(0, 1, 0x40, &status, 320);
+  ASSERT_NE(nv, nullptr);
+  EXPECT_EQ(nv[0], 0x22);
+  ZQHIPMIFreeGeneric(nv);
+  // Every line whole, one for each call of both.
+  std::istringstream log(Log());
+  int lines = 0;
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind("ZQHIPMGetDeviceID\t", 0) != 0) continue;
+    ++lines;
+    EXPECT_NE(line.find("\tstatus=0x"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines, 1 + 2 * kCalls);
+  const uint64_t answers = 1 + 2 * kCalls - kTimeouts + 1;
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kHanded), answers);
+  EXPECT_EQ(AccountCount(qelsim::AccountItem::kFreed), answers);
+
+  // A rule another process adds while this one runs.
+  const pid_t adder = fork();
+  ASSERT_GE(adder, 0);
+  if (adder == 0) {
+    qelsim::AppendText(qelsim::StatePath("faults"), "ZQHIPMGetDeviceID 1 cc 0xc0\n");
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(adder, &wstatus, 0), adder);
+  EXPECT_EQ(ZQHIPMGetDeviceID(0x20, 0, &status, 320), nullptr);
+  EXPECT_EQ(status, 0x10C0u);
+}
+
+// Calls the library answers itself are gathered and written with the next
+// request, into the log as it was when they were made.
+TEST_F(Sim, CacheAnswersReachTheLogWithTheNextRequest) {
+  ASSERT_EQ(ZQHIPMSELCacheAttach(), 0u);
+  uint32_t status = 1;
+  EXPECT_EQ(ZQHIPMGetNumSELEntries(&status), 0u);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(Log().find("ZQHIPMGetNumSELEntries"), std::string::npos);
+  qelsim::StateRemove("requests.log");
+  EXPECT_EQ(ZQHIPMGetNumSELEntries(&status), 0u);
+  ZQHIPMIFreeGeneric(ZQHIPMGetDeviceID(0x20, 0, &status, 320));
+  const std::string log = Log();
+  EXPECT_EQ(log.find("ZQHIPMGetNumSELEntries"), 0u) << log;
+  EXPECT_EQ(log.find("ZQHIPMGetNumSELEntries", 1), std::string::npos) << log;
+  EXPECT_NE(log.find("\nZQHIPMGetDeviceID\t"), std::string::npos) << log;
+  EXPECT_EQ(ZQHIPMSELCacheDetach(), 0u);
+}
+
+// The entry counts and the cache attach give the status of the request that
+// failed; a cache that could not be copied stays detached.
+TEST_F(Sim, CountsAndAttachReportFailure) {
+  qelsim::SelAppend(std::vector<uint8_t>(16, 0x11));
+  struct Case {
+    const char* rule;
+    uint32_t status;
+  };
+  const Case cases[] = {
+      {"0a/40 1 timeout 0x10c3", 0x10C3}, {"0a/40 1 cc 0xc1", 0x10C1},
+      {"0a/43 1 cc 0xcb", 0x10CB},        {"0a/40 1 result 0", 0x10FF},
+      {"ZQHIPMSELCacheAttach 1 null", 0x10FF},
+  };
+  for (const Case& c : cases) {
+    Fault(c.rule);
+    EXPECT_EQ(ZQHIPMSELCacheAttach(), c.status) << c.rule;
+    // Not attached: the count asks the controller again.
+    const std::string earlier = Log();
+    const size_t before = size_t(std::count(earlier.begin(), earlier.end(), '\n'));
+    uint32_t status = 7;
+    EXPECT_EQ(ZQHIPMGetNumSELEntries(&status), 1u) << c.rule;
+    EXPECT_EQ(status, 0u) << c.rule;
+    const std::string log = Log();
+    EXPECT_EQ(size_t(std::count(log.begin(), log.end(), '\n')), before + 1) << c.rule;
+    EXPECT_NE(log.rfind("ZQHIPMGetNumSELEntries\t\treq=0a/40"), std::string::npos) << c.rule;
+  }
+  Fault("0a/40 1 cc 0xc0");
+  uint32_t status = 0;
+  EXPECT_EQ(ZQHIPMGetNumSELEntries(&status), 0u);
+  EXPECT_EQ(status, 0x10C0u);
+  Fault("0a/20 1 timeout");
+  EXPECT_EQ(ZQHIPMGetNumSDREntries(&status), 0u);
+  EXPECT_EQ(status, 3u);
+  EXPECT_EQ(ZQHIPMGetNumSDREntries(nullptr), 0u);
 }
 
 TEST(SimFaultRules, MalformedRulesAreRefused) {

@@ -1,0 +1,35 @@
+"""Helpers of the benchmarks that time local kovadi runs: a mount namespace
+with a /run of its own (the single-instance pid file of other runs does not
+interfere), and the sleep a run asks for, as strace sees it."""
+
+import os
+import re
+import subprocess
+import sys
+
+SLEEP = re.compile(r"(?:clock_)?nanosleep\(.*?\{tv_sec=(\d+), tv_nsec=(\d+)\}")
+
+
+def private_namespace(script):
+    """Runs `script` again, with the same arguments, in a private mount
+    namespace with a tmpfs on /run; returns when already inside one."""
+    if os.environ.get("QEL_BENCH_NS") == "1":
+        return
+    env = dict(os.environ, QEL_BENCH_NS="1")
+    os.execvpe("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                           'mount -t tmpfs tmpfs /run && exec "$0" "$@"', sys.executable,
+                           os.path.abspath(script), *sys.argv[1:]], env)
+
+
+def sleep_ms(command, env, tmp):
+    """Milliseconds of sleep that one run of `command` asks for."""
+    trace = os.path.join(tmp, "strace.out")
+    subprocess.run(["strace", "-f", "-qq", "-e", "trace=nanosleep,clock_nanosleep", "-o", trace, *command],
+                   env=env, capture_output=True, check=False)
+    total = 0.0
+    with open(trace) as f:
+        for line in f:
+            m = SLEEP.search(line)
+            if m:
+                total += int(m.group(1)) * 1000.0 + int(m.group(2)) / 1e6
+    return total
