@@ -21,9 +21,13 @@ interfere. The commands run interleaved, N rounds. Columns, for each command
   rest ms        wall less sleep and stand-in: process start-up, loading the
                  libraries (the stand-in loads its FreeIPMI library even for
                  the simulated backend), kernel work, and kovadi's own code;
-  own ms         rest less the rest of a `version` run, which does nothing
-                 but start and exit: kovadi's own work for the command (noisy
-                 at a fraction of a millisecond; a negative value is noise).
+  beyond version ms
+                 rest less the rest of a `version` run, which does nothing
+                 but start and exit: the command's work, libraries it loads
+                 on the way included (noisy; a negative value is noise);
+  kovadi ms      CPU time spent in kovadi's own code (its binary), from a
+                 profile of N more runs (perf record, one sample per 20 us of
+                 CPU); "-" when perf cannot record here.
 """
 
 
@@ -79,6 +83,30 @@ def standin_ms(path):
     return total / 1e6
 
 
+PERF_PERIOD_US = 20
+
+
+def own_ms(command, env, runs, tmp):
+    """CPU ms per run sampled inside the kovadi binary itself, or None."""
+    if shutil.which("perf") is None:
+        return None
+    data = os.path.join(tmp, "perf.data")
+    samples = 0
+    for _ in range(runs):
+        p = subprocess.run(["perf", "record", "-e", "cpu-clock", "-c", str(PERF_PERIOD_US * 1000), "-q", "-o", data,
+                            "--", *command], env=env, capture_output=True, check=False)
+        if not os.path.exists(data) or p.returncode not in (0, 1, 2, 3, 11):
+            return None
+        report = subprocess.run(["perf", "report", "-i", data, "--stdio", "--sort", "dso", "-F", "sample,dso"],
+                                capture_output=True, text=True, check=False)
+        for line in report.stdout.splitlines():
+            fields = line.split()
+            if len(fields) == 2 and not line.startswith("#") and fields[1] == os.path.basename(command[0]):
+                samples += int(fields[0])
+        os.unlink(data)
+    return samples * PERF_PERIOD_US / 1000.0 / runs
+
+
 def wall_ms(commands, env, runs, tmp):
     """Per command: median wall ms, median stand-in ms and the exit code; the
     commands run interleaved, round by round."""
@@ -119,8 +147,8 @@ def main():
             ("getconfig -f one group", [kovadi, "getconfig", "-f", os.path.join(tmp, "serial.cfg"), "-g", "cfgSerial"]),
         ]
         print("build measured: " + build_info.describe(kovadi))
-        print("%-24s %4s %10s %10s %11s %10s %10s" % ("command", "exit", "wall ms", "sleep ms", "stand-in ms",
-                                                     "rest ms", "own ms"))
+        print("%-24s %4s %8s %8s %11s %8s %17s %9s" % ("command", "exit", "wall ms", "sleep ms", "stand-in ms",
+                                                       "rest ms", "beyond version ms", "kovadi ms"))
         base = None
         walls = wall_ms(commands, env, args.runs, tmp)
         for name, command in commands:
@@ -129,8 +157,12 @@ def main():
             rest = wall - slept - standin
             if base is None:
                 base = rest
-            print("%-24s %4d %10.1f %10.1f %11.1f %10.1f %10.2f" % (name, rc, wall, slept, standin, rest, rest - base))
-        print("(median of %d runs; rest = start-up, libraries, kernel and own code; own = rest less version's rest;"
+            own = own_ms(command, env, args.runs, tmp)
+            print("%-24s %4d %8.1f %8.1f %11.1f %8.1f %17.2f %9s" % (name, rc, wall, slept, standin, rest, rest - base,
+                                                                   "-" if own is None else "%.2f" % own))
+        print("(medians of %d interleaved runs; rest = start-up, libraries, kernel and kovadi's code; beyond version ="
+              % args.runs)
+        print(" rest less version's rest; kovadi ms = CPU in kovadi's own binary, profiled over %d more runs;"
               % args.runs)
         print(" a non-zero exit is a group whose classes are not built yet)")
     finally:
