@@ -1,7 +1,7 @@
 // Entry of kovadi's remote path: -r runs one command on a controller over HTTPS.
 #pragma once
 
-#include "remote/xml_http.h"
+#include "net/xml_http.h"
 
 // Returned when the command line is not remote, so the local path runs.
 constexpr int kRemoteNotRemote = 20;

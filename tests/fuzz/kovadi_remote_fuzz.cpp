@@ -14,9 +14,9 @@
 
 #include "fuzz_support.h"
 #include "remote/remote_services.h"
-#include "remote/ssl_lib.h"
-#include "remote/ssl_socket.h"
-#include "remote/xml_http.h"
+#include "net/ssl_lib.h"
+#include "net/ssl_socket.h"
+#include "net/xml_http.h"
 
 extern "C" int getaddrinfo(const char*, const char*, const struct addrinfo*, struct addrinfo** out) {
   *out = nullptr;

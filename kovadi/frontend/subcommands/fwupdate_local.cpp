@@ -13,7 +13,6 @@
 #include "access/identity.h"
 #include "base/sys.h"
 #include "base/trace.h"
-#include "frontend/entry.h"
 #include "frontend/output.h"
 #include "frontend/subcommands.h"
 #include "frontend/subcommands/fwupdate.h"
@@ -28,6 +27,7 @@ namespace {
 
 constexpr char kFlasherDir[] = QEL_FLASHER_DIR;
 static_assert(kFlasherDir[0] == '/', "the flasher's directory is absolute");
+constexpr char kHostServicesScript[] = "/etc/init.d/morletdrv";
 constexpr char kEraser[] = "\r                                                                             \r";
 constexpr char kRule[] =
     "-------------------------------------------------------------------------------";
@@ -68,6 +68,17 @@ int RunFlasher(const std::string& image) {
     KovadiPrintError("The firmware flasher ended abnormally.");
   }
   return 1;
+}
+
+int KovadiStartHmServices() {
+  QEL_TRACE_DEBUG("KovadiStartHmServices: checking for the host access component\n");
+  if (!FileExists(kHostServicesScript)) {
+    QEL_TRACE_DEBUG("%s not found, nothing to restart\n", kHostServicesScript);
+    return 0;
+  }
+  // This process never stops the host services, so it never restarts them.
+  QEL_TRACE_DEBUG("host services were not stopped by this process\n");
+  return 0;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "remote/ssl_socket.h"
+#include "net/ssl_socket.h"
 
 uint32_t CSocketConnectWaitMs(uint32_t timeoutMs) {
   if (timeoutMs > 1000) return timeoutMs / 1000 * 1000;

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "legacy/os/oscommon_trace.h"
-#include "remote/ssl_socket.h"
+#include "net/ssl_socket.h"
 
 CSSLSocket sslSocket;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "legacy/sockets/csocket.h"
-#include "remote/ssl_lib.h"
+#include "net/ssl_lib.h"
 
 constexpr uint32_t kCSSLReconnectTimeoutMs = 3000;
 constexpr size_t kCSSLSendBufferSize = 16384;

@@ -13,7 +13,7 @@
 #include "legacy/os/oscommon_trace.h"
 #include "legacy/sockets/cssl_socket.h"
 #include "legacy/transport/libqel_interface.h"
-#include "remote/xml_http.h"
+#include "net/xml_http.h"
 
 char szLocalSid[kXmlSidSize] = {};
 uint32_t bSidValid = 0;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "remote/remote_main.h"
-#include "remote/ssl_lib.h"
-#include "remote/xml_http.h"
+#include "net/ssl_lib.h"
+#include "net/xml_http.h"
 #include "../legacy/legacy_argv.h"
 
 namespace {

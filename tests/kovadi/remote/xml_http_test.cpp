@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "remote/xml_http.h"
+#include "net/xml_http.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "frontend/entry.h"
+#include "app/entry.h"
 
 #include <signal.h>
 #include <sys/times.h>
@@ -26,7 +26,6 @@ constexpr char kNoLocalConfiguration[] =
     "communicate with.\n\nLocal KOVADI subcommand execution requires the following:\n\n 1. A Vestimor (QEL) must "
     "be present on the managed server\n 2. Appropriate managed node software must be installed and running on "
     "the\n    server\n";
-constexpr char kHostServicesScript[] = "/etc/init.d/morletdrv";
 
 // Decimal digits of v into out (no terminator); returns the count.
 size_t FormatUnsigned(char* out, unsigned long v, size_t minDigits) {
@@ -149,15 +148,4 @@ int KovadiRunLocal(int argc, char** argv) {
   int rc = KovadiDispatch(argc, argv, &local, kInterfaceLocal);
   MapUninit();
   return rc;
-}
-
-int KovadiStartHmServices() {
-  QEL_TRACE_DEBUG("KovadiStartHmServices: checking for the host access component\n");
-  if (!FileExists(kHostServicesScript)) {
-    QEL_TRACE_DEBUG("%s not found, nothing to restart\n", kHostServicesScript);
-    return 0;
-  }
-  // This process never stops the host services, so it never restarts them.
-  QEL_TRACE_DEBUG("host services were not stopped by this process\n");
-  return 0;
 }

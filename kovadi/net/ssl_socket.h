@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "remote/ssl_lib.h"
+#include "net/ssl_lib.h"
 
 struct PlainSocket {
   int fd = -1;

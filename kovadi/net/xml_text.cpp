@@ -1,8 +1,8 @@
 // Text routines on the XML answers: tag extraction, escaping, unescaping.
 #include <cstring>
 
-#include "remote/remote_services.h"
-#include "remote/xml_http.h"
+#include "base/trace.h"
+#include "net/xml_http.h"
 
 namespace {
 

@@ -6,4 +6,3 @@ int KovadiOSInit();
 int KovadiOSUninit();
 void KovadiControlHandler(int signalNumber);
 void KovadiLocalUsage();
-int KovadiStartHmServices();

@@ -1,4 +1,4 @@
-#include "remote/ssl_socket.h"
+#include "net/ssl_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "remote/remote_services.h"
-#include "remote/xml_http.h"
+#include "base/trace.h"
+#include "net/xml_http.h"
 
 int g_sslVerifyError = 0;
 bool g_sslVerifyErrorSeen = false;

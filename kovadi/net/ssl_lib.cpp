@@ -1,4 +1,4 @@
-#include "remote/ssl_lib.h"
+#include "net/ssl_lib.h"
 
 #include <dlfcn.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "remote/remote_services.h"
+#include "base/trace.h"
 
 openSslInterface* pSsl = nullptr;
 openSslExtras* pSslExtras = nullptr;

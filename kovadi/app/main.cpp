@@ -1,5 +1,5 @@
 // Process entry of kovadi.
-#include "frontend/entry.h"
+#include "app/entry.h"
 #include "frontend/output.h"
 #include "base/strutil.h"
 #include "base/trace.h"

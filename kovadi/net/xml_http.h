@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "remote/ssl_socket.h"
+#include "net/ssl_socket.h"
 
 struct XmlHttpSession {
   char host[256];

@@ -1,4 +1,4 @@
-#include "remote/xml_http.h"
+#include "net/xml_http.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,7 +11,8 @@
 
 #include "common/byteorder.h"
 #include "common/nowait_file.h"
-#include "remote/remote_services.h"
+#include "base/sys.h"
+#include "base/trace.h"
 
 namespace {
 
@@ -370,7 +371,8 @@ int xmlHttpLogin(XmlHttpSession* session, const char* user, const char* password
                  stateValue);
       return XMLHTTP_LOGIN_STATE_FAILED;
     }
-    KovadiPrintPartial(".");
+    std::fputs(".", stdout);
+    std::fflush(stdout);
     SysSleepMs(polls == 0 ? 10000 : 5000);
     SysSleepMs(5000);
     cap = answer.size();
