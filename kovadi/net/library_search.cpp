@@ -98,6 +98,8 @@ class LoaderCache {
 
 }  // namespace
 
+std::vector<std::string> CachedLibraryPaths(const char* name) { return LoaderCache().Paths(name); }
+
 void* OpenFirstLibrary(const char* const* names, size_t count) {
   const std::vector<std::string> folders = SearchFolders();
   const LoaderCache cache;

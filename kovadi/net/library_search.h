@@ -5,5 +5,12 @@
 
 #include <cstddef>
 
+#include <string>
+#include <vector>
+
 // dlopen handle (RTLD_NOW) of the first name that loads, or null.
 void* OpenFirstLibrary(const char* const* names, size_t count);
+
+// The paths the loader's cache (/etc/ld.so.cache) holds for a name, in its
+// order (one per architecture or hardware level); none when it has none.
+std::vector<std::string> CachedLibraryPaths(const char* name);
