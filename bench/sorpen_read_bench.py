@@ -322,7 +322,8 @@ def main():
         for n in range(args.rounds):
             for mode in MODES:
                 for label, request, depth in CASES:
-                    for most in args.max_blocks:
+                    # Alternating which setting runs first evens out what the run before leaves behind.
+                    for most in args.max_blocks if n % 2 == 0 else args.max_blocks[::-1]:
                         runs.setdefault(("sorpen", mode, label, most), []).append(
                             sorpen_run(tools, work, image, size, mode, request, depth, most, False)[0])
                     for setting in nbd_settings(request, depth):
