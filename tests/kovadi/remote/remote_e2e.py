@@ -398,9 +398,11 @@ class RemoteSystemCallsTest(PeerTestCase):
     def traced_run(self, port):
         trace = os.path.join(self.tmp, "strace.out")
         calls = "trace=openat,socket,connect,setsockopt,poll,ppoll,close"
+        # LeakSanitizer cannot work under ptrace; the other checks stay on.
+        options = ":".join(o for o in [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"] if o)
         rc, out, err = run(
             ["-r", "127.0.0.1:%d" % port, "-u", "admin", "-p", PASSWORD, "getsysinfo"],
-            prefix=("strace", "-f", "-qq", "-o", trace, "-e", calls))
+            env=dict(os.environ, ASAN_OPTIONS=options), prefix=("strace", "-f", "-qq", "-o", trace, "-e", calls))
         with open(trace) as f:
             return rc, out, err, [line.rstrip("\n").split(None, 1)[1] for line in f if " " in line]
 
