@@ -4,15 +4,20 @@
 One image (1 GiB of data by default, no holes, in the page cache) is read
 whole in each case, plain and over TLS:
   - from sorpen by zvmp_bench_reader, a native controller (the request size
-    and the number of requests in flight are the case's; responses of at
-    most --max-blocks blocks);
+    and the number of requests in flight are the case's), once with
+    responses of at most 63 blocks (under 32 KiB) and once with at most
+    2047 (a controller that allows about 1 MiB per response; --max-blocks
+    sets the pair);
   - from nbd-server by nbdcopy with the same request size and requests in
-    flight (a whole-image request is beyond NBD's limit: nbdcopy then asks
-    for its largest, 32 MiB);
+    flight; a whole-image request is beyond NBD's limit, so for that case
+    nbdcopy runs with each of NBD_WHOLE's request sizes and requests in
+    flight, and sorpen is compared with the best of them (printed);
   - once per round, from socat to socat, plain and TLS: the loopback limit.
 Each case runs once first with the reader checking every byte (SHA-256 of
 the image), then five interleaved rounds; the table shows medians: MB/s,
-CPU seconds per GiB on the serving and the reading side, and the ratios.
+CPU seconds per GiB on the serving and the reading side, and the ratios
+(sorpen at the first --max-blocks over nbd, and sorpen's rate at the second
+--max-blocks over its rate at the first).
 
   bench/sorpen_read_bench.py [--size-mib N] [--rounds N] [--build DIR] [--no-build] [--smoke]
 
@@ -43,7 +48,9 @@ import build_info  # noqa: E402  (bench/, beside this script)
 
 BLOCK = 512
 GIB = 1 << 30
-NBD_MOST_REQUEST = 32 << 20
+# nbdcopy settings tried for the whole image: (request bytes, requests in flight).
+NBD_WHOLE = [(256 << 10, 1), (1 << 20, 1), (4 << 20, 1), (32 << 20, 1), (256 << 10, 16), (1 << 20, 16),
+             (4 << 20, 16)]
 # (label, request bytes or None for one request of the whole image, requests in flight)
 CASES = [
     ("64 KiB x1", 64 << 10, 1),
@@ -180,7 +187,7 @@ def nbd_run(work, image, size, mode, request, depth):
         uri = "nbd://127.0.0.1:%d/bench" % port
         if mode == "TLS":
             uri = "nbds://127.0.0.1:%d/bench?tls-certificates=%s" % (port, work + "/nbdtls")
-        req = NBD_MOST_REQUEST if request is None else request
+        req = request
         before = process_cpu(nbd.pid)
         began = time.monotonic()
         copy = subprocess.Popen(["nbdcopy", "--connections=1", "--threads=1", "--no-extents",
@@ -229,24 +236,47 @@ def median(results, field):
     return statistics.median(getattr(r, field) for r in results)
 
 
-def print_table(runs, rounds, size):
+def size_label(request, depth):
+    return "%s x%d" % ("%d MiB" % (request >> 20) if request >= 1 << 20 else "%d KiB" % (request >> 10), depth)
+
+
+def nbd_settings(request, depth):
+    """The nbdcopy settings a case is measured with."""
+    return NBD_WHOLE if request is None else [(request, depth)]
+
+
+def print_table(runs, rounds, size, most):
+    small, large = most
     print("\nmedian of %d rounds, %d MiB image; CPU in seconds per GiB read (serving side / reading side)"
           % (rounds, size >> 20))
-    head = "%-16s %9s %9s %6s | %8s %8s %6s | %8s %8s"
-    print(head % ("case", "sorpen", "nbd", "ratio", "sorpen", "nbd-srv", "ratio", "reader", "nbdcopy"))
-    print(head % ("", "MB/s", "MB/s", "", "CPU/GiB", "CPU/GiB", "", "CPU/GiB", "CPU/GiB"))
+    print("sorpen at -m %d (responses of at most %d blocks) against nbd; -m %d/%d: sorpen's rate at -m %d over -m %d"
+          % (small, small, large, small, large, small))
+    head = "%-16s %9s %9s %6s | %8s %8s %6s | %8s %8s | %9s %7s"
+    print(head % ("case", "sorpen", "nbd", "ratio", "sorpen", "nbd-srv", "ratio", "reader", "nbdcopy",
+                  "-m %d" % large, "%d/%d" % (large, small)))
+    print(head % ("", "MB/s", "MB/s", "", "CPU/GiB", "CPU/GiB", "", "CPU/GiB", "CPU/GiB", "MB/s", ""))
+    chosen = []
     for mode in MODES:
-        for label, _, _ in CASES:
-            s, n = runs[("sorpen", mode, label)], runs[("nbd", mode, label)]
+        for label, request, depth in CASES:
+            s = runs[("sorpen", mode, label, small)]
+            settings = nbd_settings(request, depth)
+            best = max(settings, key=lambda k: median(runs[("nbd", mode, k)], "mbps"))
+            if len(settings) > 1:
+                chosen.append("%s %s: nbdcopy's best of %d settings is %s" % (
+                    mode, label, len(settings), size_label(*best)))
+            n = runs[("nbd", mode, best)]
             ms, mn = median(s, "mbps"), median(n, "mbps")
             cs, cn = median(s, "server"), median(n, "server")
-            print("%-16s %9.0f %9.0f %6.2f | %8.2f %8.2f %6.2f | %8.2f %8.2f"
+            ml = median(runs[("sorpen", mode, label, large)], "mbps")
+            print("%-16s %9.0f %9.0f %6.2f | %8.2f %8.2f %6.2f | %8.2f %8.2f | %9.0f %7.2f"
                   % ("%s %s" % (mode, label), ms, mn, ms / mn, cs, cn, cs / cn, median(s, "reader"),
-                     median(n, "reader")))
+                     median(n, "reader"), ml, ml / ms))
+    for line in chosen:
+        print(line)
     print("\nloopback limit (socat to socat, 1 MiB buffers):")
     for mode in MODES:
         r = runs[("socat", mode, "")]
-        whole = median(runs[("sorpen", mode, "whole x1")], "mbps")
+        whole = median(runs[("sorpen", mode, "whole x1", small)], "mbps")
         print("  %-5s %7.0f MB/s, CPU/GiB %.2f serving, %.2f reading; sorpen whole image at %.2f of it"
               % (mode, median(r, "mbps"), median(r, "server"), median(r, "reader"), whole / median(r, "mbps")))
 
@@ -256,8 +286,9 @@ def main():
     ap.add_argument("--size-mib", type=int, default=1024)
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--build", default=build_info.RELEASE)
-    ap.add_argument("--max-blocks", type=int, default=63,
-                    help="most blocks per ReadResponse (63 keeps a response under 32 KiB)")
+    ap.add_argument("--max-blocks", type=int, nargs=2, default=[63, 2047], metavar=("SMALL", "LARGE"),
+                    help="the two most-blocks-per-ReadResponse settings sorpen runs with (63 keeps a response"
+                         " under 32 KiB; 2047 is about 1 MiB)")
     ap.add_argument("--no-build", action="store_true", help="use the programs in the build tree as they are")
     ap.add_argument("--smoke", action="store_true", help="sorpen only, each case once, bytes checked")
     args = ap.parse_args()
@@ -277,11 +308,13 @@ def main():
         digest = make_image(image, size)
         for mode in MODES:
             for label, request, depth in CASES:
-                result, got = sorpen_run(tools, work, image, size, mode, request, depth, args.max_blocks, True)
-                if got != digest:
-                    raise RuntimeError("sorpen %s %s served different bytes" % (mode, label))
-                if args.smoke:
-                    print("%-5s %-10s %8.0f MB/s  SHA-256 matches" % (mode, label, result.mbps), flush=True)
+                for most in args.max_blocks:
+                    result, got = sorpen_run(tools, work, image, size, mode, request, depth, most, True)
+                    if got != digest:
+                        raise RuntimeError("sorpen %s %s -m %d served different bytes" % (mode, label, most))
+                    if args.smoke:
+                        print("%-5s %-10s -m %-5d %8.0f MB/s  SHA-256 matches" % (mode, label, most, result.mbps),
+                              flush=True)
         if args.smoke:
             return
         print("every case read the image byte for byte (SHA-256)", flush=True)
@@ -289,12 +322,17 @@ def main():
         for n in range(args.rounds):
             for mode in MODES:
                 for label, request, depth in CASES:
-                    runs.setdefault(("sorpen", mode, label), []).append(
-                        sorpen_run(tools, work, image, size, mode, request, depth, args.max_blocks, False)[0])
-                    runs.setdefault(("nbd", mode, label), []).append(nbd_run(work, image, size, mode, request, depth))
+                    # Alternating which setting runs first evens out what the run before leaves behind.
+                    for most in args.max_blocks if n % 2 == 0 else args.max_blocks[::-1]:
+                        runs.setdefault(("sorpen", mode, label, most), []).append(
+                            sorpen_run(tools, work, image, size, mode, request, depth, most, False)[0])
+                    for setting in nbd_settings(request, depth):
+                        if ("nbd", mode, setting) in runs and len(runs[("nbd", mode, setting)]) > n:
+                            continue  # the same setting as an earlier case, measured this round
+                        runs.setdefault(("nbd", mode, setting), []).append(nbd_run(work, image, size, mode, *setting))
                 runs.setdefault(("socat", mode, ""), []).append(socat_run(work, image, size, mode))
             print("round %d of %d done" % (n + 1, args.rounds), flush=True)
-        print_table(runs, args.rounds, size)
+        print_table(runs, args.rounds, size, args.max_blocks)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/trace.h"
+#include "net/library_search.h"
 
 openSslInterface* pSsl = nullptr;
 openSslExtras* pSslExtras = nullptr;
@@ -16,6 +17,15 @@ namespace {
 
 openSslInterface g_table;
 openSslExtras g_extras;
+SSL_CTX* g_clientContext = nullptr;
+// The free function of the library that made the context.
+void (*g_freeContext)(SSL_CTX*) = nullptr;
+
+void FreeClientContext() {
+  if (g_clientContext && g_freeContext) g_freeContext(g_clientContext);
+  g_clientContext = nullptr;
+  g_freeContext = nullptr;
+}
 
 // OpenSSL 3 turned the two init calls into macros over OPENSSL_init_ssl;
 // these stand in for them when the old names are not exported.
@@ -116,7 +126,7 @@ const size_t kSslLibraryNameCount = std::size(kSslLibraryNames);
 
 int SslLibLoadFrom(const char* const* names, size_t count) {
   if (!pSslLib) {
-    for (size_t i = 0; i < count && !pSslLib; ++i) pSslLib = dlopen(names[i], RTLD_NOW);
+    pSslLib = OpenFirstLibrary(names, count);
     if (!pSslLib) {
       QEL_TRACE_ERROR("Failed to load SSL library: libssl.so\n");
       return 0;
@@ -125,6 +135,7 @@ int SslLibLoadFrom(const char* const* names, size_t count) {
   g_table = openSslInterface{};
   for (const BindRow& row : kBindRows) {
     if (!BindOne(pSslLib, row)) {
+      FreeClientContext();
       dlclose(pSslLib);
       pSslLib = nullptr;
       pSsl = nullptr;
@@ -146,7 +157,18 @@ int SslLibLoadFrom(const char* const* names, size_t count) {
 
 int SslLibLoad() { return SslLibLoadFrom(kSslLibraryNames, kSslLibraryNameCount); }
 
+SSL_CTX* SslClientContext() {
+  if (g_clientContext || !pSsl) return g_clientContext;
+  g_clientContext = pSsl->SSL_CTX_new(pSsl->SSLv23_client_method());
+  if (!g_clientContext) return nullptr;
+  g_freeContext = pSsl->SSL_CTX_free;
+  if (pSsl->SSL_CTX_load_verify_locations(g_clientContext, pSsl->X509_get_default_cert_file(), nullptr) != 1)
+    QEL_TRACE_DEBUG("Error when loading trust store\n");
+  return g_clientContext;
+}
+
 int SslLibUnload() {
+  FreeClientContext();
   if (pSslLib) dlclose(pSslLib);
   pSslLib = nullptr;
   pSsl = nullptr;

@@ -63,5 +63,13 @@ int SslLibUnload();
 extern const char* const kSslLibraryNames[];
 extern const size_t kSslLibraryNameCount;
 
-// Loads from a given list of names (the tests use it for the absent library).
+// Loads from a given list of names (the tests use it for the absent library):
+// the first name that loads, each looked up only where the loader keeps it.
 int SslLibLoadFrom(const char* const* names, size_t count);
+
+// The run's client context, shared by every TLS connect of both network
+// paths: made by the first call, with the trust store (the default
+// certificate file) loaded once; null when libssl is not loaded or cannot
+// make one. Each connect sets the verification mode it wants on it before
+// making its SSL object. SslLibUnload frees it.
+SSL_CTX* SslClientContext();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,23 @@ bool SetNonBlocking(int fd, bool on) {
   return fcntl(fd, F_SETFL, flags) == 0;
 }
 
+// Every request goes out in one write, so Nagle's algorithm has nothing to
+// merge and would only hold a write back until the peer acknowledges.
+void SetNoDelay(int fd) {
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// Acknowledges what arrives at once instead of after the delayed-ACK timer:
+// a peer that writes an answer's header and body apart, with Nagle on, holds
+// the body back until the header is acknowledged. The kernel leaves this
+// mode again as it sees fit, so it is set before every wait for data. Not a
+// TCP socket (a test's socket pair): nothing happens.
+void SetQuickAck(int fd) {
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 bool IsIpLiteral(const char* host) {
   unsigned char buf[sizeof(in6_addr)];
   return inet_pton(AF_INET, host, buf) == 1 || inet_pton(AF_INET6, host, buf) == 1;
@@ -49,6 +67,7 @@ int SocketWaitFd(int fd, short events, int64_t deadlineMs) {
   for (;;) {
     int64_t left = deadlineMs - SocketNowMs();
     if (left < 0) left = 0;
+    if (events & POLLIN) SetQuickAck(fd);
     pollfd p{fd, events, 0};
     int rc = poll(&p, 1, int(left));
     if (rc < 0 && errno == EINTR) {
@@ -90,6 +109,7 @@ PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs, 
       QEL_TRACE_ERROR("Failed to create socket\n");
       continue;
     }
+    SetNoDelay(fd);
     SetNonBlocking(fd, true);
     if (connect(fd, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
       QEL_TRACE_ERROR("connect failed\n");
@@ -155,19 +175,18 @@ SslSocket* SSLSocketConnect(const char* host, uint16_t port, uint32_t timeoutMs)
     QEL_TRACE_ERROR("SocketConnect failed\n");
     return nullptr;
   }
-  auto fail = [&](SSL_CTX* ctx, SSL* ssl, const char* why) -> SslSocket* {
+  auto fail = [&](SSL* ssl, const char* why) -> SslSocket* {
     if (why) QEL_TRACE_ERROR("%s\n", why);
     if (ssl) pSsl->SSL_free(ssl);
-    if (ctx) pSsl->SSL_CTX_free(ctx);
     SocketClose(&plain->fd);
     delete plain;
     return nullptr;
   };
 
-  SSL_CTX* ctx = pSsl->SSL_CTX_new(pSsl->SSLv23_client_method());
-  if (!ctx) return fail(nullptr, nullptr, "Failed to initialize SSL context");
-  if (pSsl->SSL_CTX_load_verify_locations(ctx, pSsl->X509_get_default_cert_file(), nullptr) != 1)
-    QEL_TRACE_DEBUG("Error when loading trust store\n");
+  // One context with the trust store for the whole run; the SSL object
+  // takes the verification mode set here when it is made.
+  SSL_CTX* ctx = SslClientContext();
+  if (!ctx) return fail(nullptr, "Failed to initialize SSL context");
   bool verify = xmlHttpIgnoreCertErrors(1, 0) != 1;
   if (verify)
     pSsl->SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, SSLSocketVerifyCallback);
@@ -176,9 +195,9 @@ SslSocket* SSLSocketConnect(const char* host, uint16_t port, uint32_t timeoutMs)
   pSsl->SSL_CTX_set_verify_depth(ctx, 10);
 
   SSL* ssl = pSsl->SSL_new(ctx);
-  if (!ssl) return fail(ctx, nullptr, "Failed to create new SSL object");
+  if (!ssl) return fail(nullptr, "Failed to create new SSL object");
   BIO* bio = pSsl->BIO_new_socket(plain->fd, BIO_NOCLOSE);
-  if (!bio) return fail(ctx, ssl, "Failed to create new SSL BIO object");
+  if (!bio) return fail(ssl, "Failed to create new SSL BIO object");
   pSsl->SSL_set_bio(ssl, bio, bio);
   if (verify) SslBindPeerName(ssl, host);
 
@@ -186,7 +205,7 @@ SslSocket* SSLSocketConnect(const char* host, uint16_t port, uint32_t timeoutMs)
   int rc = RunTls(ssl, plain->fd, SocketNowMs() + kSslHandshakeTimeoutMs, &err, [&] { return pSsl->SSL_connect(ssl); });
   if (rc <= 0) {
     QEL_TRACE_ERROR("SslSocket.c : Failed SSL connect operation\n");
-    return fail(ctx, ssl, nullptr);
+    return fail(ssl, nullptr);
   }
   auto* s = new SslSocket{};
   s->bio = bio;
@@ -201,8 +220,8 @@ SslSocket* SSLSocketConnect(const char* host, uint16_t port, uint32_t timeoutMs)
 
 void SSLSocketClose(SslSocket* s) {
   if (!s || !pSsl) return;
+  // The context is the run's shared one (SslClientContext).
   if (s->ssl) pSsl->SSL_free(s->ssl);
-  if (s->context) pSsl->SSL_CTX_free(s->context);
   s->ssl = nullptr;
   s->context = nullptr;
   s->bio = nullptr;

@@ -49,7 +49,8 @@ int SSLSocketVerifyCallback(int preverifyOk, X509_STORE_CTX* store);
 // Monotonic milliseconds, the clock of every deadline here.
 int64_t SocketNowMs();
 // Waits until fd is ready for the events or the deadline passes; EINTR is
-// retried. >0 ready, 0 time-out, <0 error.
+// retried. >0 ready, 0 time-out, <0 error. A wait for data first asks the
+// kernel to acknowledge arriving data at once (TCP_QUICKACK).
 int SocketWaitFd(int fd, short events, int64_t deadlineMs);
 // Host-name or address check and SNI, so a verified certificate also names the peer.
 void SslBindPeerName(SSL* ssl, const char* host);

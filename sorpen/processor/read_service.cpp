@@ -1,6 +1,8 @@
 // Serving a ReadRequest: the medium is read straight into response chunks
 // laid out as the ReadResponses that carry it, and each chunk goes to the
-// send thread as soon as it is read.
+// send thread as soon as it is read. A response larger than a chunk's room
+// is announced whole and its blocks follow over several chunks, so its first
+// bytes leave while the rest is still being read.
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -39,18 +41,40 @@ class ChunkHold {
 
 }  // namespace
 
-void RequestProcessor::planChunk(ResponseChunk& chunk, int64_t blocksLeft, int64_t mostBlocks, size_t blockSize,
-                                 size_t room) {
+void RequestProcessor::planChunk(ResponseChunk& chunk, int64_t blocksLeft, int64_t openBlocks, int64_t mostBlocks,
+                                 size_t blockSize, size_t room) {
   places_.clear();
+  responseBlocks_.clear();
   size_t at = 0;
   int64_t planned = 0;
+  // The rest of a response whose prefix went out with an earlier chunk.
+  if (openBlocks > 0) {
+    const int64_t count = std::min<int64_t>({openBlocks, blocksLeft, int64_t(std::max(room, blockSize) / blockSize)});
+    places_.push_back({chunk.bytes(), size_t(count) * blockSize});
+    responseBlocks_.push_back(0);
+    if (count < openBlocks) return;
+    at = size_t(count) * blockSize;
+    planned = count;
+  }
   while (planned < blocksLeft && places_.size() < kMostResponsesPerChunk) {
     const int64_t count = std::min(mostBlocks, blocksLeft - planned);
-    const size_t length = size_t(count) * blockSize;
-    if (at + kPrefix + length > room && !places_.empty()) break;
+    size_t length = size_t(count) * blockSize;
+    if (at + kPrefix + length > room) {
+      // A response too large for a chunk of this room on its own starts
+      // here and goes on in the next chunks, so that its first bytes leave
+      // while the rest is read; a smaller one waits for the next chunk.
+      const size_t fits = at + kPrefix + blockSize <= room ? (room - at - kPrefix) / blockSize : 0;
+      if (kPrefix + length > room && fits > 0) {
+        length = fits * blockSize;
+      } else if (!places_.empty()) {
+        break;
+      }
+    }
     places_.push_back({chunk.bytes() + at + kPrefix, length});
+    responseBlocks_.push_back(count);
     at += kPrefix + length;
     planned += count;
+    if (length < size_t(count) * blockSize) break;
   }
 }
 
@@ -77,6 +101,11 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
       std::min<int64_t>(maxBlocks, int64_t(ResponsePool::kMostDataBytes / bytesPerBlock));
   int64_t blockOffset = int64_t(startBlock) + local.getStartOffset();
   int64_t blocksLeft = blockCount;
+  // Blocks a response already announced on the wire still owes.
+  int64_t openBlocks = 0;
+  // Once a read failed inside an announced response, that response is
+  // completed with zeros and the request ends with the read failure.
+  bool failed = false;
   // On an idle connection the first chunk is small, so its responses leave
   // at once; behind queued data large chunks cost fewer calls.
   size_t room = session_->isSendIdle() ? kFirstChunkBytes : ResponsePool::kChunkBytes;
@@ -87,35 +116,60 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
     ChunkHold hold(pool_, pool_.take());
     ResponseChunk* chunk = hold.get();
     if (chunk == nullptr) return;
-    planChunk(*chunk, blocksLeft, mostBlocks, bytesPerBlock,
-              std::min(room, ResponsePool::kChunkBytes - ClientStatusMessage::kLength));
+    planChunk(*chunk, failed ? openBlocks : blocksLeft, openBlocks, mostBlocks, bytesPerBlock,
+                                  std::min(room, ResponsePool::kChunkBytes - ClientStatusMessage::kLength));
     room = std::min(room * 2, ResponsePool::kChunkBytes);
-    if (local.getHandle() <= 0) local.setHandle(provider.openDrive(local.getPath(), local.isWritable(), false));
-    const ssize_t got = provider.readDriveInto(local, local.getHandle(), blockOffset, places_.data(), int(places_.size()));
+    ssize_t got = -1;
+    if (!failed) {
+      try {
+        if (local.getHandle() <= 0) local.setHandle(provider.openDrive(local.getPath(), local.isWritable(), false));
+        got = provider.readDriveInto(local, local.getHandle(), blockOffset, places_.data(), int(places_.size()));
+      } catch (...) {
+        if (openBlocks == 0) throw;
+      }
+    }
     // Only whole blocks are sent; a read that yields none has failed.
-    const int64_t whole = got > 0 ? int64_t(got) / blockSize : 0;
+    int64_t whole = got > 0 ? int64_t(got) / blockSize : 0;
     if (whole <= 0) {
-      sendClientStatus(diskId, ClientStatusMessage::STATUS_READ_FAILED);
-      return;
+      if (openBlocks == 0) {
+        sendClientStatus(diskId, ClientStatusMessage::STATUS_READ_FAILED);
+        return;
+      }
+      failed = true;
+      whole = int64_t(places_[0].iov_len / bytesPerBlock);
+      std::fill_n(chunk->bytes(), places_[0].iov_len, uint8_t(0));
+      places_.resize(1);
     }
     // The prefixes follow what was read: a short read ends the chunk with a
     // shorter response, and the next chunk goes on from there.
     size_t length = 0;
     int64_t done = 0;
-    for (const iovec& place : places_) {
-      if (done == whole) break;
-      const int64_t count = std::min(int64_t(place.iov_len / bytesPerBlock), whole - done);
-      uint8_t* data = static_cast<uint8_t*>(place.iov_base);
-      ReadResponse::putPrefix(data - kPrefix, responseDisk, uint32_t(blockOffset + done), uint32_t(count),
-                              size_t(count) * bytesPerBlock);
+    for (size_t i = 0; i < places_.size() && done < whole; ++i) {
+      const int64_t count = std::min(int64_t(places_[i].iov_len / bytesPerBlock), whole - done);
+      uint8_t* data = static_cast<uint8_t*>(places_[i].iov_base);
+      if (responseBlocks_[i] == 0) {
+        openBlocks -= count;
+      } else {
+        // A response read whole into this chunk, or cut short by the read,
+        // is announced as read; one read whole up to the chunk's end is
+        // announced whole and goes on in the next chunk.
+        const bool continues = count == int64_t(places_[i].iov_len / bytesPerBlock) &&
+                               count < responseBlocks_[i];
+        const int64_t announced = continues ? responseBlocks_[i] : count;
+        ReadResponse::putPrefix(data - kPrefix, responseDisk, uint32_t(blockOffset + done), uint32_t(announced),
+                                size_t(announced) * bytesPerBlock);
+        openBlocks = announced - count;
+      }
       length = size_t(data - chunk->bytes()) + size_t(count) * bytesPerBlock;
       done += count;
     }
     blockOffset += whole;
     blocksLeft -= whole;
+    if (failed && openBlocks == 0) blocksLeft = 0;
     // The status follows the last response in the same write.
     if (blocksLeft == 0) {
-      ClientStatusMessage::put(chunk->bytes() + length, uint16_t(diskId), ClientStatusMessage::STATUS_SUCCESS);
+      ClientStatusMessage::put(chunk->bytes() + length, uint16_t(diskId),
+                               failed ? ClientStatusMessage::STATUS_READ_FAILED : ClientStatusMessage::STATUS_SUCCESS);
       length += ClientStatusMessage::kLength;
     }
     chunk->setLength(length);

@@ -49,14 +49,18 @@ class RequestProcessor {
 
  private:
   void serveRead(int32_t diskId, LocalDevice& local, uint32_t startBlock, uint32_t blockCount, uint32_t maxBlocks);
-  // Lays out ReadResponses of at most mostBlocks blocks for up to blocksLeft
-  // blocks in about room bytes of the chunk; places_ gets their data places.
-  void planChunk(ResponseChunk& chunk, int64_t blocksLeft, int64_t mostBlocks, size_t blockSize, size_t room);
+  // Lays out up to blocksLeft blocks in about room bytes of the chunk: first
+  // the openBlocks an announced response still owes (no prefix), then
+  // ReadResponses of at most mostBlocks blocks. places_ gets the data
+  // places, responseBlocks_ each place's whole response (0: a rest).
+  void planChunk(ResponseChunk& chunk, int64_t blocksLeft, int64_t openBlocks, int64_t mostBlocks, size_t blockSize,
+                 size_t room);
 
   ZVMPSession* session_;
   bool quiet_;
   ResponsePool pool_;
   std::vector<iovec> places_;
+  std::vector<int64_t> responseBlocks_;
 };
 
 }  // namespace sorpen

@@ -148,9 +148,12 @@ class IpmiSim:
         self.stop()
 
     # Clients ------------------------------------------------------------
+    def ipmitool_command(self, *args, user=ADMIN[0], password_file=None, retries=2):
+        return ["ipmitool", "-I", "lanplus", "-H", "127.0.0.1", "-p", str(self.port), "-U", user,
+                "-f", str(password_file or self.password_file), "-C", "3", "-R", str(retries), "-N", "1", *args]
+
     def ipmitool(self, *args, user=ADMIN[0], password_file=None, retries=2, check=True):
-        cmd = ["ipmitool", "-I", "lanplus", "-H", "127.0.0.1", "-p", str(self.port), "-U", user,
-               "-f", str(password_file or self.password_file), "-C", "3", "-R", str(retries), "-N", "1", *args]
+        cmd = self.ipmitool_command(*args, user=user, password_file=password_file, retries=retries)
         p = subprocess.run(cmd, capture_output=True, text=True, timeout=60)
         if check and p.returncode != 0:
             raise RuntimeError(f"{' '.join(args)}: {p.stderr.strip()}")

@@ -26,6 +26,9 @@ Script keys beyond the fixed answers:
   putfile_verdict, putfile_fault: {"after": N, "kind": "reset"|"short"}
         on the N-th putfile.
 With --upload-dir, each slot's reassembled upload is saved there by its slot name.
+With --timing FILE, each connection's accept and handshake and each request's
+start and answer are written there as "<monotonic seconds> <event> <detail>"
+lines (events: accept, tls, tls-failed, request, answered), for benchmarks.
 """
 import argparse
 import http.server
@@ -81,6 +84,7 @@ class State:
         self.uploads = {}
         self.upload_dir = None
         self.putfiles = 0
+        self.timing = None
         config = script.get("config", {})
         self.groups = [[g, [list(o) for o in objs]] for g, objs in config.get("groups", [])]
         self.refuse = config.get("refuse", {})
@@ -88,6 +92,13 @@ class State:
     def record(self, entry):
         with self.lock:
             self.journal.write(json.dumps(entry) + "\n")
+
+    def mark(self, event, detail=""):
+        if self.timing is None:
+            return
+        now = time.monotonic()
+        with self.lock:
+            self.timing.write("%.6f %s %s\n" % (now, event, detail))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -128,6 +139,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.wfile.write(body)
         self.wfile.flush()
+        st.mark("answered", self.path)
 
     def fault_answer(self, body, kind):
         """A 200 answer that breaks off: "short" claims more than it sends and
@@ -162,6 +174,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.dispatch(self.read_body())
 
     def dispatch(self, body):
+        self.server.state.mark("request", self.path)
         self.journal(body)
         st = self.server.state
         script = st.script
@@ -321,6 +334,7 @@ class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
     def get_request(self):
         sock, addr = self.socket.accept()
+        self.state.mark("accept")
         sock.settimeout(30)
         names = {}
 
@@ -330,8 +344,10 @@ class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         try:
             tls = self.context.wrap_socket(sock, server_side=True)
         except (ssl.SSLError, OSError):
+            self.state.mark("tls-failed")
             sock.close()
             raise
+        self.state.mark("tls")
         tls.sni = names.get("sni")
         return tls, addr
 
@@ -367,6 +383,7 @@ def main():
     ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--upload-dir")
+    ap.add_argument("--timing")
     a = ap.parse_args()
     if a.mode == "silent":
         serve_silent(a.port_file)
@@ -376,6 +393,8 @@ def main():
     ctx.load_cert_chain(a.cert, a.key)
     state = State(script, a.journal, a.mode)
     state.upload_dir = a.upload_dir
+    if a.timing:
+        state.timing = open(a.timing, "a", buffering=1)
     server = TlsServer((a.host, a.port), state, ctx)
     write_port(a.port_file, server.server_address[1])
     server.serve_forever()

@@ -58,19 +58,17 @@ int CSSLSocket::Connect(const char* host, int port, uint32_t timeoutMs) {
   }
   if (!host) return kCSocketFailed;
   FreeTls();
+  if (!context_) pSsl->SSL_library_init();
+  // The run's shared context, whose trust store is loaded once.
+  context_ = SslClientContext();
   if (!context_) {
-    pSsl->SSL_library_init();
-    context_ = pSsl->SSL_CTX_new(pSsl->SSLv23_client_method());
-    if (!context_) {
-      LEGACY_TRACE_ERROR(kTraceSslSocket, "Failed to create SSL context!\n");
-      LEGACY_TRACE_ERROR(kTraceSslSocket, "Failed to initialize SSL context!\n");
-      return 542;
-    }
+    LEGACY_TRACE_ERROR(kTraceSslSocket, "Failed to create SSL context!\n");
+    LEGACY_TRACE_ERROR(kTraceSslSocket, "Failed to initialize SSL context!\n");
+    return 542;
   }
   int rc = CSocket::Connect(host, port, timeoutMs);
   if (rc != 0) return rc;
 
-  pSsl->SSL_CTX_load_verify_locations(context_, pSsl->X509_get_default_cert_file(), nullptr);
   pSsl->SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, VerifyCallback);
   pSsl->SSL_CTX_set_verify_depth(context_, 10);
   verifyFailed_ = false;
@@ -172,11 +170,10 @@ int CSSLSocket::Write(const void* body, size_t length) {
 }
 
 int CSSLSocket::Close() {
-  if (pSsl) {
-    FreeTls();
-    if (context_) pSsl->SSL_CTX_free(context_);
-    context_ = nullptr;
-  }
+  if (pSsl) FreeTls();
+  // The context stays with the library (SslClientContext); only this
+  // socket's hold on it ends.
+  context_ = nullptr;
   return CSocket::Close();
 }
 

@@ -4,9 +4,11 @@
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -408,6 +410,68 @@ class RemoteTest(PeerTestCase):
         self.assertNotIn(b"ZW", typed)
         login = bytes.fromhex(p.requests()[1]["body"]).decode()
         self.assertIn("<USERNAME>admin</USERNAME><PASSWORD>ZW</PASSWORD>", login)
+
+
+class RemoteSystemCallsTest(PeerTestCase):
+    """What one remote run asks of the kernel, seen through strace: the
+    libssl it loads, the trust store it reads and its peer connections."""
+
+    def traced_run(self, port):
+        trace = os.path.join(self.tmp, "strace.out")
+        calls = "trace=openat,socket,connect,setsockopt,poll,ppoll,close"
+        # LeakSanitizer cannot work under ptrace; the other checks stay on.
+        options = ":".join(o for o in [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"] if o)
+        rc, out, err = run(
+            ["-r", "127.0.0.1:%d" % port, "-u", "admin", "-p", PASSWORD, "getsysinfo"],
+            env=dict(os.environ, ASAN_OPTIONS=options), prefix=("strace", "-f", "-qq", "-o", trace, "-e", calls))
+        with open(trace) as f:
+            return rc, out, err, [line.rstrip("\n").split(None, 1)[1] for line in f if " " in line]
+
+    @unittest.skipUnless(shutil.which("strace"), "strace is needed")
+    def test_one_library_open_one_trust_store_load_and_acknowledged_waits(self):
+        # A self-signed certificate: the alert, then a second TLS connect.
+        p = self.peer(script={"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": "ok"}}})
+        rc, out, err, calls = self.traced_run(p.port)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Security Alert: Certificate is invalid - self-signed certificate", out)
+        self.assertEqual([r["path"] for r in p.requests()],
+                         ["/cgi-bin/discover", "/cgi-bin/login", "/cgi-bin/exec", "/cgi-bin/logout"])
+        opens = [c for c in calls if c.startswith("openat(")]
+        self.assertEqual([c for c in opens if "libssl" in c and " = -1 " in c], [], "failed opens of libssl names")
+        self.assertEqual(len([c for c in opens if "libssl" in c]), 1, "libssl opened once")
+        cafile = ssl.get_default_verify_paths().openssl_cafile
+        self.assertEqual(len([c for c in opens if '"%s"' % cafile in c]), 1, "the trust store read once")
+
+        # Per socket: TCP_NODELAY before the connect to the peer, and
+        # TCP_QUICKACK again before every wait for its data.
+        sockets, peer_connects, waits = {}, 0, 0
+        for c in calls:
+            m = re.match(r"socket\(.*\) = (\d+)$", c)
+            if m:
+                sockets[int(m.group(1))] = {"nodelay": False, "armed": False, "peer": False}
+                continue
+            m = re.match(r"(setsockopt|connect|close)\((\d+),", c)
+            if m and int(m.group(2)) in sockets:
+                state = sockets[int(m.group(2))]
+                if m.group(1) == "close":
+                    del sockets[int(m.group(2))]
+                elif "TCP_NODELAY, [1]" in c and c.endswith("= 0"):
+                    state["nodelay"] = True
+                elif "TCP_QUICKACK, [1]" in c and c.endswith("= 0"):
+                    state["armed"] = True
+                elif m.group(1) == "connect" and "htons(%d)" % p.port in c:
+                    self.assertTrue(state["nodelay"], c)
+                    state["peer"] = True
+                    peer_connects += 1
+                continue
+            m = re.match(r"p?poll\(\[\{fd=(\d+), events=POLLIN\}", c)
+            if m and sockets.get(int(m.group(1)), {}).get("peer"):
+                state = sockets[int(m.group(1))]
+                self.assertTrue(state["armed"], "a wait for data without TCP_QUICKACK: " + c)
+                state["armed"] = False
+                waits += 1
+        self.assertEqual(peer_connects, 2)
+        self.assertGreater(waits, 4)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "remote/remote_main.h"
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "net/library_search.h"
 #include "net/ssl_lib.h"
 #include "net/xml_http.h"
 #include "../legacy/legacy_argv.h"
@@ -132,6 +136,44 @@ TEST(SslLib, AbsentLibraryFails) {
   EXPECT_EQ(SslLibLoadFrom(names, 1), 0);
   EXPECT_EQ(pSsl, nullptr);
   EXPECT_EQ(xmlHttpConnect(nullptr, "h", 1, 1), XMLHTTP_BAD_ARGUMENT);
+}
+
+TEST(LibrarySearch, FirstNameThatLoadsInListOrder) {
+  struct Case {
+    std::vector<const char*> names;
+    const char* symbol;  // one the library loaded must have; null: none loads
+  };
+  const Case cases[] = {
+      {{"libqel-absent.so.9", "libssl.so.3", "libcrypto.so.3"}, "SSL_new"},
+      {{"libcrypto.so.3", "libssl.so.3"}, "EVP_sha256"},
+      {{"/nonexistent/libssl.so.3", "libqel-absent.so.9"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    void* handle = OpenFirstLibrary(c.names.data(), c.names.size());
+    if (!c.symbol) {
+      EXPECT_EQ(handle, nullptr) << c.names[0];
+      continue;
+    }
+    ASSERT_NE(handle, nullptr) << c.names[0];
+    EXPECT_NE(dlsym(handle, c.symbol), nullptr) << c.names[0];
+    // libcrypto first: libssl's own functions are not in the handle's scope.
+    if (std::strcmp(c.names[0], "libcrypto.so.3") == 0) {
+      EXPECT_EQ(dlsym(handle, "SSL_new"), nullptr);
+    }
+    dlclose(handle);
+  }
+}
+
+TEST(LibrarySearch, LoaderCacheNamesExistingFiles) {
+  const std::vector<std::string> libc = CachedLibraryPaths("libc.so.6");
+  ASSERT_FALSE(libc.empty());
+  for (const std::string& path : libc) {
+    EXPECT_EQ(path.substr(path.rfind('/')), "/libc.so.6") << path;
+    EXPECT_EQ(access(path.c_str(), F_OK), 0) << path;
+  }
+  EXPECT_TRUE(CachedLibraryPaths("libqel-absent.so.9").empty());
+  // A name is matched whole, not as the start of a longer one.
+  EXPECT_TRUE(CachedLibraryPaths("libc.so").empty());
 }
 
 TEST(SslSocket, RefusesOverLongHostBeforeAnySocket) {

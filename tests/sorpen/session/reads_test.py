@@ -50,9 +50,17 @@ def scenario(case):
     case.equal([(s, n, len(d)) for s, n, d in responses], [(16, 8, 16384), (24, 8, 16384)], "split of 16 CD blocks")
     case.equal(b"".join(d for _, _, d in responses), open(iso, "rb").read()[16 * 2048:32 * 2048], "CD data")
     case.equal(status, 0, "CD status")
-    # The whole floppy, byte for byte.
+    # The whole floppy, byte for byte, in responses of 64 blocks and in ones
+    # larger than the client's first chunk (2047 blocks: sent while read).
     data = c.read_data(FLOPPY_DISK, 0, 2880, 64)
     case.equal(hashlib.sha256(data).hexdigest(), hashlib.sha256(image).hexdigest(), "whole floppy")
+    for start, count, most, split in [(0, 2880, 2047, [(0, 2047), (2047, 833)]),
+                                      (5, 2000, 700, [(5, 700), (705, 700), (1405, 600)]),
+                                      (1, 2048, 2047, [(1, 2047), (2048, 1)])]:
+        responses, status = c.read(FLOPPY_DISK, start, count, most)
+        case.equal(([(s, n) for s, n, _ in responses], status), (split, 0), "split of %d blocks by %d" % (count, most))
+        case.equal(b"".join(d for _, _, d in responses), image[start * 512:(start + count) * 512],
+                   "data of %d blocks by %d" % (count, most))
 
     for what, disk, start, count, most, want in [
         ("count 0", FLOPPY_DISK, 0, 0, 8, 0),

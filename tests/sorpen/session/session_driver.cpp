@@ -4,7 +4,10 @@
 //
 //   zvmp_session_driver --port P [--host H] [--user U] [--password W]
 //                       [--floppy PATH] [--cd PATH] [--timeout SECONDS]
-//                       [--fsize-limit BYTES]
+//                       [--fsize-limit BYTES] [--bad-from BYTE]
+//
+// --bad-from makes every read of the media fail from that byte on, as a bad
+// sector does: a read that reaches it comes back short, one at it fails.
 //
 // Exit codes: 0 the session ended, 1 a set-up error, 2 bad arguments,
 // 3 the session did not end in time, 4 the login was refused.
@@ -15,11 +18,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/device_types.h"
 #include "foundation/error.h"
+#include "devices/sys_io.h"
 #include "foundation/sleep.h"
 #include "session/zvmp_session.h"
 
@@ -35,6 +42,29 @@ struct Options {
   std::string floppy, cd;
   int timeoutSeconds = 30;
   long long fsizeLimit = -1;
+  long long badFrom = -1;
+};
+
+class BadSectorIo : public SysIo {
+ public:
+  explicit BadSectorIo(long long badFrom) : badFrom_(badFrom) {}
+  ssize_t preadv(int fd, const iovec* buffers, int count, int64_t offset) override {
+    if (badFrom_ < 0) return SysIo::preadv(fd, buffers, count, offset);
+    if (offset >= badFrom_) {
+      errno = EIO;
+      return -1;
+    }
+    std::vector<iovec> kept;
+    size_t room = size_t(badFrom_ - offset);
+    for (int i = 0; i < count && room > 0; ++i) {
+      kept.push_back({buffers[i].iov_base, std::min(buffers[i].iov_len, room)});
+      room -= kept.back().iov_len;
+    }
+    return SysIo::preadv(fd, kept.data(), int(kept.size()), offset);
+  }
+
+ private:
+  long long badFrom_;
 };
 
 int32_t typeOfPath(const std::string& path, bool cd) {
@@ -47,7 +77,7 @@ int32_t typeOfPath(const std::string& path, bool cd) {
 
 class Driver : public VMSessionListener, public DeviceManagerListener {
  public:
-  explicit Driver(const Options& options) : options_(options) {}
+  explicit Driver(const Options& options) : options_(options), io_(options.badFrom), session_(io_) {}
 
   void loginStatus(int32_t status) override {
     printf("driver: login status %d\n", status);
@@ -129,6 +159,7 @@ class Driver : public VMSessionListener, public DeviceManagerListener {
   }
 
   Options options_;
+  BadSectorIo io_;
   // The media outlive the session, which closes them when it stops.
   std::unique_ptr<LocalDevice> floppy_, cd_;
   ZVMPSession session_;
@@ -149,6 +180,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (arg == "--cd") o.cd = value;
     else if (arg == "--timeout") o.timeoutSeconds = atoi(value.c_str());
     else if (arg == "--fsize-limit") o.fsizeLimit = atoll(value.c_str());
+    else if (arg == "--bad-from") o.badFrom = atoll(value.c_str());
     else return false;
   }
   return o.port != 0;
