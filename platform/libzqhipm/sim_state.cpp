@@ -66,10 +66,7 @@ const char* StateDirRaw() {
   return (value != nullptr && value[0] != '\0') ? value : kDefaultState;
 }
 
-std::string StateDirName() {
-  const char* value = std::getenv(kStateVariable);
-  return (value != nullptr && value[0] != '\0') ? value : kDefaultState;
-}
+std::string StateDirName() { return StateDirRaw(); }
 
 std::string StoreDir() { return StateDirName() + "/" + kStoreDir; }
 
