@@ -141,6 +141,13 @@ void Report(const std::string& what) {
 // The controller as the stderr line names it.
 std::string Target(const Settings& s) { return s.kind == Kind::kLan ? s.host : s.device; }
 
+// Keeps `result` (with g_lastError) for every later request of the run.
+BackendResult Keep(BackendResult result) {
+  g_kept = result;
+  g_keptError = g_lastError + " (kept)";
+  return result;
+}
+
 // The password's first line, read when a session opens and wiped after.
 bool ReadPassword(const std::string& path, std::string* password) {
   if (path.empty()) {
@@ -193,9 +200,7 @@ BackendResult Open(const Settings& s) {
       g_lastError = "QELSIM_PASSWORD_FILE cannot be read or holds more than 20 characters";
       g_session.Close();
       Report(g_lastError);
-      g_kept = BackendResult::kFailed;
-      g_keptError = g_lastError + " (kept)";
-      return *g_kept;
+      return Keep(BackendResult::kFailed);
     }
     const unsigned retransmitMs = std::min(kRetransmitMs, s.timeoutMs / 4);
     rc = ipmi_ctx_open_outofband_2_0(g_session.ctx, s.host.c_str(), s.user.empty() ? nullptr : s.user.c_str(),
@@ -213,9 +218,7 @@ BackendResult Open(const Settings& s) {
     g_session.Close();
     Report("no session with " + Target(s) + ": " + reason);
     // Trying again would cost the same: later requests fail at once.
-    g_kept = IsTimeout(errnum) ? BackendResult::kTimedOut : BackendResult::kFailed;
-    g_keptError = g_lastError + " (kept)";
-    return *g_kept;
+    return Keep(IsTimeout(errnum) ? BackendResult::kTimedOut : BackendResult::kFailed);
   }
   return BackendResult::kAnswered;
 }
@@ -254,11 +257,7 @@ BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
     Report("request to " + Target(s) + " failed: " + reason);
     // No answer within the session time-out: the controller is gone for
     // the run. After another failure the session is opened again.
-    if (IsTimeout(errnum)) {
-      g_kept = BackendResult::kTimedOut;
-      g_keptError = g_lastError + " (kept)";
-      return *g_kept;
-    }
+    if (IsTimeout(errnum)) return Keep(BackendResult::kTimedOut);
     return BackendResult::kFailed;
   }
   // Byte 0 echoes the command, byte 1 is the completion code.
