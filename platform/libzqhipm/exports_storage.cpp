@@ -142,10 +142,10 @@ uint32_t Attach(const char* function, uint8_t infoCommand, uint8_t getCommand, C
   std::lock_guard<std::mutex> guard(g_cacheMutex);
   // A copy that could not be made leaves the cache detached.
   cache->attached = status == 0;
+  if (status != 0) records.clear();
   cache->records = std::move(records);
   cache->byId.clear();
   for (size_t i = 0; i < cache->records.size(); ++i) cache->byId.emplace(cache->records[i].id, i);
-  if (status != 0) cache->records.clear();
   return status;
 }
 
