@@ -215,6 +215,15 @@ uint8_t* ByIndex(const char* function, uint8_t getCommand, const Cache& cache, u
   return Copy(records[index].bytes, 0, size);
 }
 
+// The handle list's words: the number of records, zero, the record ids.
+std::vector<uint16_t> HandleWords(const std::vector<CachedRecord>& records) {
+  std::vector<uint16_t> words;
+  words.reserve(2 + records.size());
+  words = {uint16_t(records.size()), 0};
+  for (const CachedRecord& r : records) words.push_back(r.id);
+  return words;
+}
+
 }  // namespace
 
 extern "C" {
@@ -232,14 +241,11 @@ ZQHIPM_API uint16_t* ZQHIPMGetSDRHandleList(void) {
   if (Attached(g_sdr)) {
     if (LocalStatus("ZQHIPMGetSDRHandleList") != 0) return nullptr;
     std::lock_guard<std::mutex> guard(g_cacheMutex);
-    words.reserve(2 + g_sdr.records.size());
-    words = {uint16_t(g_sdr.records.size()), 0};
-    for (const CachedRecord& r : g_sdr.records) words.push_back(r.id);
+    words = HandleWords(g_sdr.records);
   } else {
     std::vector<CachedRecord> records;
     if (Walk("ZQHIPMGetSDRHandleList", 0x23, kMaxRecords, &records) != 0) return nullptr;
-    words = {uint16_t(records.size()), 0};
-    for (const CachedRecord& r : records) words.push_back(r.id);
+    words = HandleWords(records);
   }
   uint8_t* list = SimAllocAnswer(words.size() * sizeof(uint16_t));
   if (list != nullptr) std::memcpy(list, words.data(), words.size() * sizeof(uint16_t));
