@@ -36,12 +36,11 @@ import os
 import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
 import build_info  # bench/, beside this script
-from local_runs import private_namespace, sleep_ms  # bench/
+from local_runs import local_bin, sleep_ms  # bench/
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 
@@ -105,11 +104,7 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--bin", help="the programs' folder (default: the optimised build's)")
     args = parser.parse_args()
-    if os.geteuid() != 0:
-        sys.exit("config_bench: local kovadi runs need root")
-    private_namespace(__file__)
-    if args.bin is None:
-        args.bin = build_info.optimised_bin("kovadi", "qelsim", "zqhipm")
+    args.bin = local_bin(__file__, args.bin)
     kovadi = os.path.join(args.bin, "kovadi")
     tmp = tempfile.mkdtemp()
     try:

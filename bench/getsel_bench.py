@@ -37,7 +37,7 @@ import tempfile
 import time
 
 import build_info  # bench/, beside this script
-from local_runs import private_namespace, sleep_ms  # bench/
+from local_runs import local_bin, sleep_ms  # bench/
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "peers"))
@@ -193,11 +193,7 @@ def main():
     parser.add_argument("--bin", help="the programs' folder (default: the optimised build's)")
     parser.add_argument("--only", choices=("sim", "ipmisim"))
     args = parser.parse_args()
-    if os.geteuid() != 0:
-        sys.exit("getsel_bench: local kovadi runs need root")
-    private_namespace(__file__)
-    if args.bin is None:
-        args.bin = build_info.optimised_bin("kovadi", "qelsim", "zqhipm")
+    args.bin = local_bin(__file__, args.bin)
     print("build measured: " + build_info.describe(os.path.join(args.bin, "kovadi")))
     tmp = tempfile.mkdtemp()
     try:

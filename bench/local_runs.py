@@ -7,6 +7,8 @@ import re
 import subprocess
 import sys
 
+import build_info  # bench/, beside this module
+
 SLEEP = re.compile(r"(?:clock_)?nanosleep\(.*?\{tv_sec=(\d+), tv_nsec=(\d+)\}")
 
 
@@ -19,6 +21,18 @@ def private_namespace(script):
     os.execvpe("unshare", ["unshare", "-m", "--propagation", "private", "sh", "-c",
                            'mount -t tmpfs tmpfs /run && exec "$0" "$@"', sys.executable,
                            os.path.abspath(script), *sys.argv[1:]], env)
+
+
+def local_bin(script, bin_dir):
+    """Leaves with a message unless root; runs `script` again in a private
+    namespace (private_namespace); returns `bin_dir`, or the optimised
+    build's folder when it is None."""
+    if os.geteuid() != 0:
+        sys.exit("%s: local kovadi runs need root" % os.path.splitext(os.path.basename(script))[0])
+    private_namespace(script)
+    if bin_dir is None:
+        bin_dir = build_info.optimised_bin("kovadi", "qelsim", "zqhipm")
+    return bin_dir
 
 
 def sleep_ms(command, env, tmp):
