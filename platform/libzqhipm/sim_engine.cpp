@@ -47,15 +47,15 @@ void Log(const char* function, const std::string& args, const SimRequest* reques
   line += '\t';
   line += args;
   line += '\t';
+  auto hex = [](uint8_t byte) { return HexBytes(std::span<const uint8_t>(&byte, 1)); };
   if (request != nullptr) {
-    const uint8_t code[] = {request->netFn, request->command};
     line += "req=";
-    line += HexBytes(std::span<const uint8_t>(code, 1));
+    line += hex(request->netFn);
     line += '/';
-    line += HexBytes(std::span<const uint8_t>(code + 1, 1));
+    line += hex(request->command);
     if (request->responder != kBmcAddress) {
       line += '@';
-      line += HexBytes(std::span<const uint8_t>(&request->responder, 1));
+      line += hex(request->responder);
     }
     if (!request->data.empty()) {
       line += ' ';
@@ -71,7 +71,7 @@ void Log(const char* function, const std::string& args, const SimRequest* reques
     line += "ans=none";
   } else {
     line += "ans=";
-    line += HexBytes(std::span<const uint8_t>(&out.answer.completionCode, 1));
+    line += hex(out.answer.completionCode);
     if (!out.answer.data.empty()) {
       line += ' ';
       line += Bytes(out.answer.data, secret & kSecretAnswer);
