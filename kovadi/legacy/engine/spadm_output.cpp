@@ -32,17 +32,10 @@ void LogBanner(const char* lead, const char* what) {
 
 constexpr char kMask[] = "********";
 
-bool Contains(const std::string& text, const char* word) {
-  const size_t n = std::strlen(word);
-  for (size_t at = 0; at + n <= text.size(); ++at)
-    if (strncasecmp(text.c_str() + at, word, n) == 0) return true;
-  return false;
-}
-
 // Passwords and community strings; a password's type is no secret.
 bool IsSecretName(const std::string& name) {
   const bool type = name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, "Type") == 0;
-  return (Contains(name, "passw") && !type) || Contains(name, "community");
+  return (strcasestr(name.c_str(), "passw") && !type) || strcasestr(name.c_str(), "community");
 }
 
 // The text with the value of every "name=value" line whose name is a
