@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "base/objmgr_status.h"
 #include "base/trace.h"
@@ -104,6 +105,19 @@ void KovadiPrintSectionTitle(const char* title) {
   KovadiPrint("%s", kRule);
   KovadiPrint(" %s", title);
   KovadiPrint("%s", kRule);
+}
+
+CfgSaveResult KovadiSaveWholeFile(const char* path, const void* data, size_t length, const char* cannotCreate,
+                                  const char* cannotWrite) {
+  std::string refusal;
+  const CfgSaveResult saved = CfgSaveWholeFile(path, data, length, &refusal);
+  switch (saved) {
+    case CfgSaveResult::kOk: break;
+    case CfgSaveResult::kLinkRefused: KovadiPrintError("%s", refusal.c_str()); break;
+    case CfgSaveResult::kCannotCreate: KovadiPrintError("%s", cannotCreate); break;
+    case CfgSaveResult::kCannotWrite: KovadiPrintError("%s", cannotWrite); break;
+  }
+  return saved;
 }
 
 int KovadiPrintVersion() {

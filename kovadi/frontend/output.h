@@ -1,7 +1,10 @@
 // Output helpers of kovadi: every message to the user goes through these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "base/cfgtempfile.h"
 
 struct KovadiContext;
 
@@ -12,6 +15,11 @@ int KovadiPrintError(const char* format, ...) __attribute__((format(printf, 1, 2
 // Standard output without a line end (progress text). Returns 1.
 int KovadiPrintPartial(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void KovadiFlushOutput();
+
+// Saves `length` bytes to `path` whole (CfgSaveWholeFile); a failure prints
+// the message of the link not followed, or `cannotCreate` / `cannotWrite`.
+CfgSaveResult KovadiSaveWholeFile(const char* path, const void* data, size_t length, const char* cannotCreate,
+                                  const char* cannotWrite);
 
 // Prints the message of an object-model status and returns the exit code.
 int KovadiPrintStatus(uint32_t status);

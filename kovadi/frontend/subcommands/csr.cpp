@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "base/cfgtempfile.h"
 #include "base/sys.h"
@@ -105,11 +104,9 @@ int ShowStatus(KovadiContext* context, char* work) {
 
 int Save(const char* path, const char* text) {
   QEL_TRACE_DEBUG("Saving CSR data to file: %s\n", path);
-  std::string refusal;
-  const CfgSaveResult saved = CfgSaveWholeFile(path, text, std::strlen(text), &refusal);
-  if (saved == CfgSaveResult::kOk) return 0;
+  constexpr char kCannotSave[] = "Unable to open file for writing.";
+  if (KovadiSaveWholeFile(path, text, std::strlen(text), kCannotSave, kCannotSave) == CfgSaveResult::kOk) return 0;
   QEL_TRACE_DEBUG("Unable to save file\n");
-  KovadiPrintError("%s", saved == CfgSaveResult::kLinkRefused ? refusal.c_str() : "Unable to open file for writing.");
   return 1;
 }
 

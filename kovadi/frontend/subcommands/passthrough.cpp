@@ -123,15 +123,7 @@ bool ReadFile(const char* path, const char* tooBig, std::string* bytes) {
 
 // Writes the received text; 0 or 2 after the message.
 int WriteFile(const char* path, const char* text, const char* cannotOpen, const char* cannotWrite) {
-  std::string refusal;
-  switch (CfgSaveWholeFile(path, text, std::strlen(text), &refusal)) {
-    case CfgSaveResult::kOk: return 0;
-    case CfgSaveResult::kLinkRefused: KovadiPrintError("%s", refusal.c_str()); return 2;
-    case CfgSaveResult::kCannotCreate: KovadiPrintError("%s", cannotOpen); return 2;
-    case CfgSaveResult::kCannotWrite: break;
-  }
-  KovadiPrintError("%s", cannotWrite);
-  return 2;
+  return KovadiSaveWholeFile(path, text, std::strlen(text), cannotOpen, cannotWrite) == CfgSaveResult::kOk ? 0 : 2;
 }
 
 int Receive(unsigned type, const char* path, const char* cannotOpen, const char* cannotWrite) {

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/cfgtempfile.h"
 #include "frontend/argtable.h"
+#include "frontend/output.h"
 #include "remote/remote_handlers.h"
 #include "remote/subcommands/remote_subcommand.h"
 
@@ -18,12 +20,14 @@ bool Is(int argc, char** argv, const char* word) { return argc >= 1 && argv && s
 
 // The answer saved whole to a local file; 0, or the exit code.
 int SaveAnswer(const std::string& path, const std::string& text, const char* cannotCreate, int cannotCreateCode) {
-  switch (RemoteSaveFile(path, text)) {
-    case 0: return 0;
-    case kRemoteSaveCannotCreate: KovadiPrintError("%s", cannotCreate); return cannotCreateCode;
-    case kRemoteSaveRefused: return cannotCreateCode;
-    default: KovadiPrintError("Unable to write to specified file"); return 1;
+  constexpr char kCannotWrite[] = "Unable to write to specified file";
+  switch (KovadiSaveWholeFile(path.c_str(), text.data(), text.size(), cannotCreate, kCannotWrite)) {
+    case CfgSaveResult::kOk: return 0;
+    case CfgSaveResult::kCannotWrite: return 1;
+    case CfgSaveResult::kCannotCreate:
+    case CfgSaveResult::kLinkRefused: break;
   }
+  return cannotCreateCode;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "base/cfgtempfile.h"
 #include "common/nowait_file.h"
 
 RemoteExecResult RemoteExec(XmlHttpSession** session, const std::string& command, size_t capacity) {
@@ -51,17 +50,6 @@ int RemoteExchangeFailed() {
 }
 
 void RemotePrintLineEraser() { KovadiPrintPartial("\r%77s\r", ""); }
-
-int RemoteSaveFile(const std::string& path, const std::string& text) {
-  std::string refusal;
-  switch (CfgSaveWholeFile(path, text.data(), text.size(), &refusal)) {
-    case CfgSaveResult::kOk: return 0;
-    case CfgSaveResult::kCannotCreate: return kRemoteSaveCannotCreate;
-    case CfgSaveResult::kLinkRefused: KovadiPrintError("%s", refusal.c_str()); return kRemoteSaveRefused;
-    case CfgSaveResult::kCannotWrite: break;
-  }
-  return kRemoteSaveCannotWrite;
-}
 
 long long RemoteFileSize(const char* path) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file(qel::FopenReadNoWait(path, qel::kFileRegular), std::fclose);

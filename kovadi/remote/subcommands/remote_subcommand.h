@@ -41,16 +41,6 @@ int RemoteExchangeFailed();
 // A carriage return, 77 blanks and a carriage return: wipes a progress note.
 void RemotePrintLineEraser();
 
-// Writes `text` to `path` whole (CfgSaveWholeFile): a file replaced keeps
-// its mode and owner, a new one is made 0600; `path` is left as it was
-// otherwise. Returns 0, 1 when the temporary file cannot be made, 2 when
-// writing or renaming failed, 3 when `path` is a link not to be followed
-// (the message naming it already printed).
-int RemoteSaveFile(const std::string& path, const std::string& text);
-constexpr int kRemoteSaveCannotCreate = 1;
-constexpr int kRemoteSaveCannotWrite = 2;
-constexpr int kRemoteSaveRefused = 3;
-
 // Size of a regular file, or -1 when it is no regular file or cannot be
 // opened or read through; the open never waits on a FIFO or device.
 long long RemoteFileSize(const char* path);
