@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-char KovadiReadKey() {
+char KovadiReadKey(void (*prompt)()) {
   termios saved{};
   const bool tty = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (tty) {
@@ -15,6 +15,7 @@ char KovadiReadKey() {
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
+  prompt();
   char key = 'q';
   ssize_t got;
   do {

@@ -49,13 +49,15 @@ int RemotePromptUser(FILE* in, char* user, size_t capacity) {
 }
 
 int RemotePromptPassword(FILE* in, char* password, size_t capacity) {
-  KovadiPrintPartial("Password: ");
-  std::fgetc(in);  // the end of the user-name line
   char typed[kMaxPassword + 2] = {};
   size_t count = 0;
   bool tooLong = false;
   {
+    // Silent before the prompt shows, so a password typed at once is never
+    // echoed.
     QuietTerminal quiet(fileno(in));
+    KovadiPrintPartial("Password: ");
+    std::fgetc(in);  // the end of the user-name line
     for (;;) {
       int c = std::fgetc(in);
       if (c == EOF || c == '\0' || c == '\r' || c == '\n') break;

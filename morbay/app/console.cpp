@@ -64,7 +64,7 @@ InputEvent Console::ReadLine(std::string* line, int timeoutMs, int wakeFd) {
   }
 }
 
-InputEvent Console::ReadSecretLine(std::string* line) {
+InputEvent Console::ReadSecretLine(const char* prompt, std::string* line) {
   termios saved{};
   const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
   if (terminal) {
@@ -72,6 +72,8 @@ InputEvent Console::ReadSecretLine(std::string* line) {
     quiet.c_lflag &= tcflag_t(~ECHO);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
+  std::fputs(prompt, stdout);
+  std::fflush(stdout);
   InputEvent e = ReadLine(line);
   if (terminal) {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);

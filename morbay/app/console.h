@@ -12,8 +12,9 @@ class Console {
  public:
   // Waits up to timeoutMs (-1: no limit) for a line; wakeFd < 0: none.
   InputEvent ReadLine(std::string* line, int timeoutMs = -1, int wakeFd = -1);
-  // A line with echo off when standard input is a terminal.
-  InputEvent ReadSecretLine(std::string* line);
+  // Shows the prompt and reads a line with echo off when standard input is a
+  // terminal; echo goes off before the prompt shows.
+  InputEvent ReadSecretLine(const char* prompt, std::string* line);
   // The first word of the next line that has one; empty at the end of input.
   std::string ReadWord();
 

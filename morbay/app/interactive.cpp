@@ -72,8 +72,7 @@ int RunInteractive(Console& console, Settings* settings) {
   if (user.size() > kMaxUser) return PrintError(8, " Invalid Username Length..");
   settings->g_usr_name = user;
 
-  Show("Password:");
-  console.ReadSecretLine(&line);
+  console.ReadSecretLine("Password:", &line);
   settings->g_passwd = line.substr(0, kMaxPassword);
   SleepSeconds(1);
 

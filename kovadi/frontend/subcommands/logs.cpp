@@ -112,8 +112,7 @@ bool Page(KovadiContext* context, uint32_t mask, int* lines) {
   if (context->interfaceMode == kInterfaceNoPaging) return true;
   KovadiFlushOutput();
   if (!(mask & kOptMore) || *lines < kScreenLines) return true;
-  KovadiPrintPartial("[more]");
-  const char key = KovadiReadKey();
+  const char key = KovadiReadKey([] { KovadiPrintPartial("[more]"); });
   KovadiPrintPartial("\r%77s\r", "");
   if (key == 'q' || key == 'Q') return false;
   *lines = 0;

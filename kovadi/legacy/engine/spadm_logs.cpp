@@ -111,9 +111,8 @@ int spadm_read_family(uint32_t* family) {
 }
 
 bool spadm_more() {
-  spadm_print(kSpadmOut, "[more]");
   // One key answers; the end of input stops the listing as "q" does.
-  const char c = KovadiReadKey();
+  const char c = KovadiReadKey([] { spadm_print(kSpadmOut, "[more]"); });
   if (c == 'q' || c == 'Q') {
     spadm_print(kSpadmOut, "\r       ");
     return false;

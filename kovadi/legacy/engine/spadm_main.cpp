@@ -80,13 +80,16 @@ int Prompt(LibqelSessionInfo* info) {
   char line[kCredentialMax + 1];
   ReadLine(line, sizeof line);
   std::snprintf(info->user, sizeof info->user, "%s", line);
-  std::fputs("password: ", stdout);
-  std::fflush(stdout);
+  // Echo goes off before the prompt shows, so a password typed at once is
+  // never echoed.
   termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return Refuse("ERROR: Getting password. \n");
+  const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
   termios quiet = saved;
   quiet.c_lflag &= tcflag_t(~ECHO);
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) return Refuse("ERROR: Getting password. \n");
+  const bool silent = terminal && tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  std::fputs("password: ", stdout);
+  std::fflush(stdout);
+  if (!silent) return Refuse("ERROR: Getting password. \n");
   ReadLine(line, sizeof line);
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   std::fputs("\n", stdout);

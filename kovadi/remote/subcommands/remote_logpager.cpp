@@ -125,8 +125,7 @@ bool PrintByScreens(const std::string& page, int* screenLines) {
     const std::string line = page.substr(at, eol - at);
     *screenLines += line.size() >= kWideLine ? 2 : 1;
     if (*screenLines > kScreenLines) {
-      KovadiPrintPartial("[more]");
-      const char key = KovadiReadKey();
+      const char key = KovadiReadKey([] { KovadiPrintPartial("[more]"); });
       RemotePrintLineEraser();
       if (key == 'q' || key == 'Q') return false;
       *screenLines = 0;
