@@ -217,9 +217,8 @@ uint8_t* ByIndex(const char* function, uint8_t getCommand, const Cache& cache, u
 
 // The handle list's words: the number of records, zero, the record ids.
 std::vector<uint16_t> HandleWords(const std::vector<CachedRecord>& records) {
-  std::vector<uint16_t> words;
+  std::vector<uint16_t> words{uint16_t(records.size()), 0};
   words.reserve(2 + records.size());
-  words = {uint16_t(records.size()), 0};
   for (const CachedRecord& r : records) words.push_back(r.id);
   return words;
 }

@@ -117,7 +117,7 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
     ResponseChunk* chunk = hold.get();
     if (chunk == nullptr) return;
     planChunk(*chunk, failed ? openBlocks : blocksLeft, openBlocks, mostBlocks, bytesPerBlock,
-                                  std::min(room, ResponsePool::kChunkBytes - ClientStatusMessage::kLength));
+              std::min(room, ResponsePool::kChunkBytes - ClientStatusMessage::kLength));
     room = std::min(room * 2, ResponsePool::kChunkBytes);
     ssize_t got = -1;
     if (!failed) {

@@ -1,12 +1,12 @@
 // Remote getsel, getqellog and gettracelog: the record count, then pages of
 // ten records, optionally stopping every screenful for a key.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/strutil.h"
 #include "frontend/argtable.h"
 #include "frontend/terminal.h"
 #include "remote/remote_handlers.h"
@@ -104,12 +104,11 @@ CountRead ParseRecordCount(const std::string& output, int64_t* count) {
   const char* text = output.c_str() + (colon == std::string::npos ? 0 : colon + 1);
   while (*text == ' ' || *text == '\t') ++text;
   if (*text == '+') ++text;
-  if (!std::isdigit(static_cast<unsigned char>(*text))) return CountRead::NoNumber;
-  int64_t value = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-    value = value * 10 + (*text - '0');
-    if (value > kMaxRecords) return CountRead::TooMany;
-  }
+  const std::string digits(text, std::strspn(text, "0123456789"));
+  if (digits.empty()) return CountRead::NoNumber;
+  if (!StrIsUint32(digits.c_str())) return CountRead::TooMany;
+  const uint32_t value = StrToUint32(digits.c_str());
+  if (value > kMaxRecords) return CountRead::TooMany;
   *count = value;
   return CountRead::Ok;
 }
