@@ -9,6 +9,7 @@
 
 #include "common/byteorder.h"
 #include "common/nowait_file.h"
+#include "common/user_file.h"
 #include "holvap/crc32.h"
 #include "holvap/file_io.h"
 #include "holvap/helper_exec.h"
@@ -109,7 +110,7 @@ class UsbSession {
 };
 
 bool WriteScsiDev(char c) {
-  UniqueFd fd(open(kScsiDevFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  UniqueFd fd(qel::OpenForWriting(kScsiDevFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644));
   if (!fd) {
     PrintConsole(Format("File %s could not be opened\n", kScsiDevFile));
     return false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/user_file.h"
 #include "holvap/state.h"
 
 namespace holvap {
@@ -44,7 +45,9 @@ std::string Format(const char* format, ...) {
 }
 
 bool OpenLogFile(const std::string& name) {
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Never a link itself; links in its folders only by the shared rule; a
+  // regular file only, made private when new.
+  int fd = qel::OpenForWriting(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   FILE* f = fdopen(fd, "w");
   if (!f) {

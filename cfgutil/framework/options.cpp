@@ -2,6 +2,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "common/user_file.h"
 #include "cvcmd.h"
 
 namespace {
@@ -49,7 +50,8 @@ void OpenRedirect(CVCmdContext* ctx, const RedirectOption& r, const char* name) 
   *stream = standard;
   char* stored = r.error ? ctx->errFileName : ctx->outFileName;
   stored[0] = '\0';
-  FILE* f = std::fopen(name, r.append ? "a" : "w");
+  // A regular file only, through links the shared rule follows; new ones private.
+  FILE* f = qel::FopenForWriting(name, r.append, 0600);
   if (!f) {
     CVCmdControlAddErrorMssgf(ctx, r.append ? "unable to open file %s for appending" : "unable to open file %s for writing",
                               name);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/user_file.h"
 #include "cvcmd.h"
 
 namespace {
@@ -14,7 +15,7 @@ class StreamFor {
     stream_ = toError ? ctx->pErrStream : ctx->pOutStream;
     if (stream_) return;
     const char* name = toError ? ctx->errFileName : ctx->outFileName;
-    if (name[0]) stream_ = owned_ = std::fopen(name, "a");
+    if (name[0]) stream_ = owned_ = qel::FopenForWriting(name, true, 0600);
     if (!stream_) stream_ = toError ? stderr : stdout;
   }
   ~StreamFor() {

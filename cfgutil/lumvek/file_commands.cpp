@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/user_file.h"
 #include "lumvek.h"
 
 namespace {
@@ -146,8 +147,8 @@ int32_t CmdDeviceEvt(CVCmdContext* ctx, int32_t count, char** params) {
   if (path.size() > 274) return CVCMD_STATUS_CANNOT_RUN;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return SM_STATUS_NOT_FOUND;
-  // Opened without O_CREAT: the file must exist already.
-  FdGuard fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+  // Opened without O_CREAT: the file must exist already, and be a regular one.
+  FdGuard fd(qel::OpenForWriting(path.c_str(), O_RDWR | O_APPEND, 0600));
   if (fd.get() < 0) return 9;
   if (lockf(fd.get(), F_LOCK, 0) != 0) return 8;
   std::string line = std::string(evtdata) + "\n";

@@ -1,239 +1,43 @@
-// Temporary file beside the target, made with mkstemp and renamed into place.
-// Each temporary file is locked (flock) by the run that writes it: one left
-// by a run that was killed holds no lock, and the next run beside the same
-// target removes it.
 #include "base/cfgtempfile.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "base/trace.h"
 
 namespace {
-
-CfgRenameFunction g_rename = nullptr;
-
 constexpr char kTempInfix[] = "_kovadi.tmp";
-constexpr size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
-constexpr int kMaxLinkHops = 40;         // as the kernel's own limit
-constexpr int kCreateAttempts = 8;
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsTempSuffix(const char* s) {
-  size_t n = 0;
-  for (; s[n] != '\0'; ++n)
-    if (!((s[n] >= 'A' && s[n] <= 'Z') || (s[n] >= 'a' && s[n] <= 'z') || (s[n] >= '0' && s[n] <= '9')))
-      return false;
-  return n == kTempSuffixLength;
-}
-
-// Removes one temporary file when it is ours and no live run holds its lock.
-void RemoveIfStale(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat held {}, named {};
-  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
-      flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-      named.st_ino == held.st_ino)
-    unlink(path.c_str());
-  close(fd);
-}
-
-// Temporary files of this target left by runs that are gone.
-void RemoveStaleTempFiles(const std::string& target) {
-  const std::string dir = DirectoryOf(target);
-  const std::string prefix = BaseOf(target) + kTempInfix;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* e = readdir(d)) {
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0 && IsTempSuffix(e->d_name + prefix.size()))
-      stale.push_back(dir + "/" + e->d_name);
-  }
-  closedir(d);
-  for (const std::string& path : stale) RemoveIfStale(path);
-}
-
-// A new temporary file beside the target, locked; -1 on failure.
-int CreateLocked(const std::string& target, std::string* path) {
-  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::string pattern = target + kTempInfix + std::string(kTempSuffixLength, 'X');
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());  // O_EXCL, mode 0600
-    if (fd < 0) return -1;
-    struct stat st {};
-    // Another run may have taken it for stale before the lock: then it is gone.
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
-      *path = name.data();
-      return fd;
-    }
-    close(fd);
-  }
-  return -1;
-}
-
-// The kernel's protected-links rule: a link in a world-writable sticky
-// directory is followed only by its owner, or when the directory's owner
-// owns it too. The rule holds here whether or not the kernel enforces it.
-bool MayFollow(const std::string& directory, const struct stat& link) {
-  if (link.st_uid == geteuid()) return true;
-  struct stat dir {};
-  if (stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return false;
-  if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-  return dir.st_uid == link.st_uid;
-}
-
-std::string Join(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  return directory == "/" ? "/" + name : directory + "/" + name;
-}
-
-// The components of a path, last first.
-std::vector<std::string> ComponentsReversed(const std::string& path) {
-  std::vector<std::string> parts;
-  for (size_t at = 0; at <= path.size();) {
-    const size_t slash = std::min(path.find('/', at), path.size());
-    if (slash > at) parts.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return {parts.rbegin(), parts.rend()};
-}
-
 }  // namespace
-
-void CfgSetRenameFunction(CfgRenameFunction function) { g_rename = function; }
 
 std::string CfgLinkRefusalText(const std::string& link) {
   return "Not following the link " + link + ": it belongs to another user in a world-writable sticky folder.";
 }
 
-// Walks the path a component at a time, as the kernel does, so that a link
-// anywhere in it (a directory too) is followed only where the rule allows.
-std::string CfgResolveLinks(const std::string& given, std::string* refused) {
-  if (given.empty()) return given;
-  std::string done = given[0] == '/' ? "/" : "";  // resolved so far: no link in it
-  std::vector<std::string> todo = ComponentsReversed(given);
-  int hops = 0;
-  while (!todo.empty()) {
-    const std::string name = todo.back();
-    todo.pop_back();
-    if (name == ".") continue;
-    const std::string next = Join(done, name);
-    struct stat st {};
-    if (name == ".." || lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      done = next;
-      continue;
-    }
-    if (!MayFollow(done, st)) {
-      if (refused != nullptr) *refused = next;
-      return std::string();
-    }
-    if (++hops > kMaxLinkHops) return std::string();
-    std::vector<char> buffer(PATH_MAX);
-    const ssize_t n = readlink(next.c_str(), buffer.data(), buffer.size());
-    if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
-    const std::string link(buffer.data(), size_t(n));
-    if (link[0] == '/') done.assign(1, '/');
-    for (const std::string& part : ComponentsReversed(link)) todo.push_back(part);
-  }
-  if (hops == 0) return given;  // no link: the path as it was given
-  return done.empty() ? "." : done;
+CfgTempFile::CfgTempFile(const std::string& target) : file_(target, kTempInfix) {
+  if (!file_.refusedLink().empty()) refusal_ = CfgLinkRefusalText(file_.refusedLink());
 }
 
-CfgTempFile::CfgTempFile(const std::string& target) {
-  std::string refused;
-  target_ = CfgResolveLinks(target, &refused);
-  if (!refused.empty()) refusal_ = CfgLinkRefusalText(refused);
-  if (target_.empty()) return;
-  // Only a regular file is replaced: never a device, FIFO or directory.
-  struct stat st {};
-  if (lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
-  RemoveStaleTempFiles(target_);
-  const int fd = CreateLocked(target_, &tempPath_);
-  if (fd < 0) return;
-  stream_ = fdopen(fd, "w");
-  if (stream_ == nullptr) {
-    unlink(tempPath_.c_str());
-    tempPath_.clear();
-    close(fd);
-  }
+void CfgTempFile::TraceOwner() const {
+  if (!file_.ownerKept()) QEL_TRACE_DEBUG("owner of %s not kept\n", target().c_str());
 }
 
-CfgTempFile::~CfgTempFile() { Discard(); }
-
-void CfgTempFile::Discard() {
-  // Unlinked while still locked, so that no other run takes the name for stale.
-  if (!tempPath_.empty()) {
-    unlink(tempPath_.c_str());
-    tempPath_.clear();
-  }
-  if (stream_ != nullptr) {
-    std::fclose(stream_);
-    stream_ = nullptr;
-  }
+bool CfgTempFile::Commit(const struct stat& like) {
+  const bool done = file_.Commit(like);
+  TraceOwner();
+  return done;
 }
-
-bool CfgTempFile::Commit(mode_t mode) { return Commit(mode, nullptr); }
-
-bool CfgTempFile::Commit(const struct stat& like) { return Commit(like.st_mode & 07777, &like); }
 
 bool CfgTempFile::CommitKeepingMode(mode_t fresh) {
-  struct stat st {};
-  if (!target_.empty() && lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Commit(st);
-  return Commit(fresh);
-}
-
-bool CfgTempFile::Commit(mode_t mode, const struct stat* like) {
-  if (stream_ == nullptr) return false;
-  const int fd = fileno(stream_);
-  bool ok = std::fflush(stream_) == 0;
-  // The owner is kept where this process may give it (else the file is
-  // this user's); the mode follows, as a change of owner clears set-id bits.
-  if (ok && like != nullptr && (like->st_uid != geteuid() || like->st_gid != getegid())) {
-    if (fchown(fd, like->st_uid, like->st_gid) != 0) QEL_TRACE_DEBUG("owner of %s not kept\n", target_.c_str());
-  }
-  ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  if (ok) {
-    const int renamed = g_rename != nullptr ? g_rename(tempPath_.c_str(), target_.c_str())
-                                            : rename(tempPath_.c_str(), target_.c_str());
-    if (renamed == 0) {
-      tempPath_.clear();  // the name is the target's now; its data is on disk
-      std::fclose(stream_);
-      stream_ = nullptr;
-      return true;
-    }
-  }
-  Discard();
-  return false;
+  const bool done = file_.CommitKeepingMode(fresh);
+  TraceOwner();
+  return done;
 }
 
 CfgSaveResult CfgSaveWholeFile(const std::string& path, const void* data, size_t length, std::string* refusal) {
-  CfgTempFile temp(path);
-  if (!temp.ok()) {
-    if (temp.refusal().empty()) return CfgSaveResult::kCannotCreate;
-    if (refusal != nullptr) *refusal = temp.refusal();
-    return CfgSaveResult::kLinkRefused;
+  std::string link;
+  switch (qel::SaveWholeFile(path, data, length, kTempInfix, 0600, &link)) {
+    case qel::SaveResult::kOk: return CfgSaveResult::kOk;
+    case qel::SaveResult::kCannotCreate: return CfgSaveResult::kCannotCreate;
+    case qel::SaveResult::kCannotWrite: return CfgSaveResult::kCannotWrite;
+    case qel::SaveResult::kLinkRefused: break;
   }
-  if (length > 0 && std::fwrite(data, 1, length, temp.stream()) != length) return CfgSaveResult::kCannotWrite;
-  return temp.CommitKeepingMode(0600) ? CfgSaveResult::kOk : CfgSaveResult::kCannotWrite;
+  if (refusal != nullptr) *refusal = CfgLinkRefusalText(link);
+  return CfgSaveResult::kLinkRefused;
 }

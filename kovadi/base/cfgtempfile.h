@@ -1,9 +1,9 @@
-// A file rewritten through a private temporary file in the same directory,
-// renamed over the target only when complete. A target that is a symbolic
-// link is followed, as the kernel's protected-links rule would follow it:
-// the file it names is rewritten and the link stays. A link that rule
-// forbids, or a target that exists but is no regular file, is refused and
-// nothing is written.
+// kovadi's whole-file saves over the shared file service (common/user_file.h):
+// a private temporary file beside the target, renamed over it only when
+// complete; a link named as the target is followed only as the kernel's
+// protected-links rule would follow it (the file it names is rewritten and
+// the link stays). A link that rule forbids, or a target that exists but is
+// no regular file, is refused and nothing is written.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,37 +13,36 @@
 #include <cstdio>
 #include <string>
 
+#include "common/user_file.h"
+
 class CfgTempFile {
  public:
   explicit CfgTempFile(const std::string& target);
-  ~CfgTempFile();
   CfgTempFile(const CfgTempFile&) = delete;
   CfgTempFile& operator=(const CfgTempFile&) = delete;
 
-  bool ok() const { return stream_ != nullptr; }
-  std::FILE* stream() const { return stream_; }
+  bool ok() const { return file_.ok(); }
+  std::FILE* stream() const { return file_.stream(); }
   // The file that Commit replaces: the target with its links followed.
-  const std::string& target() const { return target_; }
+  const std::string& target() const { return file_.target(); }
   // When a link was not followed: the message that names it; else empty.
   const std::string& refusal() const { return refusal_; }
   // Flushes, sets the mode, renames over the target. False on any failure;
   // the temporary file is removed and the target left as it was.
-  bool Commit(mode_t mode);
+  bool Commit(mode_t mode) { return file_.Commit(mode); }
   // The same, keeping the mode and, where it may, the owner of `like`.
   bool Commit(const struct stat& like);
   // The same, keeping the mode and owner of the file replaced; a new file
   // gets `fresh`.
   bool CommitKeepingMode(mode_t fresh);
   // Removes the temporary file without touching the target.
-  void Discard();
+  void Discard() { file_.Discard(); }
 
  private:
-  bool Commit(mode_t mode, const struct stat* like);
+  void TraceOwner() const;
 
-  std::string target_;
+  qel::WholeFileWriter file_;
   std::string refusal_;
-  std::string tempPath_;
-  std::FILE* stream_ = nullptr;
 };
 
 // Writes `length` bytes to `path` whole through a CfgTempFile: a file
@@ -54,16 +53,15 @@ enum class CfgSaveResult { kOk, kCannotCreate, kLinkRefused, kCannotWrite };
 CfgSaveResult CfgSaveWholeFile(const std::string& path, const void* data, size_t length,
                                std::string* refusal = nullptr);
 
-// The file a path names once its symbolic links are followed (it need not
-// exist yet); the path itself when it is no link. Empty for a link loop and
-// for a link that the protected-links rule forbids this process to follow:
-// one in a world-writable sticky directory, owned neither by this user nor
-// by the directory's owner; then *refused (when given) names that link.
-std::string CfgResolveLinks(const std::string& path, std::string* refused = nullptr);
+// The file a path names once its symbolic links are followed, by the shared
+// rule (qel::ResolveLinks).
+inline std::string CfgResolveLinks(const std::string& path, std::string* refused = nullptr) {
+  return qel::ResolveLinks(path, refused);
+}
 
 // The message for a link that is not followed.
 std::string CfgLinkRefusalText(const std::string& link);
 
 // Test seam: the rename used by Commit (nullptr restores rename(2)).
-using CfgRenameFunction = int (*)(const char* from, const char* to);
-void CfgSetRenameFunction(CfgRenameFunction function);
+using CfgRenameFunction = qel::RenameFunction;
+inline void CfgSetRenameFunction(CfgRenameFunction function) { qel::SetRenameFunction(function); }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/sys.h"
+#include "common/user_file.h"
 
 namespace {
 
@@ -33,10 +34,11 @@ struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
 
-// Appends to the trace file; never follows a planted link, creates it private.
+// Appends to the trace file: never a link itself, never a FIFO or device;
+// created private.
 void TraceAppendToFile(const char* text, size_t length) {
   if (g_traceFileName[0] == '\0') return;
-  int fd = open(g_traceFileName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = qel::OpenForWriting(g_traceFileName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   size_t done = 0;
   while (done < length) {

@@ -15,6 +15,7 @@
 #include "base/strutil.h"
 #include "base/sys.h"
 #include "base/trace.h"
+#include "common/user_file.h"
 #include "property/syscore.h"
 
 const KovadiCommandEntry* pCommandTableTemp = nullptr;
@@ -52,7 +53,7 @@ std::string ProcessProgramName(long pid) {
 
 // Replaces the pid file with this process's id; false when it cannot be written.
 bool WritePidFile() {
-  int fd = open(g_pidFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = qel::OpenForWriting(g_pidFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   std::string text = std::to_string(long(getpid()));
   bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());

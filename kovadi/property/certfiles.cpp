@@ -65,7 +65,8 @@ SyscoreStatus Upload(FileSlot slot, const char* fileName, uint8_t user = 0) {
   }
   Image image;
   if (!image.Allocate()) return SYSCORE_FAIL(SYSCORE_NO_MEMORY);
-  const int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+  // Never waits: what was swapped for a FIFO since the check is refused.
+  const int fd = qel::OpenNoWait(fileName, O_RDONLY, qel::kFileRegular);
   if (fd < 0) {
     QEL_TRACE_ERROR("Unable to open file for reading: %s\n", fileName);
     return SYSCORE_FILE_OPEN_FAILED;

@@ -1,12 +1,13 @@
 // An owned file descriptor.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
 #include <utility>
 
-#include "common/nowait_file.h"
+#include "common/user_file.h"
 
 namespace morbay {
 
@@ -39,8 +40,12 @@ class FileHandle {
 
 // Opens an image: a regular file or a block device read like one. The open
 // never waits, so a FIFO or a device that does not answer is refused at once.
+// One opened for writing is reached only through links the shared rule
+// follows; a new one is private.
 inline FileHandle OpenImageFile(const std::string& path, int flags) {
-  return FileHandle(qel::OpenNoWait(path.c_str(), flags, qel::kFileRegular | qel::kFileBlock));
+  constexpr unsigned kImageKinds = qel::kFileRegular | qel::kFileBlock;
+  if ((flags & O_ACCMODE) == O_RDONLY) return FileHandle(qel::OpenNoWait(path.c_str(), flags, kImageKinds));
+  return FileHandle(qel::OpenForWriting(path.c_str(), flags, 0600, nullptr, kImageKinds));
 }
 
 }  // namespace morbay

@@ -34,7 +34,7 @@ int32_t OpenForCommand(const std::string& path, FileHandle* out) {
 bool Writable(const std::string& path, int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || (st.st_mode & S_IWUSR) == 0) return false;
-  return FileHandle(::open(path.c_str(), O_RDWR | O_CLOEXEC)).valid();
+  return OpenImageFile(path, O_RDWR).valid();
 }
 
 // Copies everything from one descriptor to the other.
@@ -56,7 +56,7 @@ bool CopyAll(int from, int to) {
 
 int32_t Copy(const std::string& from, int fromFlags, const std::string& to, int toFlags) {
   FileHandle in(OpenImageFile(from, fromFlags));
-  FileHandle out(::open(to.c_str(), toFlags | O_CLOEXEC, 0600));
+  FileHandle out(OpenImageFile(to, toFlags));
   if (!in.valid() || !out.valid()) return kResultNoMedium;
   return CopyAll(in.get(), out.get()) ? kResultGood : kResultReadError;
 }

@@ -6,9 +6,8 @@
 
 #include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
+#include "common/user_file.h"
 #include "device/debug_log.h"
 #include "osal/pci_text.h"
 
@@ -72,7 +71,7 @@ class CacheLock {
   }
   // false: the file exists (someone holds the lock); errno tells other causes.
   bool TryTake() {
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd_ = qel::OpenForWriting(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     return fd_ >= 0;
   }
 
@@ -186,17 +185,25 @@ std::optional<std::string> ListingReader::FromCache(Listing listing, const std::
     if (--retryCounter_ == 0) return std::nullopt;
   }
   const std::string path = sources_.cacheDir + "/" + file;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Never waits on a FIFO or device put there: only a regular file is read.
+  Fd in(qel::OpenNoWait(path.c_str(), O_RDONLY, qel::kFileRegular));
+  if (in.get() < 0) {
     NVME_DEBUG("Unable to Open  the File %s\n", path.c_str());
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(in.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    text.append(buf, size_t(n));
+  }
   switch (listing) {
-    case Listing::kDevices: return FirstLineNamingAdapter(text.str(), name);
-    case Listing::kDriverPackages: return FirstLine(text.str());
-    case Listing::kConfigSpace: return text.str();
+    case Listing::kDevices: return FirstLineNamingAdapter(text, name);
+    case Listing::kDriverPackages: return FirstLine(text);
+    case Listing::kConfigSpace: return text;
   }
   return std::nullopt;
 }

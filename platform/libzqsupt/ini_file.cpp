@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/user_file.h"
 #include "settings.h"
 #include "zqsupt.h"
 
@@ -41,16 +42,6 @@ int32_t ErrnoStatus(int err) {
   return SM_STATUS_FAILED;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -192,7 +183,8 @@ bool IniValidKey(const std::string& k) {
 bool IniValidValue(const std::string& v) { return v.find_first_of("\r\n") == std::string::npos; }
 
 int32_t IniLoad(const std::string& path, IniFile* ini) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Never waits on a FIFO or device: only a regular file is read.
+  Fd fd(qel::OpenNoWait(path.c_str(), O_RDONLY, qel::kFileRegular));
   if (fd.get() < 0) return ErrnoStatus(errno);
   std::string text;
   char buf[8192];
@@ -209,13 +201,13 @@ int32_t IniLoad(const std::string& path, IniFile* ini) {
 
 int32_t IniUpdateImpl(const std::string& given, bool create, const char* section, const char* key,
                       int32_t (*change)(IniFile&, void*), void* arg) {
-  // Rewrite the file a symbolic link names, not the link.
-  std::string path = given;
-  char real[PATH_MAX];
-  if (::realpath(given.c_str(), real)) path = real;
+  // The file a link names is rewritten, not the link; a link is followed
+  // only as the protected-links rule allows, else the caller has no rights.
+  std::string refused;
+  const std::string path = qel::ResolveLinks(given, &refused);
+  if (path.empty()) return refused.empty() ? SM_STATUS_FAILED : SM_STATUS_NO_RIGHTS;
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
 
   // Writers of one folder take turns.
   Fd dirfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -224,7 +216,7 @@ int32_t IniUpdateImpl(const std::string& given, bool create, const char* section
 
   IniFile ini;
   struct stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;
+  bool exists = ::lstat(path.c_str(), &st) == 0;
   if (exists) {
     int32_t s = IniLoad(path, &ini);
     if (s != SM_STATUS_SUCCESS) return s;
@@ -236,24 +228,19 @@ int32_t IniUpdateImpl(const std::string& given, bool create, const char* section
   int32_t s = change(ini, arg);
   if (s != SM_STATUS_SUCCESS) return s;
 
-  std::string tmpl = dir + "/." + base + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  Fd tmp(::mkstemp(name.data()));
-  if (tmp.get() < 0) return ErrnoStatus(errno);
-  bool ok = WriteAll(tmp.get(), ini.Serialize());
-  ok = ok && ::fchmod(tmp.get(), exists ? (st.st_mode & 07777) : 0600) == 0;
-  ok = ok && (!exists || ::fchown(tmp.get(), st.st_uid, st.st_gid) == 0 || (st.st_uid == ::geteuid() && st.st_gid == ::getegid()));
-  ok = ok && ::fsync(tmp.get()) == 0;
+  // Written whole beside the file and renamed over it: mode and owner kept.
+  qel::WholeFileWriter out(path, ".tmp");
+  if (!out.ok()) return ErrnoStatus(out.error());
+  const std::string text = ini.Serialize();
+  bool ok = std::fwrite(text.data(), 1, text.size(), out.stream()) == text.size();
   if (ok && IniWriteShouldFail(section, key)) {
     ok = false;
     errno = EIO;
   }
-  ok = ::close(tmp.release()) == 0 && ok;
-  ok = ok && ::rename(name.data(), path.c_str()) == 0;
+  ok = ok && (exists ? out.Commit(st, true) : out.Commit(0600));
   if (!ok) {
     int err = errno;
-    ::unlink(name.data());
+    out.Discard();
     return err == EACCES || err == EPERM || err == EROFS ? SM_STATUS_NO_RIGHTS : SM_STATUS_FAILED;
   }
   ::fsync(dirfd.get());

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/byteorder.h"
+#include "common/user_file.h"
 #include "devices/device_types.h"
 #include "devices/local_device.h"
 
@@ -50,9 +51,20 @@ int LinuxVMProvider::getCapacity(LocalDevice& device, int64_t& capacity, int32_t
 }
 
 int LinuxVMProvider::openMedium(const std::string& path, int flags) {
+  // A medium the controller may write is reached only through links the
+  // shared rule follows, and never through one put there since.
+  std::string target = path;
+  if ((flags & O_ACCMODE) != O_RDONLY) {
+    target = qel::ResolveLinks(path);
+    if (target.empty()) {
+      errno = EACCES;
+      return -1;
+    }
+    flags |= O_NOFOLLOW;
+  }
   // O_NONBLOCK: the open never waits on a FIFO or a device; the check
   // then keeps only what a medium can be, an image file or a block device.
-  const int handle = io_.open(path.c_str(), flags | O_NONBLOCK);
+  const int handle = io_.open(target.c_str(), flags | O_NONBLOCK);
   if (handle < 0) return -1;
   struct stat st {};
   if (io_.fstat(handle, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {

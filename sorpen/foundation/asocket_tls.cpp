@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/user_file.h"
 #include "foundation/asocket.h"
 #include "foundation/error.h"
 
@@ -37,7 +38,7 @@ int AppendToFd(const char* text, size_t length, void* user) {
 // Appends the library's error queue to "sslError.log" in the working
 // directory; never follows a link planted there.
 void AppendSslErrorLog() {
-  int fd = ::open(kSslErrorLog, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = qel::OpenForWriting(kSslErrorLog, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
   if (fd < 0) {
     ERR_clear_error();
     return;

@@ -1,8 +1,12 @@
 #include "foundation/atrace.h"
 
+#include <fcntl.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdarg>
+
+#include "common/user_file.h"
 
 namespace sorpen {
 
@@ -34,11 +38,13 @@ void ATrace::trace(int32_t level, const char* format, ...) {
   if (disabled_ || fileName_.empty() || (level != 0 && level > level_)) return;
   MonitorLock lock = monitor_.lock();
   if (file_ == nullptr) {
-    if (truncateOnFirstOpen_) {
-      if (std::FILE* f = std::fopen(fileName_.c_str(), "w")) std::fclose(f);
-      truncateOnFirstOpen_ = false;
-    }
-    file_ = std::fopen(fileName_.c_str(), "a");
+    // Appended to (emptied first once), a regular file only, through links
+    // the shared rule follows.
+    const int fd = qel::OpenForWriting(fileName_.c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND | (truncateOnFirstOpen_ ? O_TRUNC : 0), 0600);
+    truncateOnFirstOpen_ = false;
+    file_ = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (file_ == nullptr && fd >= 0) close(fd);
   }
   if (file_ == nullptr) return;
   timeval now{};

@@ -23,6 +23,10 @@ class IniEngine(RootCase):
         self.write(self.ini, ORIGINAL, 0o640)
         os.chown(self.ini, 1234, 2345)
 
+    def leftovers(self):
+        """Temporary files of a rewrite left beside the file."""
+        return [f for f in os.listdir(self.root) if f.startswith(".") or ".tmp" in f]
+
     def set(self, *args, **kw):
         return self.lumvek("command=inisetdata", "pathfname=" + self.ini, *args, **kw)
 
@@ -45,7 +49,7 @@ class IniEngine(RootCase):
         self.assertTrue(text.startswith("; settings\n[A]\nk1=one\n# note\nk3=three\n"), text)
         st = os.stat(self.ini)
         self.assertEqual((st.st_mode & 0o7777, st.st_uid, st.st_gid), (0o640, 1234, 2345))
-        self.assertEqual([f for f in os.listdir(self.root) if f.startswith(".")], [])
+        self.assertEqual(self.leftovers(), [])
 
     def test_injected_write_failure_leaves_file_identical(self):
         before = open(self.ini, "rb").read()
@@ -56,7 +60,7 @@ class IniEngine(RootCase):
                 self.assertIn("Add/Update INI entry operation failed, status (11)", r.err)
                 self.assertEqual(open(self.ini, "rb").read(), before)
                 self.assertEqual(os.stat(self.ini).st_mode & 0o7777, 0o640)
-                self.assertEqual([f for f in os.listdir(self.root) if f.startswith(".")], [])
+                self.assertEqual(self.leftovers(), [])
 
     def test_text_that_would_break_the_file_is_refused(self):
         before = self.read(self.ini)

@@ -355,7 +355,7 @@ int ApplySection(ConfigRun& run, const CfgGroup* section) {
 // Rewrites the file without the remembered lines; the original stays until
 // the copy is complete.
 int RemoveLines(ConfigRun& run, const char* path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path, "r"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(qel::FopenReadNoWait(path, qel::kFileRegular), std::fclose);
   if (!in) {
     run.message = std::string("Unable to open file for reading: ") + path;
     return 255;
@@ -402,7 +402,8 @@ int RemoveLines(ConfigRun& run, const char* path) {
 int ApplyFile(ConfigRun& run, const char* path, bool validateOnly, bool removePasswords) {
   CfgFile* raw = nullptr;
   int errorLine = 0;
-  if (CfgFileRead(path, &raw, &errorLine) != kCfgReadOk) {
+  // Only a regular file: a FIFO or device is refused without waiting.
+  if (CfgFileReadRegular(path, &raw, &errorLine) != kCfgReadOk) {
     run.message = std::string("Unable to open specified file: ") + path;
     if (errorLine) run.message += " (line " + std::to_string(errorLine) + ")";
     return 1000;

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "base/cfgtempfile.h"
 #include "legacy/engine/spadm.h"
 #include "legacy/engine/spadm_logs.h"
 #include "legacy/transport/download_file.h"
@@ -71,7 +72,10 @@ int spadm_qeldump(int argc, char** argv) {
   }
   DownloadFile file;
   if (path && !file.Open(path)) {
-    spadm_printf(kSpadmErr, "%s ERROR: cannot open file \"%s\"\n", g_hdr, path);
+    if (!file.RefusedLink().empty())
+      spadm_printf(kSpadmErr, "%s\n", CfgLinkRefusalText(file.RefusedLink()).c_str());
+    else
+      spadm_printf(kSpadmErr, "%s ERROR: cannot open file \"%s\"\n", g_hdr, path);
     return kSpadmRefused;
   }
   std::unique_ptr<char[]> answer(new (std::nothrow) char[kSpadmAnswerSize + 1]());

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "base/cfgtempfile.h"
+#include "common/user_file.h"
 #include "legacy/engine/spadm.h"
 
 uint32_t g_verbo = 3;
@@ -89,11 +91,14 @@ int spadm_printf(uint32_t cls, const char* format, ...) {
 int spadm_start_log() {
   if (g_log == 0) return 0;
   // A new log file is private to its user; an existing one keeps its mode.
-  const int fd = open(g_logfile, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
-  g_fp = fd >= 0 ? fdopen(fd, "a") : nullptr;
-  if (!g_fp && fd >= 0) close(fd);
+  // Only a regular file is appended to, through links the shared rule follows.
+  std::string refused;
+  g_fp = qel::FopenForWriting(g_logfile, true, 0600, &refused);
   if (!g_fp) {
-    spadm_printf(kSpadmErr, "spadm: cannot open log file \"%s\"\n", g_logfile);
+    if (!refused.empty())
+      spadm_printf(kSpadmErr, "%s\n", CfgLinkRefusalText(refused).c_str());
+    else
+      spadm_printf(kSpadmErr, "spadm: cannot open log file \"%s\"\n", g_logfile);
     return kSpadmRefused;
   }
   LogBanner("\n\n", "opened");

@@ -1,14 +1,21 @@
-// A file downloaded from a controller: written to a private temporary file
-// (mode 0600) beside its final name and renamed over it only when whole,
-// so a failed transfer leaves what was there before.
+// A file downloaded from a controller: written whole through the shared file
+// service (a private temporary file beside its final name, mode 0600, renamed
+// over it only when whole), so a failed transfer leaves what was there
+// before. Links in the name are followed only as the protected-links rule
+// allows; only a regular file (or a new one) is replaced.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+namespace qel {
+class WholeFileWriter;
+}
 
 class DownloadFile {
  public:
-  DownloadFile() = default;
+  DownloadFile();
   DownloadFile(const DownloadFile&) = delete;
   DownloadFile& operator=(const DownloadFile&) = delete;
   ~DownloadFile();  // removes the temporary file unless committed
@@ -18,12 +25,11 @@ class DownloadFile {
   // Flushes, closes and renames; false (and the temporary file removed) on failure.
   bool Commit();
   int Error() const { return error_; }
-  int Descriptor() const { return fd_; }
+  // After a failed Open: the link that was not followed, or empty.
+  const std::string& RefusedLink() const { return refusedLink_; }
 
  private:
-  void Discard();
-  std::string final_;
-  std::string temp_;
-  int fd_ = -1;
+  std::unique_ptr<qel::WholeFileWriter> file_;
+  std::string refusedLink_;
   int error_ = 0;
 };
