@@ -158,9 +158,26 @@ int OpenForWriting(const char* path, int flags, mode_t mode, std::string* refuse
     errno = ENOENT;
     return -1;
   }
-  struct stat st {};
   const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-  if ((exclusive || (flags & O_NOFOLLOW) != 0) && lstat(path, &st) == 0) {
+  // With O_EXCL or O_NOFOLLOW the last component is taken as it stands:
+  // only the links of the folders above it are followed.
+  const bool asItStands = exclusive || (flags & O_NOFOLLOW) != 0;
+  std::string given = path;
+  while (given.size() > 1 && given.back() == '/') given.pop_back();
+  const size_t slash = given.rfind('/');
+  const std::string folder = !asItStands || slash == std::string::npos ? "" : slash == 0 ? "/" : given.substr(0, slash);
+  std::string refused;
+  std::string target = asItStands ? given.substr(slash == std::string::npos ? 0 : slash + 1) : given;
+  const std::string resolved = ResolveLinks(asItStands ? folder : given, &refused);
+  if (resolved.empty() && !(asItStands && folder.empty())) {
+    if (refusedLink != nullptr) *refusedLink = refused;
+    errno = refused.empty() ? ELOOP : EACCES;
+    return -1;
+  }
+  if (!asItStands) target = resolved;
+  else if (!folder.empty()) target = Join(resolved, target);
+  struct stat st {};
+  if (asItStands && lstat(target.c_str(), &st) == 0) {
     // O_EXCL makes a new file: whatever stands there, a link too, is in the way.
     if (exclusive) {
       errno = EEXIST;
@@ -170,13 +187,6 @@ int OpenForWriting(const char* path, int flags, mode_t mode, std::string* refuse
       errno = ELOOP;
       return -1;
     }
-  }
-  std::string refused;
-  const std::string target = ResolveLinks(path, &refused);
-  if (target.empty()) {
-    if (refusedLink != nullptr) *refusedLink = refused;
-    errno = refused.empty() ? ELOOP : EACCES;
-    return -1;
   }
   // What is there already is looked at before it is opened: a device is
   // never opened at all unless it is wanted.

@@ -283,6 +283,32 @@ TEST_F(MorbayFloppyImage, ImageWithoutOwnerWriteIsWriteProtected) {
   EXPECT_EQ(ReadAll(image_), before);
 }
 
+// An image named through a folder link that another user planted in a
+// world-writable sticky folder is served, but never opened for writing:
+// it shows write-protected and the image the link leads to keeps its bytes.
+TEST_F(MorbayFloppyImage, ImageThroughAPlantedFolderLinkIsWriteProtected) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+  const std::string shared = dir_ / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::symlink(dir_.path().c_str(), (shared + "/d").c_str()), 0);
+  ASSERT_EQ(::lchown((shared + "/d").c_str(), 65534, 65534), 0);
+  const std::vector<uint8_t> before = ReadAll(image_);
+  CFloppyImgFileReader reader;
+  Open(reader, shared + "/d/fl.img");
+  Answer w = Execute(reader, Request(Rw10(kWrite, 3, 1), std::vector<uint8_t>(512, 0xC3)));
+  EXPECT_TRUE(w.Sense(1, 7, 0x27)) << w;
+  Answer page = Execute(reader, Request({kModeSense, 0, 0x05, 0, 0, 0, 0, 0, 40}));
+  ASSERT_TRUE(page.Sense(0, 0, 0)) << page;
+  EXPECT_EQ(page.data[3], 0x80) << "write-protect bit";
+  EXPECT_TRUE(Execute(reader, Request(Rw10(kRead, 3, 1))).Sense(0, 0, 0));
+  EXPECT_EQ(reader.CopyFileToImage(image_), -13);
+  EXPECT_EQ(ReadAll(image_), before);
+  // A copy out of the image is no way through the link either.
+  EXPECT_NE(reader.CopyImageToFile(shared + "/d/copy.img"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "copy.img"));
+}
+
 // Block 0 of a large FAT medium shows a USB key's geometry; the file keeps its own.
 TEST(MorbayFloppyLargeFat, BootSectorPatchedInReplyOnly) {
   struct Case {

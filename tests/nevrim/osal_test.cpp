@@ -1,5 +1,6 @@
 // CVMwareOSAL and its listing sources: programs run through a seam, and the
 // cached listings under their lock file when the programs cannot start.
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -123,6 +124,17 @@ TEST_F(OsalTest, HeldLockGivesUpAfterFifteenAttempts) {
   EXPECT_EQ(osal.FindBDF("vmhba3", &bdf), NEVRIM_STATUS_GENERAL_FAILURE);
   EXPECT_EQ(bdf.bus + bdf.device + bdf.function, 0);
   EXPECT_TRUE(LockExists());  // another holder's lock stays
+}
+
+// A cached listing that is no regular file (a FIFO nobody writes) is no
+// listing at once: it is never waited on, and the lock is released.
+TEST_F(OsalTest, CachedListingThatIsNoRegularFileIsNoListing) {
+  WriteState(Adapter("vmhba3"));
+  ASSERT_EQ(mkfifo((cache_ + "/Templspcibdf.txt").c_str(), 0600), 0);
+  CVMwareOSAL osal(sources_);
+  EXPECT_TRUE(osal.ListingFailed());
+  EXPECT_FALSE(LockExists());
+  EXPECT_TRUE(g_sleeps.empty());
 }
 
 TEST_F(OsalTest, ListingProgramThatFailsIsNoListing) {

@@ -83,6 +83,40 @@ TEST(Provider, FloppyImageWithoutOwnerWriteBitOpensReadOnly) {
   device.closeDevice();
 }
 
+// An image named through a folder link that another user planted in a
+// world-writable sticky folder is never opened for writing: the medium is
+// offered read-only and the image the link leads to cannot change.
+TEST(Provider, ImageThroughAPlantedFolderLinkIsOfferedReadOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+  TempDir dir;
+  const std::string image = sorpen_test::makeFloppyImage(dir);
+  const std::string shared = dir.file("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(symlink(dir.path().c_str(), (shared + "/d").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/d").c_str(), 65534, 65534), 0);
+  const std::string named = shared + "/d/" + image.substr(image.rfind('/') + 1);
+  LinuxVMProvider provider;
+  provider.setDeviceType(TYPE_FLOPPY_IMAGE);
+  EXPECT_EQ(provider.openDrive(named, true, true), -1);
+  EXPECT_EQ(errno, EACCES);
+
+  DeviceManager manager;
+  LocalDevice device(nullptr, 0, TYPE_FLOPPY_IMAGE, named);
+  manager.addLocalDevice(&device);
+  EXPECT_FALSE(device.isWritable());
+  device.openDevice();
+  EXPECT_GT(device.getHandle(), 0);
+  EXPECT_FALSE(device.isWritable());
+  EXPECT_LT(write(device.getHandle(), "x", 1), 0);
+  device.closeDevice();
+  // The caller's own link is followed as ever.
+  ASSERT_EQ(symlink(image.c_str(), dir.file("mine.img").c_str()), 0);
+  const int own = provider.openDrive(dir.file("mine.img"), true, true);
+  EXPECT_GT(own, 0);
+  provider.closeDrive(own);
+}
+
 TEST(Provider, BusyLockIsRefusedAtOnce) {
   TempDir dir;
   const std::string image = sorpen_test::makeFloppyImage(dir);

@@ -193,7 +193,11 @@ int KovadiConfigFromFile(KovadiContext* context, const char* path, uint32_t opti
   }
   context->fileInUse = 0;
   file.reset();
-  if ((optionBits & kConfigOptStripPasswords) != 0) KovadiConfigRemovePasswords(path);
+  if ((optionBits & kConfigOptStripPasswords) != 0) {
+    // A strip that fails leaves the passwords in the file: no success.
+    const int stripped = KovadiConfigRemovePasswords(path);
+    if (rc == 0) rc = stripped;
+  }
   return rc;
 }
 
