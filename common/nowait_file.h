@@ -34,22 +34,24 @@ inline unsigned FileKindOf(mode_t mode) {
 // writer opens at once and then reads as empty. Regular files, block
 // devices and FIFOs read normally afterwards; a character device keeps
 // O_NONBLOCK, so a read that would wait fails with EAGAIN instead.
+// For a descriptor opened with O_NONBLOCK: 0 when its file is of a kind in
+// `allowed` (blocking again, but a character device), else the errno to
+// refuse it with (EISDIR for a directory, EINVAL for another kind).
+inline int KeepIfAllowed(int fd, unsigned allowed, struct stat* st) {
+  if (fstat(fd, st) != 0) return errno;
+  const unsigned kind = FileKindOf(st->st_mode);
+  if (S_ISDIR(st->st_mode)) return EISDIR;
+  if ((kind & allowed) == 0) return EINVAL;
+  if (kind == kFileChar) return 0;
+  const int now = fcntl(fd, F_GETFL);
+  return now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0 ? errno : 0;
+}
+
 inline int OpenNoWait(const char* path, int flags, unsigned allowed) {
   const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st {};
-  int error = 0;
-  if (fstat(fd, &st) != 0) {
-    error = errno;
-  } else {
-    const unsigned kind = FileKindOf(st.st_mode);
-    if (S_ISDIR(st.st_mode)) error = EISDIR;
-    else if ((kind & allowed) == 0) error = EINVAL;
-    else if (kind != kFileChar) {
-      const int now = fcntl(fd, F_GETFL);
-      if (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) error = errno;
-    }
-  }
+  const int error = KeepIfAllowed(fd, allowed, &st);
   if (error != 0) {
     ::close(fd);
     errno = error;

@@ -198,14 +198,8 @@ int OpenForWriting(const char* path, int flags, mode_t mode, std::string* refuse
   // a FIFO put there opens at once (or fails with ENXIO), never waits.
   const int fd = ::open(target.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
-  int error = 0;
-  if (fstat(fd, &st) != 0) error = errno;
-  else if ((FileKindOf(st.st_mode) & allowed) == 0) error = KindError(st);
-  else if ((flags & O_TRUNC) != 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) error = errno;
-  else {
-    const int now = fcntl(fd, F_GETFL);
-    if (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) error = errno;
-  }
+  int error = KeepIfAllowed(fd, allowed, &st);
+  if (error == 0 && (flags & O_TRUNC) != 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) error = errno;
   if (error != 0) {
     ::close(fd);
     errno = error;

@@ -31,9 +31,10 @@ std::string ResolveLinks(const std::string& path, std::string* refused = nullptr
 // even where the rule would follow it) and the result is opened with
 // O_NOFOLLOW; it must be of a kind in
 // `allowed`, and is truncated (O_TRUNC) only once that is known. Returns the
-// descriptor (O_CLOEXEC, blocking), or -1 with errno: EACCES for a link not
-// followed (*refusedLink names it), ELOOP for a loop, EISDIR, EINVAL for a
-// kind not allowed, ENXIO for a FIFO that nobody reads, else the open's.
+// descriptor (O_CLOEXEC; blocking, but a character device), or -1 with
+// errno: EACCES for a link not followed (*refusedLink names it), ELOOP for
+// a loop or a last component that is a link under O_NOFOLLOW, EEXIST under
+// O_EXCL, EISDIR, EINVAL for a kind not allowed, else the open's.
 int OpenForWriting(const char* path, int flags, mode_t mode, std::string* refusedLink = nullptr,
                    unsigned allowed = kFileRegular);
 

@@ -16,19 +16,28 @@ check = importlib.util.module_from_spec(spec)
 loader.exec_module(check)
 
 
+@contextlib.contextmanager
+def tree(files, writers=None):
+    """The check pointed at a folder "prog" holding {name: source}."""
+    with tempfile.TemporaryDirectory() as root:
+        folder = pathlib.Path(root) / "prog"
+        folder.mkdir()
+        for name, source in files.items():
+            (folder / name).write_text(source)
+        saved = check.ROOT, check.FOLDERS, check.WRITERS
+        check.ROOT, check.FOLDERS = pathlib.Path(root), ["prog"]
+        check.WRITERS = list(writers or [])
+        try:
+            yield
+        finally:
+            check.ROOT, check.FOLDERS, check.WRITERS = saved
+
+
 class Calls(unittest.TestCase):
     def found(self, source):
         """The (line, reason) of every writer the check finds in one file."""
-        with tempfile.TemporaryDirectory() as root:
-            folder = pathlib.Path(root) / "prog"
-            folder.mkdir()
-            (folder / "a.cpp").write_text(source)
-            saved = check.ROOT, check.FOLDERS
-            check.ROOT, check.FOLDERS = pathlib.Path(root), ["prog"]
-            try:
-                return [(line, why) for _, line, _, why in check.findings()]
-            finally:
-                check.ROOT, check.FOLDERS = saved
+        with tree({"a.cpp": source}):
+            return [(line, why) for _, line, _, why in check.findings()]
 
     def test_writers_and_readers(self):
         cases = [
@@ -82,26 +91,16 @@ class Calls(unittest.TestCase):
         return status, "" if status == 0 else text
 
     def test_allowed_writers_must_match_and_stay_true(self):
-        with tempfile.TemporaryDirectory() as root:
-            folder = pathlib.Path(root) / "prog"
-            folder.mkdir()
-            (folder / "a.cpp").write_text('fd = open("/dev/null", O_RDWR);\nfd = open(q, O_WRONLY);\n')
-            saved = check.ROOT, check.FOLDERS, check.WRITERS
-            check.ROOT, check.FOLDERS = pathlib.Path(root), ["prog"]
-            try:
-                check.WRITERS = [("prog/a.cpp", 'open("/dev/null", O_RDWR)', "why"),
-                                 ("prog/a.cpp", "open(q, O_WRONLY)", "why")]
-                self.assertEqual(self.main(), (0, ""))
-                check.WRITERS = [("prog/a.cpp", 'open("/dev/null", O_RDWR)', "why")]
-                self.assertEqual(self.main(), (1, "prog/a.cpp:2: open(q, O_WRONLY) (flags O_WRONLY): "
-                                                  "open it through common/user_file.h\n"))
-                check.WRITERS.append(("prog/a.cpp", "open(q, O_WRONLY)", "why"))
-                check.WRITERS.append(("prog/b.cpp", "open(gone, O_WRONLY)", "why"))
-                self.assertEqual(self.main(), (1, 'prog/b.cpp: the allowed writer "open(gone, O_WRONLY)" is gone: '
-                                                  "drop it from WRITERS\n"))
-            finally:
-                check.ROOT, check.FOLDERS, check.WRITERS = saved
-
+        source = 'fd = open("/dev/null", O_RDWR);\nfd = open(q, O_WRONLY);\n'
+        both = [("prog/a.cpp", 'open("/dev/null", O_RDWR)', "why"), ("prog/a.cpp", "open(q, O_WRONLY)", "why")]
+        with tree({"a.cpp": source}, both):
+            self.assertEqual(self.main(), (0, ""))
+        with tree({"a.cpp": source}, both[:1]):
+            self.assertEqual(self.main(), (1, "prog/a.cpp:2: open(q, O_WRONLY) (flags O_WRONLY): "
+                                              "open it through common/user_file.h\n"))
+        with tree({"a.cpp": source}, both + [("prog/b.cpp", "open(gone, O_WRONLY)", "why")]):
+            self.assertEqual(self.main(), (1, 'prog/b.cpp: the allowed writer "open(gone, O_WRONLY)" is gone: '
+                                              "drop it from WRITERS\n"))
 
 if __name__ == "__main__":
     unittest.main()

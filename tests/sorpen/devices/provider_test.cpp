@@ -31,6 +31,20 @@ std::string makeFile(const TempDir& dir, const std::string& name, const std::str
   return path;
 }
 
+// A floppy image added as a local device is offered read-only, and its
+// handle really is read-only.
+void ExpectAddedReadOnly(const std::string& image) {
+  DeviceManager manager;
+  LocalDevice device(nullptr, 0, TYPE_FLOPPY_IMAGE, image);
+  manager.addLocalDevice(&device);
+  EXPECT_FALSE(device.isWritable());
+  device.openDevice();
+  EXPECT_GT(device.getHandle(), 0);
+  EXPECT_FALSE(device.isWritable());
+  EXPECT_LT(write(device.getHandle(), "x", 1), 0);
+  device.closeDevice();
+}
+
 TEST(Provider, FileSizeInWholeBlocks) {
   TempDir dir;
   struct {
@@ -70,17 +84,7 @@ TEST(Provider, FloppyImageWithoutOwnerWriteBitOpensReadOnly) {
   LinuxVMProvider provider;
   provider.setDeviceType(TYPE_FLOPPY_IMAGE);
   EXPECT_EQ(provider.openDrive(image, true, true), -1);
-
-  DeviceManager manager;
-  LocalDevice device(nullptr, 0, TYPE_FLOPPY_IMAGE, image);
-  manager.addLocalDevice(&device);
-  EXPECT_FALSE(device.isWritable());
-  device.openDevice();
-  EXPECT_GT(device.getHandle(), 0);
-  EXPECT_FALSE(device.isWritable());
-  // The handle really is read-only.
-  EXPECT_LT(write(device.getHandle(), "x", 1), 0);
-  device.closeDevice();
+  ExpectAddedReadOnly(image);
 }
 
 // An image named through a folder link that another user planted in a
@@ -100,16 +104,7 @@ TEST(Provider, ImageThroughAPlantedFolderLinkIsOfferedReadOnly) {
   provider.setDeviceType(TYPE_FLOPPY_IMAGE);
   EXPECT_EQ(provider.openDrive(named, true, true), -1);
   EXPECT_EQ(errno, EACCES);
-
-  DeviceManager manager;
-  LocalDevice device(nullptr, 0, TYPE_FLOPPY_IMAGE, named);
-  manager.addLocalDevice(&device);
-  EXPECT_FALSE(device.isWritable());
-  device.openDevice();
-  EXPECT_GT(device.getHandle(), 0);
-  EXPECT_FALSE(device.isWritable());
-  EXPECT_LT(write(device.getHandle(), "x", 1), 0);
-  device.closeDevice();
+  ExpectAddedReadOnly(named);
   // The caller's own link is followed as ever.
   ASSERT_EQ(symlink(image.c_str(), dir.file("mine.img").c_str()), 0);
   const int own = provider.openDrive(dir.file("mine.img"), true, true);
