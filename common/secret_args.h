@@ -56,10 +56,12 @@ class ArgCopy {
 
 // Whether a configuration object's name names a secret: a password, a
 // passphrase, an encryption key or a community string (any letter case).
+// The type of a password ("...PasswdType") is no secret.
 inline bool IsSecretObjectName(std::string_view name) {
   std::string lower;
   lower.reserve(name.size());
   for (char c : name) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, "type") == 0) return false;
   for (const char* word : {"password", "passwd", "passphrase", "encryptionkey", "community"})
     if (lower.find(word) != std::string::npos) return true;
   return false;

@@ -93,6 +93,8 @@ TEST(KovadiSecretWords, ValueOfASecretConfigObject) {
       {"config", "-g", "G", "-o", "cfgUserAdminPassword", "-i", "-5", "@pw"},
       {"config", "-g", "G", "-o", "cfgUserAdminPassword", "--", "@-x"},
       {"config", "-g", "G", "-o", "cfgUserAdminPassword"},
+      {"config", "-g", "cfgQelTuning", "-o", "cfgQelTuneHostVncPasswd", "@vnc"},
+      {"config", "-g", "cfgQelTuning", "-o", "cfgQelTuneGenericFtpPasswdType", "1"},
       {"config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "57600"},
       {"config", "-g", "cfgUserAdmin", "-o", "cfgUserAdminUserName", "-i", "2", "cfgUserAdminPassword"},
       {"config", "-f", "cfgUserAdminPassword", "-p"},
