@@ -32,8 +32,8 @@ PRIVATE = "QELSIM_TEST_PRIVATE_TMP"
 def private_tmp():
     """Runs this script again in a mount namespace with an empty /tmp and /run."""
     keep = []
-    for path in {BIN, LIB, SRC, os.getcwd(), os.path.dirname(os.path.abspath(__file__))}:
-        real = os.path.realpath(path)
+    wanted = {os.path.realpath(p) for p in (BIN, LIB, SRC, os.getcwd(), os.path.dirname(os.path.abspath(__file__)))}
+    for real in sorted(wanted, key=len):
         if (real + "/").startswith("/tmp/") and not any((real + "/").startswith(k + "/") for k in keep):
             keep.append(real)
     env = dict(os.environ, **{PRIVATE: "\0".join(keep) or "-"})
