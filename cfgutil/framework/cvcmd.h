@@ -72,6 +72,18 @@ const char* CVCmdGetBanner();
 // The program's own name (its first argument), set by CVCmdRun.
 const char* CVCmdProgramName();
 
+// Supplied by each program: the parameters whose values are secrets
+// (passwords), by command name.
+struct CVCmdSecretParam {
+  const char* command;
+  const char* name;
+};
+const CVCmdSecretParam* CVCmdGetSecretParams(int32_t* count);
+// Zeroes the values of the named command's secret parameters ("name=" stays)
+// in the argument text, which every local user can read; the run works on
+// its own copy of the words.
+void CVCmdWipeSecretParams(int argc, char** argv);
+
 // Entry and dispatch.
 int32_t CVCmdRun(int argc, char** argv);
 int32_t CVCmdExitStatus(int32_t status);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/nowait_file.h"
+#include "common/secret_args.h"
 #include "cvcmd.h"
 
 namespace {
@@ -86,6 +87,22 @@ int32_t RunScript(CVCmdContext* ctx, FILE* script, uint32_t maxErrors) {
 }  // namespace
 
 const char* CVCmdProgramName() { return gProgramName; }
+
+void CVCmdWipeSecretParams(int argc, char** argv) {
+  // The command is named as CVCmdParseOptions finds it; its parameters
+  // follow the first word.
+  if (argc < 3 || !argv || std::strncmp(argv[1], "command", 7) != 0) return;
+  const char* command = SMNVPGetUTF8ParamValueByUTF8Name(argc - 1, argv + 1, "command", 1);
+  int32_t rows = 0;
+  const CVCmdSecretParam* secrets = CVCmdGetSecretParams(&rows);
+  if (!command || !secrets) return;
+  for (int32_t r = 0; r < rows; ++r) {
+    if (std::strcmp(secrets[r].command, command) != 0) continue;
+    const size_t n = std::strlen(secrets[r].name);
+    for (int i = 2; i < argc; ++i)
+      if (std::strncmp(argv[i], secrets[r].name, n) == 0 && argv[i][n] == '=') qel::WipeArg(argv[i], n + 1);
+  }
+}
 
 int32_t CVCmdRun(int argc, char** argv) {
   gProgramName = argc > 0 && argv[0] ? argv[0] : "";

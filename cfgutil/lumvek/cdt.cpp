@@ -27,7 +27,7 @@ CVCmdCDTEntry cdt[] = {
     {"enablesnmpsets", CmdEnableSnmpSets},
     {"disablesnmpsets", CmdDisableSnmpSets},
     {"getsnmpsetsstatus", CmdGetSnmpSetsStatus},
-    {"setsmuxpassword", CmdSetSmuxPassword},
+      {"setsmuxpassword", CmdSetSmuxPassword},
     {"settrapstartdelay", CmdSetTrapStartDelay},
     {"settrapthrottle", CmdSetTrapThrottle},
     {"setsmilreqglobalrpl", CmdSetSmilReqGlobalRpl},
@@ -38,6 +38,14 @@ constexpr int32_t kCdtRows = int32_t(sizeof cdt / sizeof cdt[0]);
 static_assert(kCdtRows == 29);
 
 }  // namespace
+
+const CVCmdSecretParam* CVCmdGetSecretParams(int32_t* count) {
+  static constexpr CVCmdSecretParam kSecrets[] = {
+      {"setsmuxpassword", "password"},
+  };
+  *count = int32_t(sizeof kSecrets / sizeof kSecrets[0]);
+  return kSecrets;
+}
 
 CVCmdCDTEntry* CVCmdGetCDT(int32_t* count) {
   if (count) *count = kCdtRows;

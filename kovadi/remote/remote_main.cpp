@@ -1,13 +1,11 @@
 #include "remote/remote_main.h"
 
-#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "legacy/kovadixt.h"
 #include "remote/remote_prompt.h"
@@ -25,7 +23,6 @@ constexpr size_t kOutputSize = 65536;
 constexpr uint32_t kConnectTimeoutMs = 1000;
 constexpr uint32_t kRetryPauseMs = 2000;
 constexpr char kUnableToConnect[] = "Unable to connect to QEL at specified IP address.";
-constexpr char kOptions[] = "v:l:L:t:iSu:p:r:P:d";
 
 struct Options {
   uint32_t flags = 0;
@@ -37,53 +34,13 @@ struct Options {
   ~Options() { std::memset(password, 0, sizeof password); }
 };
 
-// The run's own copy of the words, wiped when the run ends.
-class RunWords {
- public:
-  RunWords(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i) text_.emplace_back(argv[i] ? argv[i] : "");
-    for (int i = 0; i < argc; ++i) pointers_.push_back(argv[i] ? text_[size_t(i)].data() : nullptr);
-    pointers_.push_back(nullptr);
-  }
-  RunWords(const RunWords&) = delete;
-  RunWords& operator=(const RunWords&) = delete;
-  ~RunWords() {
-    for (std::string& word : text_) explicit_bzero(word.data(), word.size());
-  }
-  char** argv() { return pointers_.data(); }
-
- private:
-  std::vector<std::string> text_;
-  std::vector<char*> pointers_;
-};
-
-// Wipes the -p password of a remote run from the argument text, which every
-// local user can read (/proc/<pid>/cmdline, ps). Either scanner may read the
-// words, so the value is wiped where either would find it; all are found
-// before any is wiped, so a wiped word cannot shift what the other sees.
-void WipePasswordText(int argc, char** argv) {
-  std::vector<char*> found;
-  for (const char* options : {kOptions, kKovadixtOptions}) {
-    RemoteGetOptReset();
-    bool remote = false;
-    std::vector<char*> values;
-    for (int c; (c = RemoteGetOpt(argc, argv, options)) != -1;) {
-      if (c == 'r') remote = true;
-      if (c == 'p' && optarg) values.push_back(optarg);
-    }
-    if (remote) found.insert(found.end(), values.begin(), values.end());
-  }
-  RemoteGetOptReset();
-  for (char* text : found) explicit_bzero(text, std::strlen(text));
-}
-
 void PrintRule(char c) { KovadiPrint("%s", std::string(79, c).c_str()); }
 
 // Global options; 0 to go on, else the exit code.
 int ParseOptions(int argc, char** argv, Options& o) {
   RemoteGetOptReset();
   int c;
-  while ((c = RemoteGetOpt(argc, argv, kOptions)) != -1) {
+  while ((c = RemoteGetOpt(argc, argv, kRemoteOptions)) != -1) {
     switch (c) {
       case 'r':
         o.flags |= kFlagRemote;
@@ -319,11 +276,7 @@ bool RemoteIsLegacyEndpoint(int argc, char** argv) {
   return result == 0 || result == 1;
 }
 
-int RemoteKovadiMain(int argc, char** original) {
-  // Everything below reads the copy; the argument text loses the password.
-  RunWords words(argc, original);
-  WipePasswordText(argc, original);
-  char** argv = words.argv();
+int RemoteKovadiMain(int argc, char** argv) {
   QEL_TRACE_DEBUG("Asking the older engine whether the target is a Pumo3 or Pumo4\n");
   if (RemoteIsLegacyEndpoint(argc, argv)) {
     const kovadixtInterfaceRecord* engine = getKovadixtInterface(kKovadixtSignature);

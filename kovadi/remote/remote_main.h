@@ -12,6 +12,11 @@ using RemoteKovadiHandler = int (*)(XmlHttpSession** session, int argc, char** a
 extern const RemoteKovadiHandler remoteKovadiCommandTable[18];
 extern const char* remoteEndpoint;
 
+// The global options of a remote run, as RemoteGetOpt reads them.
+constexpr char kRemoteOptions[] = "v:l:L:t:iSu:p:r:P:d";
+
+// The run: argv is the program's own copy of its words (secrets already
+// wiped from the argument text, see app/secret_words.h).
 int RemoteKovadiMain(int argc, char** argv);
 void RemoteKovadiUsage();
 bool RemoteIsLegacyEndpoint(int argc, char** argv);

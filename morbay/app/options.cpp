@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/secret_args.h"
+
 namespace morbay {
 namespace {
 
@@ -182,7 +184,9 @@ ParseResult ParseCommandLine(int argc, char** argv, Settings* settings) {
       if (option == row.name) known = &row;
     if (!known) return {Action::kDone, 3, "Invalid command line arguments "};
     if (i + 1 >= argc) return {Action::kDone, 3, known->missing};
-    const std::string value = argv[++i];
+    ++i;
+    // The password is copied, then wiped from the argument text ps shows.
+    const std::string value = option == "-p" ? qel::TakeArg(argv[i]) : std::string(argv[i]);
     switch (option[1]) {
       case 'r':
         if (std::string e = ParseAddress(value, settings); !e.empty()) return {Action::kDone, 3, e};

@@ -8,7 +8,10 @@
 //   flash/journal     one line per call, appended
 //   flash/image.bin   the uploaded image
 // and two records of the host-library stand-in's store (one file per key
-// under store/, written under the lock file .lock):
+// under store/, written under the lock file .lock). The folder is found and
+// checked as the host-library stand-in does (a refused one fails the
+// session); its files are opened without following links, and read without
+// waiting.
 //   device.id         the Get Device ID answer: firmware revision 1 and 2 at
 //                     bytes 2 and 3, the build at byte 12; a finished update
 //                     writes the new firmware there
@@ -23,22 +26,47 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/nowait_file.h"
+#include "platform/libzqhipm/state_folder.h"
+
 namespace flashsim {
 
-inline std::string BaseDir() {
-  const char* base = std::getenv("QELSIM_STATE");
-  return std::string(base && *base ? base : "/tmp/qelsim-state");
-}
+inline std::string BaseDir() { return qelsim::StateFolderName(); }
 
 inline std::string PathOf(const std::string& name) { return BaseDir() + "/flash/" + name; }
+
+// A regular file of the state folder, whole; false when it cannot be read.
+inline bool ReadStateText(const std::string& path, std::string* text) {
+  text->clear();
+  const int fd = qel::OpenNoWait(path.c_str(), O_RDONLY | O_NOFOLLOW, qel::kFileRegular);
+  if (fd < 0) return false;
+  char chunk[65536];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) text->append(chunk, size_t(n));
+  close(fd);
+  return n == 0;
+}
+
+// Writes a file of the state folder (created 0600), appending or replacing.
+inline bool WriteStateText(const std::string& path, const std::string& text, bool append = false) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = write(fd, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += size_t(w);
+  }
+  return close(fd) == 0 && done == text.size();
+}
 
 // Device ID answer bytes that carry the running firmware.
 constexpr size_t kDeviceIdRev1 = 2;
@@ -47,26 +75,21 @@ constexpr size_t kDeviceIdBuild = 12;
 constexpr size_t kDeviceIdSize = 15;
 
 inline std::optional<std::vector<uint8_t>> StoreRead(const std::string& key) {
-  std::ifstream in(BaseDir() + "/store/" + key, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!ReadStateText(BaseDir() + "/store/" + key, &text)) return std::nullopt;
+  return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 // Replaces a record whole, under the store's lock.
 inline bool StoreWrite(const std::string& key, const std::vector<uint8_t>& value) {
   const std::string base = BaseDir();
-  mkdir(base.c_str(), 0700);
+  if (!qelsim::StateFolderUsable(true)) return false;
   mkdir((base + "/store").c_str(), 0700);
-  int lock = open((base + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int lock = open((base + "/.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lock >= 0) flock(lock, LOCK_EX);
   const std::string path = base + "/store/" + key;
   const std::string temp = path + ".flash-tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(value.data()), std::streamsize(value.size()));
-    ok = bool(out);
-  }
+  bool ok = WriteStateText(temp, std::string(value.begin(), value.end()));
   ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
   if (lock >= 0) close(lock);
   return ok;
@@ -88,7 +111,9 @@ class Controller {
  public:
   Controller() {
     values_ = Defaults();
-    std::ifstream in(PathOf("controller"));
+    std::string text;
+    ReadStateText(PathOf("controller"), &text);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
       size_t eq = line.find('=');
@@ -103,8 +128,9 @@ class Controller {
   void Set(const std::string& key, const std::string& value) { values_[key] = value; }
   void Set(const std::string& key, long long value) { values_[key] = std::to_string(value); }
   void Save() const {
-    std::ofstream out(PathOf("controller"), std::ios::trunc);
-    for (const auto& [k, v] : values_) out << k << '=' << v << '\n';
+    std::string text;
+    for (const auto& [k, v] : values_) text += k + '=' + v + '\n';
+    WriteStateText(PathOf("controller"), text);
   }
 
  private:
@@ -116,7 +142,9 @@ class Controller {
 inline bool TakeFault(const std::string& point, long long* value) {
   std::vector<std::string> lines;
   {
-    std::ifstream in(PathOf("faults"));
+    std::string text;
+    ReadStateText(PathOf("faults"), &text);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
   }
@@ -136,16 +164,14 @@ inline bool TakeFault(const std::string& point, long long* value) {
     *value = std::strtoll(v.c_str(), nullptr, 0);
   }
   if (hit) {
-    std::ofstream out(PathOf("faults"), std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    WriteStateText(PathOf("faults"), text);
   }
   return hit;
 }
 
-inline void Journal(const std::string& line) {
-  std::ofstream out(PathOf("journal"), std::ios::app);
-  out << line << '\n';
-}
+inline void Journal(const std::string& line) { WriteStateText(PathOf("journal"), line + '\n', true); }
 
 inline uint8_t ToBcd(long long v) { return uint8_t(((v / 10) % 10) * 16 + v % 10); }
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,8 @@ std::string ReadScsiDev() {
 
 // The version text of an uploaded image, "FW_VERSION=a.b.c".
 bool ImageVersion(long long* major, long long* minor, long long* build) {
-  std::ifstream in(flashsim::PathOf("image.bin"), std::ios::binary);
-  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string image;
+  flashsim::ReadStateText(flashsim::PathOf("image.bin"), &image);
   size_t at = image.rfind("FW_VERSION=");
   if (at == std::string::npos) return false;
   std::string text = image.substr(at + 11, 32);
@@ -108,6 +110,8 @@ uint16_t LIBIPMI_Create_IPMI20_Session(IPMI20_SESSION_T* session, const char* ad
                                        uint8_t integrity, uint8_t confidentiality, uint8_t* privilege,
                                        uint8_t medium, uint8_t req_addr, uint8_t res_addr, uint8_t bridge_a,
                                        uint8_t bridge_b, int timeout) {
+  // A refused state folder is named once on stderr; nothing is touched.
+  if (!qelsim::StateFolderUsable()) return 1;
   Controller c;
   std::string dev = ReadScsiDev();
   std::string shown = dev.size() == 4 && dev[3] == '\n' ? dev.substr(0, 3) : "?";
@@ -167,7 +171,7 @@ uint16_t IPMICMD_AMIInitFlash(IPMI20_SESSION_T* session, const uint8_t* params, 
   c.Set("mode", "flash");
   c.Set("next_offset", 0);
   c.Save();
-  std::ofstream(flashsim::PathOf("image.bin"), std::ios::binary | std::ios::trunc);
+  flashsim::WriteStateText(flashsim::PathOf("image.bin"), "");
   return 0;
 }
 
@@ -193,9 +197,16 @@ uint16_t LIBIPMI_HL_AMIUpgradeBlock(IPMI20_SESSION_T* session, const uint8_t* re
           (lastOk ? "" : " lastflag=wrong") + (inOrder ? "" : " order=wrong") + " timeout=" +
           std::to_string(timeout) + " -> " + std::to_string(result));
   if (result != 0) return result;
-  std::fstream out(flashsim::PathOf("image.bin"), std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(offset);
-  out.write(reinterpret_cast<const char*>(record + 4), block);
+  const int image = open(flashsim::PathOf("image.bin").c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (image >= 0) {
+    for (size_t done = 0; done < block;) {
+      const ssize_t w = pwrite(image, record + 4 + done, block - done, off_t(offset + done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += size_t(w);
+    }
+    close(image);
+  }
   c.Set("next_offset", uint64_t(offset) + block);
   c.Save();
   return 0;
@@ -205,8 +216,10 @@ uint16_t IPMICMD_AMIExitFlash(IPMI20_SESSION_T* session, const uint8_t* params, 
   if (!SessionOpen(session) || !params || !cc) return 1;
   Controller c;
   *cc = FaultCc("exitflash");
-  std::ifstream in(flashsim::PathOf("image.bin"), std::ios::binary | std::ios::ate);
-  Journal("exitflash env_start=" + Hex(Le32(params + 16)) + " size=" + std::to_string(uint64_t(in.tellg())) +
+  struct stat image {};
+  const bool sized = lstat(flashsim::PathOf("image.bin").c_str(), &image) == 0 && S_ISREG(image.st_mode);
+  const uint64_t size = sized ? uint64_t(image.st_size) : ~uint64_t(0);
+  Journal("exitflash env_start=" + Hex(Le32(params + 16)) + " size=" + std::to_string(size) +
           " timeout=" + std::to_string(timeout) + " cc=" + Hex(*cc));
   if (*cc == 0) {
     c.Set("mode", "uploaded");

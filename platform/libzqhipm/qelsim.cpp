@@ -160,7 +160,7 @@ int PrintOrClear(const std::vector<std::string>& a, const char* file) {
   }
   if (a.size() != 1) return Usage();
   std::string text;
-  ReadTextFile(StatePath(file), &text);
+  ReadStateFile(StatePath(file), &text);
   std::fputs(text.c_str(), stdout);
   return 0;
 }
@@ -213,6 +213,8 @@ int main(int argc, char** argv) {
     a.erase(a.begin(), a.begin() + 2);
   }
   if (a.empty()) return Usage();
+  // A refused state directory is named once on stderr.
+  if (!StateUsable()) return 1;
   const std::string& c = a[0];
   if (c == "seed") return Seed(a);
   if (c == "sensor") return Sensor(a);

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
 
 #ifdef QELSIM_HAVE_FREEIPMI
 #include <freeipmi/freeipmi.h>
+#include <string.h>
+
+#include "common/nowait_file.h"
 #endif
 
 namespace qelsim {
@@ -148,17 +150,27 @@ BackendResult Keep(BackendResult result) {
   return result;
 }
 
-// The password's first line, read when a session opens and wiped after.
+// An IPMI 2.0 password holds at most 20 bytes.
+constexpr size_t kMaxPassword = 20;
+
+// The password's first line, read when a session opens and wiped after. A
+// regular file only, opened without waiting: a FIFO nobody writes would hold
+// the run.
 bool ReadPassword(const std::string& path, std::string* password) {
-  if (path.empty()) {
-    password->clear();
-    return true;
+  password->clear();
+  if (path.empty()) return true;
+  std::FILE* in = qel::FopenReadNoWait(path.c_str(), qel::kFileRegular);
+  if (in == nullptr) return false;
+  char line[kMaxPassword + 3];
+  size_t length = 0;
+  const qel::LineStatus got = qel::ReadBoundedLine(in, line, sizeof line, &length);
+  std::fclose(in);
+  if (got == qel::LineStatus::kLine) {
+    if (length > 0 && line[length - 1] == '\r') --length;
+    password->assign(line, length);
   }
-  std::ifstream in(path);
-  if (!in) return false;
-  std::getline(in, *password);
-  if (!password->empty() && password->back() == '\r') password->pop_back();
-  return password->size() <= 20;
+  explicit_bzero(line, sizeof line);
+  return (got == qel::LineStatus::kLine || got == qel::LineStatus::kEnd) && password->size() <= kMaxPassword;
 }
 
 void Wipe(std::string& secret) {

@@ -130,6 +130,14 @@ std::string Forward(const SimRequest& request, SimOutcome& out) {
   return BackendLastError();
 }
 
+// A call without a usable state directory: the transport failed, nothing
+// reached the controller or the log.
+SimOutcome Refused() {
+  SimOutcome out;
+  out.result = 0;
+  return out;
+}
+
 }  // namespace
 
 std::string SimArg(const char* name, uint32_t value) {
@@ -140,6 +148,7 @@ std::string SimArg(const char* name, uint32_t value) {
 
 SimOutcome SimRun(const char* function, const std::string& args, const SimRequest& request) {
   SimSection section;
+  if (!StateUsable()) return Refused();
   // The simulated controller's records change under the state lock; a real
   // controller keeps its own, so nothing is locked or rewritten for it.
   const bool real = BackendIsReal();
@@ -167,6 +176,7 @@ SimOutcome SimRun(const char* function, const std::string& args, const SimReques
 
 SimOutcome SimRunLocal(const char* function, const std::string& args) {
   SimSection section;
+  if (!StateUsable()) return Refused();
   SimOutcome out;
   std::optional<Fault> fault = TakeFault(FaultSubject{function, -1, -1, {}}, BackendIsReal());
   if (fault) Apply(*fault, out);

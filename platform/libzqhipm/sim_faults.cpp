@@ -137,7 +137,7 @@ std::optional<Fault> TakeOncePerRun(const std::string& path, const FaultSubject&
   std::lock_guard<std::mutex> guard(g_runScript.mutex);
   if (!g_runScript.read || g_runScript.path != path) {
     std::string text;
-    ReadTextFile(path, &text);
+    ReadStateFile(path, &text);
     g_runScript.rules = ParseScript(text);
     g_runScript.path = path;
     g_runScript.read = true;
@@ -168,7 +168,7 @@ std::optional<Fault> TakeFault(const FaultSubject& subject, bool oncePerRun) {
     if (!cached || changes != cachedChanges || cachedPath != path) {
       struct stat st {};
       std::string text;
-      if (stat(path.c_str(), &st) == 0 && st.st_size > 0) ReadTextFile(path, &text);
+      if (stat(path.c_str(), &st) == 0 && st.st_size > 0) ReadStateFile(path, &text);
       rules = ParseScript(text);
       cachedPath = path;
       cachedChanges = changes;
@@ -184,7 +184,7 @@ std::optional<Fault> TakeFault(const FaultSubject& subject, bool oncePerRun) {
   StateLock lock;
   std::lock_guard<std::mutex> guard(mutex);
   std::string text;
-  ReadTextFile(path, &text);
+  ReadStateFile(path, &text);
   rules = ParseScript(text);
   std::optional<Fault> taken = Use(rules, subject);
   if (taken) {

@@ -17,13 +17,13 @@
 #include <atomic>
 #include <string>
 
+#include "common/nowait_file.h"
 #include "sim_times.h"
+#include "state_folder.h"
 
 namespace qelsim {
 namespace {
 
-constexpr const char* kStateVariable = "QELSIM_STATE";
-constexpr const char* kDefaultState = "/tmp/qelsim-state";
 constexpr const char* kLockFile = ".lock";
 constexpr const char* kStoreDir = "store";
 constexpr const char* kLogFile = "requests.log";
@@ -43,9 +43,6 @@ struct HeldLockFile {
 
 thread_local int t_lockDepth = 0;
 thread_local HeldLockFile t_lockFile;
-// The state directory this thread has already made sure of.
-thread_local std::string t_madeDir;
-
 // Closes the thread's lock file. Also run in a forked child, which would
 // otherwise share the parent's open lock file, and so its lock.
 void DropLockFile() {
@@ -54,42 +51,35 @@ void DropLockFile() {
   t_lockFile.path.clear();
 }
 
-void MakeDir(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "qelsim: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
-  }
-}
-
 // The state directory as set, without copying it.
-const char* StateDirRaw() {
-  const char* value = std::getenv(kStateVariable);
-  return (value != nullptr && value[0] != '\0') ? value : kDefaultState;
-}
+const char* StateDirRaw() { return StateFolderName(); }
 
 std::string StateDirName() { return StateDirRaw(); }
 
 std::string StoreDir() { return StateDirName() + "/" + kStoreDir; }
 
-// Creates the state directory, and the store when the path lies in it, for
-// a file about to be created there.
-void MakeDirsFor(const std::string& path) {
+// Makes the state directory again (checked as at first use), and the store
+// when the path lies in it, for a file about to be created there.
+bool MakeDirsFor(const std::string& path) {
   const std::string dir = StateDirName();
-  if (path.compare(0, dir.size() + 1, dir + "/") != 0) return;
-  MakeDir(dir);
-  t_madeDir = dir;
+  if (path.compare(0, dir.size() + 1, dir + "/") != 0) return true;
+  if (!StateFolderUsable(true)) return false;
   const std::string store = StoreDir();
-  if (path.compare(0, store.size() + 1, store + "/") == 0) MakeDir(store);
+  if (path.compare(0, store.size() + 1, store + "/") == 0) mkdir(store.c_str(), 0700);
+  return true;
 }
 
-// Runs open_file; when a directory on the way is missing (a first use, or
-// one removed meanwhile) creates it and runs open_file once more.
+// Runs open_file in a usable state directory; when a directory on the way
+// is missing (a first use, or one removed meanwhile) creates it and runs
+// open_file once more.
 template <class Open>
 int OpenCreatingDirs(const std::string& path, Open open_file) {
-  int fd = open_file();
-  if (fd < 0 && errno == ENOENT) {
-    MakeDirsFor(path);
-    fd = open_file();
+  if (!StateFolderUsable()) {
+    errno = EACCES;
+    return -1;
   }
+  int fd = open_file();
+  if (fd < 0 && errno == ENOENT && MakeDirsFor(path)) fd = open_file();
   return fd;
 }
 
@@ -109,7 +99,8 @@ void OpenLockFile(const std::string& path) {
   if (t_lockFile.fd >= 0 && t_lockFile.path == path) return;
   if (t_lockFile.fd >= 0) close(t_lockFile.fd);
   t_lockFile.path = path;
-  t_lockFile.fd = OpenCreatingDirs(path, [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
+  t_lockFile.fd =
+      OpenCreatingDirs(path, [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); });
 }
 
 
@@ -148,7 +139,8 @@ struct SharedPage {
     suspect = false;
     Unmap();
     const std::string want = std::string(current) + "/" + kAccountFile;
-    const int f = OpenCreatingDirs(want, [&] { return open(want.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
+    const int f =
+        OpenCreatingDirs(want, [&] { return open(want.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); });
     if (f < 0) return nullptr;
     struct stat st {};
     const off_t size = off_t(kSharedSlots * sizeof(uint64_t));
@@ -187,7 +179,7 @@ struct KeptLog {
     if (pending.empty()) return;
     if (fd < 0) {
       const std::string path = dir + "/" + kLogFile;
-      auto openLog = [&] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); };
+      auto openLog = [&] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666); };
       fd = create ? OpenCreatingDirs(path, openLog) : openLog();
       g_shared.suspect = true;
     }
@@ -225,13 +217,11 @@ void NoteChange() {
 }  // namespace
 
 std::string StateDir() {
-  std::string dir = StateDirName();
-  if (dir != t_madeDir) {
-    MakeDir(dir);
-    t_madeDir = dir;
-  }
-  return dir;
+  StateFolderUsable();
+  return StateDirName();
 }
+
+bool StateUsable() { return StateFolderUsable(); }
 
 std::string StatePath(const char* name) { return StateDirName() + "/" + name; }
 
@@ -270,9 +260,10 @@ bool StoreKeyValid(const std::string& key) {
   return true;
 }
 
-bool ReadTextFile(const std::string& path, std::string* text) {
+namespace {
+// Reads fd to its end into text and closes it.
+bool ReadAll(int fd, std::string* text) {
   text->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   constexpr size_t kStep = 4096;
   for (;;) {
@@ -289,6 +280,17 @@ bool ReadTextFile(const std::string& path, std::string* text) {
   }
   close(fd);
   return true;
+}
+}  // namespace
+
+bool ReadTextFile(const std::string& path, std::string* text) {
+  return ReadAll(open(path.c_str(), O_RDONLY | O_CLOEXEC), text);
+}
+
+bool ReadStateFile(const std::string& path, std::string* text) {
+  text->clear();
+  if (!StateFolderUsable()) return false;
+  return ReadAll(qel::OpenNoWait(path.c_str(), O_RDONLY | O_NOFOLLOW, qel::kFileRegular), text);
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
@@ -357,6 +359,7 @@ uint64_t StateChanges() {
 }
 
 bool StateRemove(const char* name) {
+  if (!StateFolderUsable()) return false;
   FlushLog();
   const bool removed = unlink(StatePath(name).c_str()) == 0;
   NoteChange();
@@ -365,7 +368,7 @@ bool StateRemove(const char* name) {
 
 void AppendText(const std::string& path, const std::string& text) {
   int fd = OpenCreatingDirs(
-      path, [&] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); });
+      path, [&] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666); });
   if (fd < 0) return;
   WriteAll(fd, text.data(), text.size());
   close(fd);
@@ -376,7 +379,7 @@ bool StoreGet(const std::string& key, std::vector<uint8_t>* value) {
   value->clear();
   if (!StoreKeyValid(key)) return false;
   std::string text;
-  if (!ReadTextFile(StoreDir() + "/" + key, &text)) return false;
+  if (!ReadStateFile(StoreDir() + "/" + key, &text)) return false;
   value->assign(text.begin(), text.end());
   return true;
 }
@@ -390,6 +393,7 @@ bool StorePut(const std::string& key, std::span<const uint8_t> value) {
 bool StoreErase(const std::string& key) {
   if (!StoreKeyValid(key)) return false;
   StateLock lock;
+  if (!StateFolderUsable()) return false;
   const bool removed = unlink((StoreDir() + "/" + key).c_str()) == 0;
   NoteChange();
   return removed;
@@ -397,6 +401,7 @@ bool StoreErase(const std::string& key) {
 
 std::vector<std::string> StoreKeys() {
   std::vector<std::string> keys;
+  if (!StateFolderUsable()) return keys;
   DIR* dir = opendir(StoreDir().c_str());
   if (dir == nullptr) return keys;
   while (struct dirent* e = readdir(dir)) {

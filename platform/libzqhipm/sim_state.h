@@ -1,9 +1,10 @@
 // State of the simulated controller: a directory named by QELSIM_STATE
-// (default /tmp/qelsim-state) holding a small record store, the request log,
-// the fault script and the answer account. Every request to the simulated
-// controller and every qelsim command works under one exclusive lock of that
-// directory, so processes that run one after another, or at once, see each
-// other's state.
+// (default /tmp/qelsim-state, kept private: state_folder.h) holding a small
+// record store, the request log, the fault script and the answer account.
+// Every request to the simulated controller and every qelsim command works
+// under one exclusive lock of that directory, so processes that run one
+// after another, or at once, see each other's state. Its files are opened
+// without following links; in a refused directory none is touched.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ namespace qelsim {
 // it, or in the store, create the directories again if they were removed.
 std::string StateDir();
 std::string StatePath(const char* name);
+// Whether the state directory can be used (state_folder.h); a refusal is
+// named on stderr once, and calls of the library then fail.
+bool StateUsable();
 
 // Exclusive lock of the state directory (flock of its ".lock", kept open
 // by each thread between locks); nests within one thread.
@@ -59,7 +63,10 @@ bool StateRemove(const char* name);
 // the given default bytes for what they lack.
 std::vector<uint8_t> StoreGetOr(const std::string& key, std::span<const uint8_t> fallback);
 
-// Whole-file helpers for the log and the fault script.
+// Whole-file helpers for the log and the fault script. ReadStateFile reads
+// a file of the state directory: a regular file, its link not followed,
+// opened without waiting; ReadTextFile any file a user names.
+bool ReadStateFile(const std::string& path, std::string* text);
 bool ReadTextFile(const std::string& path, std::string* text);
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes);
 void AppendText(const std::string& path, const std::string& text);

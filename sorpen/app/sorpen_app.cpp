@@ -14,6 +14,7 @@
 
 #include "app/prompt.h"
 #include "app/usage.h"
+#include "common/secret_args.h"
 #include "devices/device_types.h"
 #include "devices/linux_vm_provider.h"
 #include "devices/mount_table.h"
@@ -62,8 +63,7 @@ SorpenAPP::SorpenAPP(int argc, char** argv) {
     }
     // The password was copied: wipe it from the argument text ps shows.
     for (int i = 1; i + 1 < argc; ++i)
-      if (std::strcmp(argv[i], "-p") == 0 && !ZlmrCommandLine::isOptionToken(argv[i + 1]))
-        std::memset(argv[i + 1], 0, std::strlen(argv[i + 1]));
+      if (std::strcmp(argv[i], "-p") == 0 && !ZlmrCommandLine::isOptionToken(argv[i + 1])) qel::WipeArg(argv[i + 1]);
     CheckOptions(argc, argv);
     ValidateCommandLine();
   } catch (const std::exception&) {

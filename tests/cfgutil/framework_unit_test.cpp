@@ -218,4 +218,31 @@ TEST(Services, ValidateParams) {
   EXPECT_EQ(CVCmdValidateParams(nullptr, 1, words, &desc), 0);
 }
 
+// The test program's secret is parameter b of echo.
+TEST(Secrets, WipeSecretParams) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> after;
+  };
+  const std::string wiped = std::string("b=") + std::string(6, '\0');
+  const Case cases[] = {
+      {{"p", "command=echo", "a=secret", "b=secret"}, {"p", "command=echo", "a=secret", wiped}},
+      {{"p", "command=echo", "b=secret", "-outc", "f", "b=secret"}, {"p", "command=echo", wiped, "-outc", "f", wiped}},
+      {{"p", "command=echo", "b=", "bb=secret", "b", "B=secret"}, {"p", "command=echo", "b=", "bb=secret", "b", "B=secret"}},
+      {{"p", "command=echo", "b==secret"}, {"p", "command=echo", std::string("b=") + std::string(7, '\0')}},
+      {{"p", "command=status", "b=secret"}, {"p", "command=status", "b=secret"}},
+      {{"p", "command=Echo", "b=secret"}, {"p", "command=Echo", "b=secret"}},
+      {{"p", "b=secret", "command=echo"}, {"p", "b=secret", "command=echo"}},
+      {{"p", "command=echo"}, {"p", "command=echo"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    CVCmdWipeSecretParams(int(words.size()), argv.data());
+    EXPECT_EQ(words, c.after) << c.words[1] << " " << c.words.back();
+  }
+}
+
 }  // namespace

@@ -50,11 +50,19 @@ int32_t CmdWait(CVCmdContext* ctx, int32_t count, char** params) {
 CVCmdCDTEntry cdt[] = {
     {"wait", CmdWait},
     {"status", CmdStatus},
-    {"echo", CmdEcho},
+      {"echo", CmdEcho},
     {"hello", CVCmdHello},
 };
 
 }  // namespace
+
+const CVCmdSecretParam* CVCmdGetSecretParams(int32_t* count) {
+  static constexpr CVCmdSecretParam kSecrets[] = {
+      {"echo", "b"},
+  };
+  *count = int32_t(sizeof kSecrets / sizeof kSecrets[0]);
+  return kSecrets;
+}
 
 CVCmdCDTEntry* CVCmdGetCDT(int32_t* count) {
   *count = int32_t(sizeof cdt / sizeof cdt[0]);

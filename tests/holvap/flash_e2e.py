@@ -325,11 +325,30 @@ def loop(rig):
     c.true("first attempt reported", "\nFirmware Updated Successfully\n" in out, out[-100:])
 
 
+def planted_links(rig):
+    """Links planted in the state folder are never followed: the engine
+    neither writes nor reads through them, and the run ends."""
+    image = rig.image(blocks=2)
+    victims = {}
+    for name in ("image.bin", "journal", "faults"):
+        victim = os.path.join(rig.tmp, name + ".victim")
+        with open(victim, "w") as f:
+            f.write("root's own file\n")
+        victims[name] = victim
+        os.symlink(victim, os.path.join(rig.flash, name))
+    r = rig.run("-noxml", "-f", "-i=" + image)
+    c.true("the update did not succeed", r.status != 0, str(r.status))
+    for name, victim in victims.items():
+        with open(victim, "rb") as f:
+            c.eq(name + " through its link", f.read(), b"root's own file\n")
+        c.true(name + " still a link", os.path.islink(os.path.join(rig.flash, name)))
+
+
 SCENARIOS = {f.__name__: f for f in (
     success_noxml, success_xml, debug_texts, block_retries, block_gives_up, flash_mode_failures,
     hardware_incompatible,
     version_unchanged, status_timeout, bad_erase_block, odd_image_size, session_search, no_session,
-    attach_fails, checks_before_flashing, odd_images, revisions, loop)}
+    attach_fails, checks_before_flashing, odd_images, revisions, loop, planted_links)}
 
 if __name__ == "__main__":
     rig = Rig()

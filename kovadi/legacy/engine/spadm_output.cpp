@@ -1,6 +1,5 @@
 // The engine's output sink, its log file and the printing of results.
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "base/cfgtempfile.h"
 #include "common/user_file.h"
+#include "common/secret_args.h"
 #include "legacy/engine/spadm.h"
 
 uint32_t g_verbo = 3;
@@ -34,12 +34,6 @@ void LogBanner(const char* lead, const char* what) {
 
 constexpr char kMask[] = "********";
 
-// Passwords and community strings; a password's type is no secret.
-bool IsSecretName(const std::string& name) {
-  const bool type = name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, "Type") == 0;
-  return (strcasestr(name.c_str(), "passw") && !type) || strcasestr(name.c_str(), "community");
-}
-
 // The text with the value of every "name=value" line whose name is a
 // secret's replaced by the mask, line ends kept.
 std::string MaskedForLog(const char* text) {
@@ -53,7 +47,7 @@ std::string MaskedForLog(const char* text) {
       std::string name = out.substr(start, eq - start);
       name.erase(0, name.find_first_not_of("# \t"));
       name.erase(name.find_last_not_of(" \t") + 1);
-      if (IsSecretName(name)) {
+      if (qel::IsSecretObjectName(name)) {
         const size_t valueEnd = end > eq + 1 && out[end - 1] == '\r' ? end - 1 : end;
         out.replace(eq + 1, valueEnd - eq - 1, kMask);
         line = eq + 1 + std::strlen(kMask) + (end - valueEnd) + 1;

@@ -1,12 +1,12 @@
 // Remote getconfig -f and config -f: whole configurations between a local
 // file and the controller, carried as text; every other form of getconfig
 // and config goes to the generic exec.
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
 
+#include "common/secret_args.h"
 #include "frontend/argtable.h"
 #include "frontend/cfgfile.h"
 #include "base/cfgtempfile.h"
@@ -36,15 +36,6 @@ bool UsesControllerReader(const char* endpoint, double version) {
     return row.remoteFrom != 0 && version >= row.remoteFrom;
   }
   return true;
-}
-
-// Objects whose values stay out of every trace: passwords, keys, communities.
-bool IsSecretObject(const std::string& name) {
-  std::string lower;
-  for (char c : name) lower += char(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* word : {"password", "passwd", "passphrase", "encryptionkey", "community"})
-    if (lower.find(word) != std::string::npos) return true;
-  return false;
 }
 
 // The -f value of a word vector parsed with the subcommand word as program
@@ -144,7 +135,7 @@ int ConfigSection(XmlHttpSession** session, const CfgGroup* group, Pass pass) {
   for (int i = 0; const CfgObject* object = CfgGroupGetObject(group, i); ++i) {
     const std::string objectName = CfgObjectGetName(object);
     const char* value = CfgObjectGetValue(object);
-    const char* shown = IsSecretObject(objectName) ? kRemoteMasked : value;
+    const char* shown = qel::IsSecretObjectName(objectName) ? kRemoteMasked : value;
     TracePrint(kTraceInfo, "INFO: %s=%s\n", objectName.c_str(), shown);
     command += objectName + "=" + value + "\n";
     traced += objectName + "=" + shown + "\n";

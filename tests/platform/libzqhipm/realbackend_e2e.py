@@ -198,6 +198,28 @@ class RealBackend(unittest.TestCase):
         self.assertNotIn("wrong", self.log().replace("wrong.password", ""))
 
 
+    def test_password_file_is_a_regular_file_read_without_waiting(self):
+        fifo = os.path.join(self.tmp, "silent.pw")
+        os.mkfifo(fifo, 0o600)
+        refused = "libzqhipm.so.8: QELSIM_PASSWORD_FILE cannot be read or holds more than 20 characters\n"
+        cases = [
+            ("a FIFO nobody writes", fifo, refused),
+            ("a folder", self.tmp, refused),
+            ("21 characters", self.secret_file("long.pw", "w" * 21 + "\n"), refused),
+            ("20 characters reach the controller", self.secret_file("edge.pw", "w" * 20 + "\n"),
+             "libzqhipm.so.8: no session with 127.0.0.1:%d: password invalid\n" % self.sim.port),
+        ]
+        for name, path, err in cases:
+            with self.subTest(name):
+                env = dict(self.env, QELSIM_PASSWORD_FILE=path)
+                p = subprocess.run([PROBE, "deviceid"], env=env, capture_output=True, text=True, timeout=30)
+                self.assertEqual((p.returncode, p.stdout, p.stderr), (1, "status=0x10ff\n", err))
+        with open(self.sim.password_file) as f:
+            right = f.read().splitlines()[0]
+        env = dict(self.env, QELSIM_PASSWORD_FILE=self.secret_file("right.pw", right + "\r\n"))
+        p = subprocess.run([PROBE, "deviceid"], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual((p.returncode, p.stderr), (0, ""), p.stdout)
+
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
 class RealBackendRuns(RealBackend):
     """Whole kovadi runs through the backend: failures named once on stderr

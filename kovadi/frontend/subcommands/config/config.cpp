@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/secret_args.h"
 #include "frontend/argtable.h"
 #include "frontend/cfgfile.h"
 #include "frontend/output.h"
@@ -27,9 +28,7 @@ bool Is(const char* a, const char* b) { return StrEqualNoCase(a, b) != 0; }
 
 // Values shown in messages: secrets are masked.
 const char* Shown(const char* object, const char* value) {
-  for (const char* word : {"Password", "EncryptionKey", "Community"})
-    if (object != nullptr && StrContains(object, word)) return "********";
-  return value;
+  return object != nullptr && qel::IsSecretObjectName(object) ? "********" : value;
 }
 
 const CfgObject* FindObjectNoCase(const CfgGroup* section, const char* name) {
