@@ -1,6 +1,9 @@
 // Output helpers, status messages, section titles and the version banner.
 #include "frontend/output.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -53,24 +56,62 @@ void WriteFormatted(std::FILE* stream, const char* prefix, bool newline, const c
     std::fwrite(buffer.get(), 1, size_t(prefixLength) + size_t(n), stream);
     if (newline) std::fputc('\n', stream);
   }
-  std::fflush(stream);
+}
+
+// A terminal shows each line at once; a pipe or a file takes standard
+// output in blocks.
+bool LinesAtOnce() {
+  static const bool terminal = isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
+
+// Writes a block whole: a write that a signal interrupts goes on, so the
+// block is not lost as the C library would lose it.
+ssize_t WriteBlock(void*, const char* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done > 0 ? ssize_t(done) : -1;
+    done += size_t(n);
+  }
+  return ssize_t(done);
 }
 
 }  // namespace
+
+void KovadiOutputStart() {
+  if (LinesAtOnce()) return;
+  static char block[kPrintBufferSize];
+  const cookie_io_functions_t io{nullptr, WriteBlock, nullptr, nullptr};
+  FILE* blocks = fopencookie(nullptr, "w", io);
+  if (blocks == nullptr || std::setvbuf(blocks, block, _IOFBF, sizeof block) != 0) {
+    if (blocks != nullptr) std::fclose(blocks);
+    return;
+  }
+  // Everything written to standard output through the C library, this
+  // code's lines and the trace alike, goes through the one buffer.
+  stdout = blocks;
+}
 
 int KovadiPrint(const char* format, ...) {
   va_list args;
   va_start(args, format);
   WriteFormatted(stdout, "", true, format, args);
   va_end(args);
+  if (LinesAtOnce()) std::fflush(stdout);
   return 1;
 }
 
 int KovadiPrintError(const char* format, ...) {
+  // What standard output holds goes first, so that both keep their order
+  // where they meet.
+  std::fflush(stdout);
   va_list args;
   va_start(args, format);
   WriteFormatted(stderr, kErrorPrefix, true, format, args);
   va_end(args);
+  std::fflush(stderr);
   return 1;
 }
 
@@ -79,6 +120,8 @@ int KovadiPrintPartial(const char* format, ...) {
   va_start(args, format);
   WriteFormatted(stdout, "", false, format, args);
   va_end(args);
+  // Progress and prompts show at once, with the lines before them.
+  std::fflush(stdout);
   return 1;
 }
 
