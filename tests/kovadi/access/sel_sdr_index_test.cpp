@@ -9,46 +9,18 @@
 #include <vector>
 
 #include "access/sel/sel_decoder.h"
+#include "sel_sdr_builders.h"
 
 namespace {
 
-using Sdr = std::array<uint8_t, 64>;
+using sdr_build::Compact;
+using sdr_build::FruLocator;
+using sdr_build::Sdr;
 
-Sdr Full(uint8_t owner, uint8_t sensor, uint8_t entityId, uint8_t instance, const std::string& name) {
-  Sdr r{};
-  r[3] = 0x01;
-  r[4] = uint8_t(43 + name.size());
+// A full record of another owner.
+Sdr Owned(uint8_t owner, uint8_t sensor, uint8_t entityId, uint8_t instance, const std::string& name) {
+  Sdr r = sdr_build::Full(sensor, 0x00, entityId, instance, name);
   r[5] = owner;
-  r[7] = sensor;
-  r[8] = entityId;
-  r[9] = instance;
-  r[47] = uint8_t(0xC0 | name.size());
-  std::memcpy(&r[48], name.data(), name.size());
-  return r;
-}
-
-Sdr Compact(uint8_t base, uint8_t share, uint8_t entityId, const std::string& name) {
-  Sdr r{};
-  r[3] = 0x02;
-  r[4] = uint8_t(27 + name.size());
-  r[5] = 0x20;
-  r[7] = base;
-  r[8] = entityId;
-  r[9] = 1;
-  r[23] = share;
-  r[31] = uint8_t(0xC0 | name.size());
-  std::memcpy(&r[32], name.data(), name.size());
-  return r;
-}
-
-Sdr FruLocator(uint8_t entityId, uint8_t instance, const std::string& name) {
-  Sdr r{};
-  r[3] = 0x11;
-  r[4] = uint8_t(11 + name.size());
-  r[12] = entityId;
-  r[13] = instance;
-  r[15] = uint8_t(0xC0 | name.size());
-  std::memcpy(&r[16], name.data(), name.size());
   return r;
 }
 
@@ -88,9 +60,9 @@ std::array<uint8_t, 16> Event(uint8_t owner, uint8_t sensor, uint8_t sensorType,
 class SdrIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_sdrs = {FruLocator(0x0B, 2, "NIC Card"),   Compact(0x50, 4, 0x1A, "Bay"),
-              Full(0x20, 0x51, 0x1A, 1, "Hidden"), Full(0x20, 0x70, 0x0B, 2, "Card"),
-              Full(0x22, 0x70, 0x0B, 3, "Card"),   FruLocator(0x0B, 2, "Later Name")};
+    g_sdrs = {FruLocator(0x0B, 2, "NIC Card"),    Compact(0x50, 4, 0x1A, 1, "Bay"),
+              Owned(0x20, 0x51, 0x1A, 1, "Hidden"), Owned(0x20, 0x70, 0x0B, 2, "Card"),
+              Owned(0x22, 0x70, 0x0B, 3, "Card"),   FruLocator(0x0B, 2, "Later Name")};
     g_steps = g_copies = 0;
     g_contexts.clear();
     Use(nullptr);
@@ -140,7 +112,7 @@ TEST_F(SdrIndexTest, OneWalkOnCopiesUntilToldToReadAgain) {
   EXPECT_EQ(Decode(bay), "Drive Bay 2 is installed.");
   EXPECT_EQ(g_steps, walk);
   // What the walk handed out is gone; the decoder kept its own copies.
-  g_sdrs = {Full(0x20, 0x52, 0x07, 1, "Changed")};
+  g_sdrs = {Owned(0x20, 0x52, 0x07, 1, "Changed")};
   EXPECT_EQ(Decode(card), "The NIC Card is in a running state.");
   EXPECT_EQ(g_steps, walk);
   sel::selDecoderForgetSdrs();
