@@ -1,6 +1,7 @@
 // Output helpers, status messages, section titles and the version banner.
 #include "frontend/output.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,17 +66,53 @@ bool LinesAtOnce() {
   return terminal;
 }
 
-// Writes a block whole: a write that a signal interrupts goes on, so the
-// block is not lost as the C library would lose it.
-ssize_t WriteBlock(void*, const char* bytes, size_t size) {
+// Set while a block is being written; a signal that ends the run then
+// waits for the block (its number is kept here).
+volatile sig_atomic_t g_writing = 0;
+volatile sig_atomic_t g_ending = 0;
+FILE* g_blocks = nullptr;
+
+// Writes all of `size` bytes; false on an error other than an interruption.
+bool WriteAll(const char* bytes, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done > 0 ? ssize_t(done) : -1;
+    if (n <= 0) return false;
     done += size_t(n);
   }
-  return ssize_t(done);
+  return true;
+}
+
+// Writes a block whole: a write that a signal interrupts goes on, so the
+// block is not lost as the C library would lose it. A signal that came to
+// end the run meanwhile ends it now.
+ssize_t WriteBlock(void*, const char* bytes, size_t size) {
+  g_writing = 1;
+  const bool whole = WriteAll(bytes, size);
+  g_writing = 0;
+  if (g_ending != 0) raise(g_ending);
+  return whole ? ssize_t(size) : -1;
+}
+
+// The signals that end a run by default (kovadi handles the usual ones and
+// goes on): what standard output holds is written before the run ends.
+constexpr int kEndingSignals[] = {SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL};
+
+// Only async-signal-safe calls. During a block's write the write finishes
+// it first; else what the stream holds is written here. The signal's own
+// action (restored by SA_RESETHAND) then ends the run.
+void WriteOutAndEnd(int number) {
+  if (g_writing) {
+    g_ending = number;
+    return;
+  }
+  const int saved = errno;
+  if (g_blocks != nullptr && g_blocks->_IO_write_ptr > g_blocks->_IO_write_base) {
+    WriteAll(g_blocks->_IO_write_base, size_t(g_blocks->_IO_write_ptr - g_blocks->_IO_write_base));
+  }
+  errno = saved;
+  raise(number);
 }
 
 }  // namespace
@@ -91,7 +128,16 @@ void KovadiOutputStart() {
   }
   // Everything written to standard output through the C library, this
   // code's lines and the trace alike, goes through the one buffer.
-  stdout = blocks;
+  stdout = g_blocks = blocks;
+  for (int number : kEndingSignals) {
+    struct sigaction current {};
+    if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;  // left as given
+    struct sigaction action {};
+    action.sa_handler = WriteOutAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(number, &action, nullptr);
+  }
 }
 
 int KovadiPrint(const char* format, ...) {

@@ -106,13 +106,13 @@ class Output(KovadiTestCase):
         fcntl.ioctl(fd, termios.FIONREAD, buf)
         return int.from_bytes(buf, "little")
 
-    def test_signals_while_a_block_waits_for_the_reader_lose_nothing(self):
-        self.load_sel(3000)
-        rc, expected, err = self.kovadi_exact("getsel", "-o")
-        self.assertEqual((rc, err), (0, ""))
+    def signalled_while_waiting(self, args, signals):
+        """Runs kovadi into a small pipe that is not read; once it waits in a
+        write, sends `signals`, then reads the pipe to its end. The exit
+        code, what was read and standard error."""
         r, w = os.pipe()
         fcntl.fcntl(w, F_SETPIPE_SZ, 4096)
-        proc = subprocess.Popen(wrapped("getsel", "-o"), env=self.env, stdout=w, stderr=subprocess.PIPE)
+        proc = subprocess.Popen(wrapped(*args), env=self.env, stdout=w, stderr=subprocess.PIPE)
         os.close(w)
         try:
             # The pipe fills and stays full: kovadi waits in a write.
@@ -125,7 +125,7 @@ class Output(KovadiTestCase):
                     break
                 last = now
             self.assertIsNone(proc.poll(), "kovadi did not wait on its output")
-            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            for number in signals:
                 proc.send_signal(number)
                 time.sleep(0.05)
             out = b""
@@ -136,8 +136,23 @@ class Output(KovadiTestCase):
             proc.wait(timeout=60)
             err = proc.stderr.read()
             proc.stderr.close()
-        self.assertEqual((proc.returncode, err), (0, b""))
+        return proc.returncode, out, err
+
+    def test_signals_while_a_block_waits_for_the_reader_lose_nothing(self):
+        self.load_sel(3000)
+        rc, expected, err = self.kovadi_exact("getsel", "-o")
+        self.assertEqual((rc, err), (0, ""))
+        # The signals kovadi handles leave the run going.
+        rc, out, err = self.signalled_while_waiting(
+            ["getsel", "-o"], (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT))
+        self.assertEqual((rc, err), (0, b""))
         self.assertEqual(out.decode(), expected)
+        # One that ends it: the block it was writing is written out first.
+        for number in (signal.SIGUSR1, signal.SIGALRM):
+            with self.subTest(signal=number):
+                rc, out, err = self.signalled_while_waiting(["getsel", "-o"], (number,))
+                self.assertEqual(rc, -number)
+                self.assertEqual(out.decode(), expected[:BLOCK])
 
 
 if __name__ == "__main__":
