@@ -11,7 +11,7 @@ needed) and prints which build it measured.
 Runs as root (local kovadi requires it) in a private mount namespace with a
 /run of its own, so the single-instance pid file of other runs does not
 interfere. The commands run interleaved, N rounds. Columns, for each command
-(medians of the N runs):
+(medians of the N runs, the spread min-max beside wall and stand-in):
   wall ms        the whole process, start to exit;
   sleep ms       the sleeps it asked for, in one traced run (strace, summing
                  nanosleep and clock_nanosleep: the settle pause of the object
@@ -83,9 +83,13 @@ def own_ms(command, env, runs, tmp):
     return samples * PERF_PERIOD_US / 1000.0 / runs
 
 
+def spread(values):
+    return "%.1f-%.1f" % (min(values), max(values))
+
+
 def wall_ms(commands, env, runs, tmp):
-    """Per command: median wall ms, median stand-in ms and the exit code; the
-    commands run interleaved, round by round."""
+    """Per command: the wall ms and stand-in ms of its runs, and the exit
+    code; the commands run interleaved, round by round."""
     times, standin, rc = {}, {}, {}
     report = os.path.join(tmp, "standin.times")
     env = dict(env, QELSIM_TIMES=report)
@@ -95,8 +99,7 @@ def wall_ms(commands, env, runs, tmp):
             rc[name] = subprocess.run(command, env=env, capture_output=True, check=False).returncode
             times.setdefault(name, []).append((time.perf_counter() - start) * 1000.0)
             standin.setdefault(name, []).append(standin_ms(report))
-    return {name: (statistics.median(times[name]), statistics.median(standin[name]), rc[name])
-            for name, _ in commands}
+    return {name: (times[name], standin[name], rc[name]) for name, _ in commands}
 
 
 def main():
@@ -119,21 +122,24 @@ def main():
             ("getconfig -f one group", [kovadi, "getconfig", "-f", os.path.join(tmp, "serial.cfg"), "-g", "cfgSerial"]),
         ]
         print("build measured: " + build_info.describe(kovadi))
-        print("%-24s %4s %8s %8s %11s %8s %17s %9s" % ("command", "exit", "wall ms", "sleep ms", "stand-in ms",
-                                                       "rest ms", "beyond version ms", "kovadi ms"))
+        print("%-24s %4s %8s %13s %8s %11s %11s %8s %17s %9s" % (
+            "command", "exit", "wall ms", "(min-max)", "sleep ms", "stand-in ms", "(min-max)", "rest ms",
+            "beyond version ms", "kovadi ms"))
         base = None
         walls = wall_ms(commands, env, args.runs, tmp)
         for name, command in commands:
-            wall, standin, rc = walls[name]
+            walls_of, standins_of, rc = walls[name]
+            wall, standin = statistics.median(walls_of), statistics.median(standins_of)
             slept = sleep_ms(command, env, tmp)
             rest = wall - slept - standin
             if base is None:
                 base = rest
             own = own_ms(command, env, args.runs, tmp)
-            print("%-24s %4d %8.1f %8.1f %11.1f %8.1f %17.2f %9s" % (name, rc, wall, slept, standin, rest, rest - base,
-                                                                   "-" if own is None else "%.2f" % own))
-        print("(medians of %d interleaved runs; rest = start-up, libraries, kernel and kovadi's code; beyond version ="
-              % args.runs)
+            print("%-24s %4d %8.1f %13s %8.1f %11.1f %11s %8.1f %17.2f %9s" % (
+                name, rc, wall, spread(walls_of), slept, standin, spread(standins_of), rest, rest - base,
+                "-" if own is None else "%.2f" % own))
+        print("(medians of %d interleaved runs with their spread; rest = start-up, libraries, kernel and kovadi's"
+              " code; beyond version =" % args.runs)
         print(" rest less version's rest; kovadi ms = CPU in kovadi's own binary, profiled over %d more runs;"
               % args.runs)
         print(" a non-zero exit is a group whose classes are not built yet)")

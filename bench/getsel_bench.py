@@ -7,23 +7,26 @@ timed side by side with ipmitool and FreeIPMI's tools in one run.
 Two parts, each with the runs of its commands interleaved (round by round),
 reporting medians:
 
-- sim: the simulated controller with 30 SDR records and 1,000 SEL records;
-  `kovadi getsel` against `kovadi getsel -i` (the same run without the
-  records), giving the records per second of the whole run and of the
-  records alone.
+- sim: the simulated controller with 30 SDR records and 1,000 SEL records,
+  and one with 10,000; `kovadi getsel` against `kovadi getsel -i` (the same
+  run without the records), giving the records per second of the whole run
+  and of the records alone, and how much longer the ten times larger SEL
+  takes (a reader that grows linearly takes about ten times as long; the
+  goal is at most 12).
 - ipmisim: one OpenIPMI ipmi_sim on loopback with a dozen SDR records and
   500 SEL records, read by `kovadi getsel` (the stand-in's LAN backend),
   `ipmitool sel elist` and FreeIPMI's `ipmi-sel`; then one
   `kovadi getconfig -g cfgIpmiLan -o cfgIpmiLanEnable` beside
-  `ipmitool lan print 1`. kovadi's prescribed pause of the object model's
-  start (measured with strace) is printed apart and taken out of the
-  getconfig ratio. ipmi-sel keeps its SDR cache in a folder of this run,
-  made by a first run that is not timed.
+  `ipmitool lan print 1`. The sleeps each of these two asks for (kovadi's
+  prescribed pause of the object model's start, ipmitool's pauses between
+  requests; measured with strace) are printed apart and taken out of both
+  sides of the getconfig ratio. ipmi-sel keeps its SDR cache in a folder of
+  this run, made by a first run that is not timed.
 
 Without --bin it measures the optimised build (build-release/, built when
 needed). Runs as root (local kovadi needs it) in a private mount namespace
 with its own /run. The machine may be shared: the medians of interleaved
-runs are what is compared, and the spread is printed beside them.
+runs are what is compared, and the spread (min-max) is printed beside them.
 """
 
 import argparse
@@ -82,9 +85,6 @@ def events(count, sdrs):
     return out
 
 
-def median_spread(times):
-    m = statistics.median(times)
-    return m, (max(times) - min(times)) / 2
 
 
 def interleaved(commands, runs, env):
@@ -101,38 +101,54 @@ def interleaved(commands, runs, env):
 
 
 def line(name, times, extra=""):
-    m, spread = median_spread(times)
-    print("  %-36s %9.1f ms  (+-%6.1f)%s" % (name, m * 1000, spread * 1000, extra))
+    """Prints the median of `times` with its spread; returns the median."""
+    m = statistics.median(times)
+    print("  %-36s %9.1f ms  (%.1f-%.1f)%s" % (name, m * 1000, min(times) * 1000, max(times) * 1000, extra))
     return m
+
+
+def sim_state(bin_dir, tmp, records, sdrs):
+    """The environment of a simulated controller with `records` SEL records."""
+    qelsim = os.path.join(bin_dir, "qelsim")
+    env = dict(os.environ, QELSIM_STATE=os.path.join(tmp, "state-%d" % records))
+    for k in ("QELSIM_BACKEND", "QELSIM_TIMES"):
+        env.pop(k, None)
+    subprocess.run([qelsim, "seed", "monolithic", "ready"], env=env, check=True, capture_output=True)
+    for r in sdrs:
+        subprocess.run([qelsim, "sdr", "add", r.hex()], env=env, check=True, capture_output=True)
+    raw = bytearray()
+    for i, (stype, sensor, etype, ed1) in enumerate(events(records, sdrs)):
+        raw += struct.pack("<HBIBBBBBBBBB", i + 1, 0x02, SEL_TIME + 7 * i, 0x20, 0x00, 0x04, stype, sensor,
+                           etype, ed1, 0xFF, 0xFF)
+    path = os.path.join(tmp, "sel-%d.raw" % records)
+    with open(path, "wb") as f:
+        f.write(raw)
+    subprocess.run([qelsim, "sel", "load", path], env=env, check=True, capture_output=True)
+    return env
 
 
 def sim_part(bin_dir, runs, tmp):
     kovadi = os.path.join(bin_dir, "kovadi")
-    qelsim = os.path.join(bin_dir, "qelsim")
-    env = dict(os.environ, QELSIM_STATE=os.path.join(tmp, "state"))
-    for k in ("QELSIM_BACKEND", "QELSIM_TIMES"):
-        env.pop(k, None)
-    subprocess.run([qelsim, "seed", "monolithic", "ready"], env=env, check=True, capture_output=True)
     sdrs = repository(30)
-    for r in sdrs:
-        subprocess.run([qelsim, "sdr", "add", r.hex()], env=env, check=True, capture_output=True)
-    raw = bytearray()
-    records = 1000
-    for i, (stype, sensor, etype, ed1) in enumerate(events(records, sdrs)):
-        raw += struct.pack("<HBIBBBBBBBBB", i + 1, 0x02, SEL_TIME + 7 * i, 0x20, 0x00, 0x04, stype, sensor,
-                           etype, ed1, 0xFF, 0xFF)
-    path = os.path.join(tmp, "sel.raw")
-    with open(path, "wb") as f:
-        f.write(raw)
-    subprocess.run([qelsim, "sel", "load", path], env=env, check=True, capture_output=True)
-    times = interleaved([("getsel", [kovadi, "getsel"]), ("getsel -i", [kovadi, "getsel", "-i"])], runs, env)
-    print("simulated controller: %d SEL records, %d SDR records (median of %d interleaved runs)"
-          % (records, len(sdrs), runs))
-    whole = line("kovadi getsel", times["getsel"])
-    start = line("kovadi getsel -i (start-up, count)", times["getsel -i"])
-    print("  records/s of the whole run:           %9.0f" % (records / whole))
-    if whole > start:
-        print("  records/s of the records alone:       %9.0f" % (records / (whole - start)))
+    sizes = (1000, 10000)
+    envs = {n: sim_state(bin_dir, tmp, n, sdrs) for n in sizes}
+    times = {}
+    for _ in range(runs):
+        for n in sizes:
+            for name, command in (("getsel", [kovadi, "getsel"]), ("getsel -i", [kovadi, "getsel", "-i"])):
+                times.setdefault((n, name), []).extend(interleaved([(name, command)], 1, envs[n])[name])
+    medians = {}
+    for n in sizes:
+        print("simulated controller: %d SEL records, %d SDR records (median of %d interleaved runs, spread)"
+              % (n, len(sdrs), runs))
+        whole = medians[n] = line("kovadi getsel", times[(n, "getsel")])
+        start = line("kovadi getsel -i (start-up, count)", times[(n, "getsel -i")])
+        print("  records/s of the whole run:           %9.0f" % (n / whole))
+        if whole > start:
+            print("  records/s of the records alone:       %9.0f" % (n / (whole - start)))
+    ratio = medians[sizes[1]] / medians[sizes[0]]
+    print("  getsel of %d records / of %d:      %9.2f  (at most 12: %s)"
+          % (sizes[1], sizes[0], ratio, "met" if ratio <= 12 else "not met"))
 
 
 def freeipmi_config(sim, tmp):
@@ -174,7 +190,8 @@ def ipmisim_part(bin_dir, runs, tmp):
                              ("kovadi getconfig", getconfig),
                              ("ipmitool lan print", ipmitool + ["lan", "print", "1"])], runs, env)
         pause = sleep_ms(getconfig, env, tmp) / 1000.0
-    print("ipmi_sim on loopback: %d SEL records, %d SDR records (median of %d interleaved runs)"
+        tool_pause = sleep_ms(ipmitool + ["lan", "print", "1"], env, tmp) / 1000.0
+    print("ipmi_sim on loopback: %d SEL records, %d SDR records (median of %d interleaved runs, spread)"
           % (records, len(sdrs), runs))
     ours = line("kovadi getsel", times["kovadi getsel"])
     tool = line("ipmitool sel elist", times["ipmitool sel elist"])
@@ -184,7 +201,8 @@ def ipmisim_part(bin_dir, runs, tmp):
     conf = line("kovadi getconfig -g -o", times["kovadi getconfig"])
     lan = line("ipmitool lan print 1", times["ipmitool lan print"])
     print("  kovadi's prescribed pauses:           %9.1f ms" % (pause * 1000))
-    print("  ratio (getconfig - pauses) / lan print: %7.2f  (at most 1.5)" % ((conf - pause) / lan))
+    print("  ipmitool's pauses:                    %9.1f ms" % (tool_pause * 1000))
+    print("  ratio, each less its pauses:          %9.2f  (at most 1.5)" % ((conf - pause) / (lan - tool_pause)))
 
 
 def main():

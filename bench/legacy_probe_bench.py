@@ -7,7 +7,8 @@ connection is refused and the run goes on the current path.
   bench/legacy_probe_bench.py [--runs N] [--bin DIR]
 
 Runs in network and mount namespaces of its own (as root), so nothing else
-listens on 127.0.0.1:5869. Prints, as medians of N runs:
+listens on 127.0.0.1:5869. Prints, as medians of N runs with their spread
+(min-max):
   - a whole remote run (`getsysinfo`) against the simulated current
     controller (tests/peers/newer_controller.py);
   - the probe's own connect to port 5869, timed by strace -T inside one run;
@@ -98,12 +99,15 @@ def main():
             c = probe_connect_ms(kovadi, port, tmp)
             if c is not None:
                 connects.append(c)
-        print("runs: %d" % args.runs)
-        print("whole remote run (getsysinfo, current controller): %8.2f ms" % statistics.median(whole))
+        print("runs: %d (medians, spread min-max)" % args.runs)
+        print("whole remote run (getsysinfo, current controller): %8.2f ms  (%.2f-%.2f)"
+              % (statistics.median(whole), min(whole), max(whole)))
         if connects:
-            print("probe connect to port 5869 (strace -T):            %8.3f ms" % statistics.median(connects))
-        print("run with probe minus run without probe:            %8.2f ms"
-              % (statistics.median(probed) - statistics.median(skipped)))
+            print("probe connect to port 5869 (strace -T):            %8.3f ms  (%.3f-%.3f)"
+                  % (statistics.median(connects), min(connects), max(connects)))
+        pairs = [a - b for a, b in zip(probed, skipped)]
+        print("run with probe minus run without probe:            %8.2f ms  (runs %.2f-%.2f)"
+              % (statistics.median(probed) - statistics.median(skipped), min(pairs), max(pairs)))
         print("probe share of the whole run:                      %8.2f %%"
               % (100.0 * (statistics.median(connects) if connects else 0.0) / statistics.median(whole)))
     finally:

@@ -16,8 +16,15 @@ it into:
   requests   the first request to the start of the logout request, the time
              between them included (discover, login, exec);
   logout     the start of the logout request to kovadi's exit.
-The table shows medians (the parts' medians need not add up to the total's)
-and kovadi's CPU time; the last line compares the median with the goal.
+The table shows medians with their spread (min and max; the parts' medians
+need not add up to the total's) and kovadi's CPU time; the last line
+compares the median with the goal.
+
+The trust store's part is measured apart: as root, the same runs go on in
+a mount namespace of their own each, interleaved, once with the system's
+trust file bound over itself and once with a file of one certificate bound
+over it; the difference of their medians is what the system's trust file
+costs a run (the verification reads it, then connects again without).
 """
 
 import argparse
@@ -25,6 +32,7 @@ import json
 import os
 import resource
 import shutil
+import ssl
 import statistics
 import subprocess
 import sys
@@ -40,6 +48,7 @@ PEER = os.path.join(ROOT, "tests", "peers", "newer_controller.py")
 PASSWORD = "Secr3t-pw"
 OUTPUT = "Host Name = bench\nFirmware Version = 1.50\n"
 PARTS = ("start-up", "connects", "requests", "logout")
+DEFAULT_TRUST = ssl.get_default_verify_paths().openssl_cafile
 
 
 def split(began, ended, marks):
@@ -67,9 +76,14 @@ def split(began, ended, marks):
     return parts
 
 
-def one_run(kovadi, port, timing):
+def one_run(kovadi, port, timing, trust=None):
+    """Wall time and parts of one run; with `trust`, in a mount namespace
+    with that file bound over the default trust file."""
     open(timing, "w").close()
     command = [kovadi, "-r", "127.0.0.1:%d" % port, "-u", "admin", "-p", PASSWORD, "getsysinfo"]
+    if trust is not None:
+        command = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$1" && shift && exec "$@"', trust,
+                   DEFAULT_TRUST, *command]
     began = time.monotonic()
     proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out, err = proc.communicate(timeout=60)
@@ -91,12 +105,36 @@ def cpu_ms():
     return (usage.ru_utime + usage.ru_stime) * 1000.0
 
 
+def trust_split(kovadi, port, timing, tmp, runs):
+    """The runs with the system's trust file and with one certificate, each
+    bound over the default trust file; prints both and their difference."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None or not os.path.isfile(DEFAULT_TRUST):
+        print("trust store: not measured apart (needs root, unshare and %s)" % DEFAULT_TRUST)
+        return
+    system = os.path.realpath(DEFAULT_TRUST)
+    with open(system) as f:
+        count = f.read().count("-----BEGIN CERTIFICATE-----")
+    files = (("%d certificates" % count, system), ("1 certificate", os.path.join(tmp, "ca.pem")))
+    walls = {name: [] for name, _ in files}
+    for _ in range(runs):
+        for name, path in files:
+            walls[name].append(one_run(kovadi, port, timing, trust=path)[0] * 1000.0)
+    print("trust file bound over %s, each run in a mount namespace of its own:" % DEFAULT_TRUST)
+    for name, _ in files:
+        v = walls[name]
+        print("  %-18s %6.1f ms %6.1f ms %6.1f ms" % (name, statistics.median(v), min(v), max(v)))
+    diffs = sorted(a - b for a, b in zip(*walls.values()))
+    print("  %-18s %6.1f ms (difference of the medians; of the paired runs %.1f to %.1f ms)"
+          % ("trust store", statistics.median(walls[files[0][0]]) - statistics.median(walls[files[1][0]]),
+             diffs[0], diffs[-1]))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--runs", type=int, default=21)
     ap.add_argument("--build", default=build_info.RELEASE)
     ap.add_argument("--no-build", action="store_true", help="use kovadi in the build tree as it is")
-    ap.add_argument("--goal", type=float, default=100.0, help="median wall time to reach, ms")
+    ap.add_argument("--goal", type=float, default=40.0, help="median wall time to reach, ms")
     args = ap.parse_args()
     tree = os.path.abspath(args.build)
     if args.no_build:
@@ -139,6 +177,7 @@ def main():
             v = parts[p]
             print("%-10s %6.1f ms %6.1f ms %6.1f ms" % (p, statistics.median(v), min(v), max(v)))
         print("%-10s %6.1f ms %6.1f ms %6.1f ms" % ("CPU", statistics.median(cpus), min(cpus), max(cpus)))
+        trust_split(kovadi, port, timing, tmp, args.runs)
         print("goal: median <= %.0f ms; measured %.1f ms: %.2fx the goal (%s)"
               % (args.goal, median, median / args.goal, "met" if median <= args.goal else "not met"))
     finally:

@@ -76,6 +76,35 @@ std::vector<uint8_t> Generate(size_t count) {
   return bytes;
 }
 
+// Lines built by appending, written out in blocks.
+class LineWriter {
+ public:
+  ~LineWriter() { Flush(); }
+  void Text(const char* text) { Bytes(text, std::strlen(text)); }
+  void Bytes(const char* text, size_t n) {
+    if (used_ + n > sizeof buffer_) Flush();
+    std::memcpy(buffer_ + used_, text, n);
+    used_ += n;
+  }
+  void Number(size_t value) {
+    char digits[24];
+    size_t n = 0;
+    do {
+      digits[sizeof digits - 1 - n++] = char('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    Bytes(digits + sizeof digits - n, n);
+  }
+  void Flush() {
+    if (used_ > 0) std::fwrite(buffer_, 1, used_, stdout);
+    used_ = 0;
+  }
+
+ private:
+  char buffer_[1 << 16];
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +158,7 @@ int main(int argc, char** argv) {
   sel::setSdrCallbacks(&kCallbacks);
   const size_t total = records.size() / 16;
   size_t failed = 0, textBytes = 0;
+  static LineWriter out;
   const auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < total; ++i) {
     char date[64], event[256];
@@ -138,9 +168,21 @@ int main(int argc, char** argv) {
       ++failed;
       continue;
     }
-    textBytes += std::strlen(event);
-    if (print) std::printf("%zu | %s | %s | %u\n", i + 1, date, event, severity);
+    const size_t eventBytes = std::strlen(event);
+    textBytes += eventBytes;
+    if (print) {
+      // "N | date | event | severity"
+      out.Number(i + 1);
+      out.Bytes(" | ", 3);
+      out.Text(date);
+      out.Bytes(" | ", 3);
+      out.Bytes(event, eventBytes);
+      out.Bytes(" | ", 3);
+      out.Number(severity);
+      out.Bytes("\n", 1);
+    }
   }
+  out.Flush();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(print ? stderr : stdout, "kovadi decoder: %zu records in %.3f s: %.0f records/s (%zu failed, %zu text bytes)\n",
                total, seconds, seconds > 0 ? double(total) / seconds : 0.0, failed, textBytes);

@@ -78,6 +78,7 @@ void KovadiControlHandler(int signalNumber) {
 }
 
 int KovadiOSInit() {
+  KovadiOutputStart();
   long perSecond = sysconf(_SC_CLK_TCK);
   if (perSecond > 0) g_clockTicksPerSecond = perSecond;
   // Without SA_RESTART an interrupted call returns its error; the handler

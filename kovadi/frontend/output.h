@@ -8,11 +8,17 @@
 
 struct KovadiContext;
 
+// Standard output on a terminal shows each line at once; to a pipe or a
+// file it goes out in blocks of 64 KB (set up by KovadiOutputStart before
+// any output), flushed by a partial line, before standard error is written,
+// before another program is started, at exit, and before a signal whose
+// default action ends the run does so. Standard error is written at once.
+void KovadiOutputStart();
 // A line on standard output; the formatted text is written verbatim. Returns 1.
 int KovadiPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "ERROR: " and the formatted text on standard error, then a line end. Returns 1.
 int KovadiPrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Standard output without a line end (progress text). Returns 1.
+// Standard output without a line end (progress text, prompts), shown at once. Returns 1.
 int KovadiPrintPartial(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void KovadiFlushOutput();
 

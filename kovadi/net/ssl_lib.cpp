@@ -8,6 +8,7 @@
 
 #include "base/trace.h"
 #include "net/library_search.h"
+#include "net/trust_store.h"
 
 openSslInterface* pSsl = nullptr;
 openSslExtras* pSslExtras = nullptr;
@@ -25,6 +26,7 @@ void FreeClientContext() {
   if (g_clientContext && g_freeContext) g_freeContext(g_clientContext);
   g_clientContext = nullptr;
   g_freeContext = nullptr;
+  TrustStoreRelease();
 }
 
 // OpenSSL 3 turned the two init calls into macros over OPENSSL_init_ssl;
@@ -162,7 +164,7 @@ SSL_CTX* SslClientContext() {
   g_clientContext = pSsl->SSL_CTX_new(pSsl->SSLv23_client_method());
   if (!g_clientContext) return nullptr;
   g_freeContext = pSsl->SSL_CTX_free;
-  if (pSsl->SSL_CTX_load_verify_locations(g_clientContext, pSsl->X509_get_default_cert_file(), nullptr) != 1)
+  if (TrustStoreLoad(g_clientContext, pSsl->X509_get_default_cert_file()) != 1)
     QEL_TRACE_DEBUG("Error when loading trust store\n");
   return g_clientContext;
 }

@@ -68,8 +68,8 @@ extern const size_t kSslLibraryNameCount;
 int SslLibLoadFrom(const char* const* names, size_t count);
 
 // The run's client context, shared by every TLS connect of both network
-// paths: made by the first call, with the trust store (the default
-// certificate file) loaded once; null when libssl is not loaded or cannot
-// make one. Each connect sets the verification mode it wants on it before
-// making its SSL object. SslLibUnload frees it.
+// paths: made by the first call, with the trust store of the default
+// certificate file (trust_store.h) read once; null when libssl is not
+// loaded or cannot make one. Each connect sets the verification mode it
+// wants on it before making its SSL object. SslLibUnload frees it.
 SSL_CTX* SslClientContext();

@@ -90,6 +90,18 @@ void SslBindPeerName(SSL* ssl, const char* host) {
     pSslExtras->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host));
 }
 
+namespace {
+
+// The system's reason on standard error, after what standard output holds.
+void ReportConnectError() {
+  const int saved = errno;
+  std::fflush(stdout);
+  errno = saved;
+  std::perror("connect failed");
+}
+
+}  // namespace
+
 PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs, bool quiet) {
   char portText[8];
   std::snprintf(portText, sizeof portText, "%u", unsigned(port));
@@ -113,7 +125,7 @@ PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs, 
     SetNonBlocking(fd, true);
     if (connect(fd, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
       QEL_TRACE_ERROR("connect failed\n");
-      if (!quiet) std::perror("connect failed");
+      if (!quiet) ReportConnectError();
       close(fd);
       continue;
     }
@@ -126,7 +138,7 @@ PlainSocket* SocketConnect(const char* host, uint16_t port, uint32_t timeoutMs, 
       QEL_TRACE_ERROR("connect failed\n");
       if (!quiet && ready > 0 && soError != 0) {
         errno = soError;
-        std::perror("connect failed");
+        ReportConnectError();
       }
       close(fd);
       continue;

@@ -33,29 +33,28 @@ void PutInfo(SimAnswer& an, size_t count, size_t slot, uint32_t added, uint32_t 
   an.data[13] = support;
 }
 
-void SdrInfo(const SimRequest&, SimAnswer& an) { PutInfo(an, SdrRecords().size(), kSdrSlot, 0, 0, 0x02); }
+void SdrInfo(const SimRequest&, SimAnswer& an) { PutInfo(an, SdrView()->records.size(), kSdrSlot, 0, 0, 0x02); }
 
 void SelInfo(const SimRequest&, SimAnswer& an) {
-  PutInfo(an, SelRecords().size(), kSelEntry, SelAddTime(), SelEraseTime(), 0x02);
+  PutInfo(an, SelView()->records.size(), kSelEntry, SelAddTime(), SelEraseTime(), 0x02);
 }
 
 void Reserve(const SimRequest&, SimAnswer& an) { an.data = {uint8_t(kReservation), uint8_t(kReservation >> 8)}; }
 
 // Get SDR / Get SEL Entry: reservation (2), record id (2, 0 = first,
 // 0xFFFF = last), offset, byte count (0xFF = to the end).
-template <typename Slots>
-void GetRecord(const SimRequest& rq, SimAnswer& an, const Slots& records, size_t Length(const uint8_t*)) {
+template <size_t N>
+void GetRecord(const SimRequest& rq, SimAnswer& an, const RecordFile<N>& file, size_t Length(const uint8_t*)) {
   if (rq.data.size() != 6) {
     an.completionCode = kCcRequestLengthInvalid;
     return;
   }
+  const auto& records = file.records;
   const uint16_t id = qel::GetLe16(&rq.data[2]);
   size_t at = records.size();
   if (id == 0 && !records.empty()) at = 0;
   else if (id == kLast && !records.empty()) at = records.size() - 1;
-  for (size_t i = 0; at == records.size() && i < records.size(); ++i) {
-    if (qel::GetLe16(records[i].data()) == id) at = i;
-  }
+  else if (const std::optional<size_t> found = file.Find(id)) at = *found;
   if (at == records.size()) {
     an.completionCode = kCcNoSuchRecord;
     return;
@@ -76,8 +75,8 @@ void GetRecord(const SimRequest& rq, SimAnswer& an, const Slots& records, size_t
 size_t SdrLength(const uint8_t* r) { return std::min(kSdrSlot, size_t(5) + r[4]); }
 size_t SelLength(const uint8_t*) { return kSelEntry; }
 
-void GetSdr(const SimRequest& rq, SimAnswer& an) { GetRecord(rq, an, SdrRecords(), SdrLength); }
-void GetSel(const SimRequest& rq, SimAnswer& an) { GetRecord(rq, an, SelRecords(), SelLength); }
+void GetSdr(const SimRequest& rq, SimAnswer& an) { GetRecord(rq, an, *SdrView(), SdrLength); }
+void GetSel(const SimRequest& rq, SimAnswer& an) { GetRecord(rq, an, *SelView(), SelLength); }
 
 void AddSel(const SimRequest& rq, SimAnswer& an) {
   uint16_t id = 0;

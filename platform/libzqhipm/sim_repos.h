@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,6 +20,24 @@ constexpr size_t kRepoMaxRecords = 65534;  // ids 1..0xFFFE
 using SdrSlot = std::array<uint8_t, kSdrSlot>;
 using SelEntry = std::array<uint8_t, kSelEntry>;
 
+// The records of a store file in order, with the first record of each id.
+template <size_t N>
+struct RecordFile {
+  std::vector<std::array<uint8_t, N>> records;
+  std::vector<uint32_t> firstById;  // 1 + the index, 0 when no record has the id
+  std::optional<size_t> Find(uint16_t id) const {
+    if (firstById.empty() || firstById[id] == 0) return std::nullopt;
+    return firstById[id] - 1;
+  }
+};
+using SdrFile = RecordFile<kSdrSlot>;
+using SelFile = RecordFile<kSelEntry>;
+
+// The repository and the log as parsed, kept while the store file stays
+// the same (no change counted in StateChanges, the same file, size and
+// times): requests read them without reading the file again.
+std::shared_ptr<const SdrFile> SdrView();
+std::shared_ptr<const SelFile> SelView();
 std::vector<SdrSlot> SdrRecords();
 std::vector<SelEntry> SelRecords();
 // Append with the next record id written into bytes 0-1; false when full or

@@ -108,6 +108,8 @@ QelIpmiStatus attachSdrCache(QelIpmiPrivateData* data) {
   return SetCache(data, &QelIpmiPrivateData::sdrCacheAttached, true, true);
 }
 QelIpmiStatus detachSdrCache(QelIpmiPrivateData* data) {
+  // What the decoder read of the repository goes with the cache.
+  sel::selDecoderForgetSdrs();
   return SetCache(data, &QelIpmiPrivateData::sdrCacheAttached, false, true);
 }
 QelIpmiStatus attachSelCache(QelIpmiPrivateData* data) {
@@ -187,7 +189,9 @@ QelIpmiStatus convertSelToString(QelIpmi* table, const uint8_t* record, char* ev
   g_walkFailed = false;
   const int status = sel::selRecordToText(record, nullptr, date, &dateLength, event, &eventLength, severity, 0);
   ReleaseWalkRecord();
-  // A repository that could not be read is a failure, not a record without a sensor.
+  // A repository that could not be read is a failure, not a record without
+  // a sensor; the next record reads it again.
+  if (g_walkFailed) sel::selDecoderForgetSdrs();
   if (status != 0 || g_walkFailed) return Fail("convertSelToString", QELIPMI_SEL_CONVERSION_FAILED);
   return QELIPMI_SUCCESS;
 }

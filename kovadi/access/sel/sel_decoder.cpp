@@ -2,10 +2,10 @@
 // SDR walk that finds the sensor behind an event, and the composition.
 #include "access/sel/sel_decoder.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "access/sel/sel_sdr_index.h"
 #include "access/sel/sel_tables.h"
 
 namespace sel {
@@ -48,37 +48,15 @@ const PostMessage* FindPost(uint8_t code) {
   return nullptr;
 }
 
-bool IsSensorRecord(const uint8_t* r, SdrCopyFn copy) {
-  const uint8_t type = sdrField(r, kSdrRecordType, copy);
-  return type == kSdrFull || type == kSdrCompact;
-}
+// The repository's sensor records, walked once until the callbacks change.
+SdrIndex g_index;
 
-// The first sensor record that owns the event's sensor number.
-const uint8_t* FindSensor(const uint8_t* record, uint32_t context) {
-  size_t steps = 0;
-  for (const uint8_t* r = g_callbacks.first(context); r != nullptr && steps < kMaxWalk;
-       r = g_callbacks.next(r, context), ++steps) {
-    if (!IsSensorRecord(r, g_callbacks.copy)) continue;
-    const unsigned base = sdrField(r, kSdrSensorNumber, g_callbacks.copy);
-    const unsigned share = sdrField(r, kSdrShareCount, g_callbacks.copy);
-    if (sdrField(r, kSdrOwnerId, g_callbacks.copy) == record[7] && base <= record[11] && record[11] < base + share) {
-      return r;
-    }
-  }
-  return nullptr;
-}
+int SelectSentence(const uint8_t* record, const SensorFacts* sensor, char* sentence, size_t length, uint8_t* flags,
+                   uint8_t* severity);
 
-const uint8_t* FindFruLocator(uint8_t entityId, uint8_t instance, uint32_t context) {
-  size_t steps = 0;
-  for (const uint8_t* r = g_callbacks.first(context); r != nullptr && steps < kMaxWalk;
-       r = g_callbacks.next(r, context), ++steps) {
-    if (sdrField(r, kSdrRecordType, g_callbacks.copy) == kSdrFruLocator &&
-        sdrField(r, kSdrEntityId, g_callbacks.copy) == entityId &&
-        sdrField(r, kSdrEntityInstance, g_callbacks.copy) == instance) {
-      return r;
-    }
-  }
-  return nullptr;
+void Append(char*& out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  out += text.size();
 }
 
 int DecodeEvent(const uint8_t* record, char* event, size_t length, uint8_t* severity, uint32_t context) {
@@ -99,31 +77,25 @@ int DecodeEvent(const uint8_t* record, char* event, size_t length, uint8_t* seve
     *severity = deassertion ? kSevNormal : sev;
     return 0;
   }
-  const uint8_t* sdr = nullptr;
-  if (g_callbacks.first != nullptr && g_callbacks.next != nullptr) sdr = FindSensor(record, context);
+  const SensorFacts* sensor = nullptr;
+  if (g_callbacks.first != nullptr && g_callbacks.next != nullptr) {
+    sensor = g_index.Sensor(g_callbacks.first, g_callbacks.next, g_callbacks.copy, context, record[7], record[11],
+                            kMaxWalk);
+  }
   char sentence[kSentenceBuffer];
   uint8_t flags = 0;
-  if (selEventText(record, sdr, g_callbacks.copy, sentence, sizeof sentence, &flags, severity) != 0) return 2;
-  char sensorName[kNameBuffer] = "";
-  char entityName[kNameBuffer] = "";
+  if (SelectSentence(record, sensor, sentence, sizeof sentence, &flags, severity) != 0) return 2;
+  const char* sensorName = "";
+  const char* entityName = "";
   int offset = kNoOffset;
   uint8_t instance = 0;
-  if (sdr != nullptr) {
-    const int status = sdrNameText(sdr, sensorName, sizeof sensorName, g_callbacks.copy);
-    if (status == 2) return status;
-    const uint8_t base = sdrField(sdr, kSdrSensorNumber, g_callbacks.copy);
-    if (sdrField(sdr, kSdrShareCount, g_callbacks.copy) > 1) offset = record[11] - base;
-    const uint8_t entityId = sdrField(sdr, kSdrEntityId, g_callbacks.copy);
-    const uint8_t rawInstance = sdrField(sdr, kSdrEntityInstance, g_callbacks.copy);
-    instance = (entityId == 0x07 || entityId == 0x08 || entityId == 0x10) ? 0 : rawInstance;
-    const uint8_t* fru = FindFruLocator(entityId, rawInstance, context);
-    if (fru != nullptr) {
-      const int fruStatus = sdrNameText(fru, entityName, sizeof entityName, g_callbacks.copy);
-      if (fruStatus == 2) return 2;
-      if (fruStatus != 0) entityName[0] = '\0';
-    }
-    if (entityName[0] == '\0') std::snprintf(entityName, sizeof entityName, "%s", selEntityName(entityId));
-    if (std::strlen(entityName) >= kNameBuffer - 1) return 2;
+  if (sensor != nullptr) {
+    if (sensor->nameStatus == 2 || sensor->entityStatus != 0) return 2;
+    sensorName = sensor->name;
+    entityName = sensor->entityName;
+    if (sensor->share > 1) offset = record[11] - sensor->base;
+    const uint8_t entityId = sensor->entityId;
+    instance = (entityId == 0x07 || entityId == 0x08 || entityId == 0x10) ? 0 : sensor->rawInstance;
   }
   char location[kLocationBuffer];
   selLocationText(record, sensorName, offset, entityName, instance, flags, location, sizeof location);
@@ -134,9 +106,12 @@ int DecodeEvent(const uint8_t* record, char* event, size_t length, uint8_t* seve
 
 void setSdrCallbacks(const SelDecoderCallbacks* callbacks) {
   g_callbacks = callbacks != nullptr ? *callbacks : SelDecoderCallbacks{};
+  g_index.Clear();
 }
 
-void selDecoderShutdown() {}
+void selDecoderShutdown() { g_index.Clear(); }
+
+void selDecoderForgetSdrs() { g_index.Clear(); }
 
 int setSelDecoderIdentity(const uint8_t* identity) {
   if (identity == nullptr) return 1;
@@ -198,17 +173,28 @@ const char* getSensorTypeName(uint8_t sensorType, uint8_t eventType) {
 
 int selEventText(const uint8_t* record, const uint8_t* sdr, SdrCopyFn copy, char* sentence, size_t length,
                  uint8_t* flags, uint8_t* severity) {
+  if (sdr == nullptr) return SelectSentence(record, nullptr, sentence, length, flags, severity);
+  uint8_t bytes[kSdrRecordSize];
+  if (copy != nullptr) copy(sdr, bytes);
+  SensorFacts facts;
+  ReadSensorFacts(copy != nullptr ? bytes : sdr, &facts);
+  return SelectSentence(record, &facts, sentence, length, flags, severity);
+}
+
+namespace {
+
+int SelectSentence(const uint8_t* record, const SensorFacts* sensor, char* sentence, size_t length, uint8_t* flags,
+                   uint8_t* severity) {
   uint8_t eventType = record[12] & 0x7F;
   uint8_t sensorType = record[10];
   uint8_t offset = record[13] & 0x0F;
   const uint8_t ed1 = record[13], ed2 = record[14], ed3 = record[15];
   if (sensorType == 0x0C && eventType == 0x0B) {
-    char name[kNameBuffer] = "";
-    if (sdr != nullptr) sdrNameText(sdr, name, sizeof name, copy);
+    // The memory redundancy kind, by the event data or the sensor's name.
     const bool first = offset == 0 && (ed1 & 0x80) != 0;
-    if ((first && (ed2 & 0x04) != 0) || std::strstr(name, "Spared") != nullptr) eventType = kEventOem1;
-    else if ((first && (ed2 & 0x02) != 0) || std::strstr(name, "RAID") != nullptr) eventType = kEventOem3;
-    else if ((first && (ed2 & 0x01) != 0) || std::strstr(name, "Mirrored") != nullptr) eventType = kEventOem2;
+    if ((first && (ed2 & 0x04) != 0) || (sensor != nullptr && sensor->spared)) eventType = kEventOem1;
+    else if ((first && (ed2 & 0x02) != 0) || (sensor != nullptr && sensor->raid)) eventType = kEventOem3;
+    else if ((first && (ed2 & 0x01) != 0) || (sensor != nullptr && sensor->mirrored)) eventType = kEventOem2;
   } else if (sensorType == 0x08 && eventType == 0x6F) {
     if ((ed1 >> 4) == 0x08 && offset == 1) {
       eventType = kEventOem1;
@@ -224,10 +210,10 @@ int selEventText(const uint8_t* record, const uint8_t* sdr, SdrCopyFn copy, char
     eventType = kEventOem1;
   }
   uint8_t mask = 0;
-  if (sdr != nullptr) {
-    const uint8_t entityId = sdrField(sdr, kSdrEntityId, copy);
+  if (sensor != nullptr) {
+    const uint8_t entityId = sensor->entityId;
     if (eventType == kThresholdEvent) {
-      mask = sdrField(sdr, kSdrThresholdMask, copy);
+      mask = sensor->thresholdMask;
       if (sensorType == 0x01 && entityId == 0x03) sensorType = 0x07;
     } else if (sensorType == 0x08 && eventType == 0x6F && entityId == 0x03) {
       eventType = kEventOem2;
@@ -237,9 +223,13 @@ int selEventText(const uint8_t* record, const uint8_t* sdr, SdrCopyFn copy, char
   if (row == nullptr) row = FindRow(GeneralTable(), false, 0, eventType, offset);
   if (row == nullptr) {
     *flags = 0;
-    const char* name = getSensorTypeName(sensorType, eventType);
-    if (std::strlen(name) + std::strlen(g_unknownEvent) + 1 > length) return 2;
-    std::snprintf(sentence, length, "%s%s", name, g_unknownEvent);
+    const std::string_view name = getSensorTypeName(sensorType, eventType);
+    const std::string_view unknown = g_unknownEvent;
+    if (name.size() + unknown.size() + 1 > length) return 2;
+    char* out = sentence;
+    Append(out, name);
+    Append(out, unknown);
+    *out = '\0';
     return 0;
   }
   *flags = row->locationFlags;
@@ -257,37 +247,38 @@ int selEventText(const uint8_t* record, const uint8_t* sdr, SdrCopyFn copy, char
   return 0;
 }
 
+}  // namespace
+
 int selFormatEventText(const char* sentence, const char* location, char* out, size_t length) {
   if (out == nullptr || length == 0) return 2;
   const bool empty = location == nullptr || location[0] == '\0';
+  const size_t room = length - 1;
   size_t n = 0;
-  bool cut = false;
-  auto put = [&](char c) {
-    if (n + 1 >= length) {
-      cut = true;
-      return false;
-    }
-    out[n++] = c;
-    return true;
+  // Appends what fits of the text; false when not all of it did.
+  auto put = [&](const char* text, size_t size) {
+    const size_t fits = size < room - n ? size : room - n;
+    std::memcpy(out + n, text, fits);
+    n += fits;
+    return fits == size;
   };
-  for (const char* p = sentence; *p != '\0' && !cut; ++p) {
-    if (*p != '%') {
-      put(*p);
-      continue;
-    }
-    if (p[1] == '\0') break;
-    ++p;
+  bool whole = true;
+  for (const char* p = sentence; whole && *p != '\0';) {
+    const char* mark = std::strchr(p, '%');
+    whole = put(p, mark != nullptr ? size_t(mark - p) : std::strlen(p));
+    if (!whole || mark == nullptr) break;
+    p = mark + 1;
+    if (*p == '\0') break;
     if (*p != 's') {
-      put(*p);
+      whole = put(p, 1);
     } else if (empty) {
       if (p[1] != '\0') ++p;  // the blank after the place goes too
     } else {
-      for (const char* l = location; *l != '\0' && put(*l); ++l) {
-      }
+      whole = put(location, std::strlen(location));
     }
+    ++p;
   }
   out[n] = '\0';
-  return cut ? 2 : 0;
+  return whole ? 0 : 2;
 }
 
 int selRecordToText(const uint8_t* record, void*, char* date, const uint16_t* dateLength, char* event,

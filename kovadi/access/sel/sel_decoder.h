@@ -22,8 +22,12 @@ struct SelDecoderCallbacks {
 int selRecordToText(const uint8_t* record, void* reserved, char* date, const uint16_t* dateLength, char* event,
                     const uint16_t* eventLength, uint8_t* severity, uint32_t context);
 const char* getSensorTypeName(uint8_t sensorType, uint8_t eventType);
+// Sets the SDR walk. The decoder walks the repository once and keeps what
+// it read until the callbacks are set again, it shuts down, or the SDRs are
+// forgotten (the repository changed or could not be read whole).
 void setSdrCallbacks(const SelDecoderCallbacks* callbacks);
 void selDecoderShutdown();
+void selDecoderForgetSdrs();
 int setSelDecoderIdentity(const uint8_t* identity);
 int getSelDecoderIdentity(uint8_t* identity);
 

@@ -48,6 +48,7 @@ int RunFlasher(const std::string& image) {
   args[n++] = imageOption.data();
   QEL_TRACE_DEBUG("Full command: %s %s%s%s\n", program.c_str(), modular ? "-noxml " : "", "-f ", imageOption.c_str());
   pid_t pid = 0;
+  std::fflush(nullptr);  // what was printed comes before what the flasher prints
   if (int e = posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ); e != 0) {
     QEL_TRACE_ERROR("posix_spawn %s: %s\n", program.c_str(), std::strerror(e));
     KovadiPrintError("Unable to start the firmware flasher %s.", program.c_str());

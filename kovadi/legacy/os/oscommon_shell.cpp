@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 extern char** environ;
 
@@ -13,6 +14,8 @@ namespace {
 // path is null); the child exits with 127 when it cannot start. Without wait
 // 0; with wait the raw wait status, -1 when waiting fails, 0 when interrupted.
 int Spawn(const char* path, const char* const* argv, int wait) {
+  // What was printed comes before what the program prints.
+  std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {

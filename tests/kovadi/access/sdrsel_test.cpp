@@ -130,6 +130,43 @@ TEST_F(SdrSelTest, DecoderWalksTheRepositoryForTheSensor) {
   EXPECT_EQ(severity, 2);
 }
 
+TEST_F(SdrSelTest, DecoderReadsTheRepositoryOnceWhileItsCacheIsAttached) {
+  ASSERT_TRUE(qelsim::SdrAppend(FullSdr(0x10, 0x07, "Other")));
+  ASSERT_TRUE(qelsim::SdrAppend(FullSdr(0x30, 0x03, "CPU2 Status")));
+  ASSERT_TRUE(qelsim::SdrAppend(FullSdr(0x31, 0x03, "CPU3 Status")));
+  Seed(5);
+  Start();
+  uint8_t record[16];
+  uint16_t next = 0;
+  ASSERT_EQ(table_->getSel(table_, 0, record, &next), QELIPMI_SUCCESS);
+  char event[256], date[64];
+  uint8_t severity = 0;
+  ClearLog();
+  for (int i = 0; i < 5; ++i) {
+    record[11] = uint8_t(0x30 + i % 3);  // the sensors 0x30, 0x31 and one without a record
+    ASSERT_EQ(table_->convertSelToString(table_, record, event, sizeof event, date, sizeof date, &severity),
+              QELIPMI_SUCCESS);
+    EXPECT_STREQ(event, i % 3 == 2 ? "CPU is present." : "CPU 1 is present.");
+  }
+  // The calls answered from the cache; the library writes their lines with
+  // its next request.
+  auto calls = [&](const char* function) {
+    uint32_t seconds = 0;
+    EXPECT_EQ(table_->getSelTime(table_, &seconds), QELIPMI_SUCCESS);
+    return Calls(function);
+  };
+  EXPECT_EQ(calls("ZQHIPMGetSDR"), 3u);
+  EXPECT_EQ(calls("ZQHIPMGetSDRHandleList"), 4u);  // one per step, and one past the last record
+  // A new copy of the repository is read again.
+  detachSdrCache(table_->pPrivateData);
+  ASSERT_TRUE(qelsim::SdrAppend(FullSdr(0x32, 0x03, "CPU4 Status")));
+  record[11] = 0x32;
+  ASSERT_EQ(table_->convertSelToString(table_, record, event, sizeof event, date, sizeof date, &severity),
+            QELIPMI_SUCCESS);
+  EXPECT_STREQ(event, "CPU 1 is present.");
+  EXPECT_EQ(calls("ZQHIPMGetSDR"), 7u);
+}
+
 TEST_F(SdrSelTest, LoopingRecordIdsEndTheWalk) {
   // Three slots whose ids run 1, 2, 1: the repository's next ids loop.
   std::vector<uint8_t> slots;

@@ -10,11 +10,12 @@
 #include "access/sel/sel_location.h"
 #include "access/sel/sel_tables.h"
 #include "sel_golden_rows.h"
+#include "sel_sdr_builders.h"
 
 namespace {
 
 using Record = std::array<uint8_t, 16>;
-using Sdr = std::array<uint8_t, 64>;
+using sdr_build::Sdr;
 
 Record Event(uint8_t sensorType, uint8_t eventType, uint8_t ed1, uint8_t ed2 = 0xFF, uint8_t ed3 = 0xFF,
              uint8_t sensor = 0x30, uint32_t time = 1299075605) {
@@ -22,48 +23,9 @@ Record Event(uint8_t sensorType, uint8_t eventType, uint8_t ed1, uint8_t ed2 = 0
           0x04, sensorType, sensor, eventType, ed1, ed2, ed3};
 }
 
-Sdr Full(uint8_t sensor, uint8_t sensorType, uint8_t entityId, uint8_t instance, const std::string& name,
-         uint8_t mask = 0) {
-  Sdr r{};
-  r[0] = sensor;
-  r[2] = 0x51;
-  r[3] = 0x01;
-  r[4] = uint8_t(43 + name.size());
-  r[5] = 0x20;
-  r[7] = sensor;
-  r[8] = entityId;
-  r[9] = instance;
-  r[12] = sensorType;
-  r[18] = mask;
-  r[47] = uint8_t(0xC0 | name.size());
-  std::memcpy(&r[48], name.data(), std::min<size_t>(name.size(), 16));
-  return r;
-}
-
-Sdr Compact(uint8_t base, uint8_t share, uint8_t entityId, uint8_t instance, const std::string& name) {
-  Sdr r{};
-  r[3] = 0x02;
-  r[4] = uint8_t(27 + name.size());
-  r[5] = 0x20;
-  r[7] = base;
-  r[8] = entityId;
-  r[9] = instance;
-  r[23] = share;
-  r[31] = uint8_t(0xC0 | name.size());
-  std::memcpy(&r[32], name.data(), name.size());
-  return r;
-}
-
-Sdr FruLocator(uint8_t entityId, uint8_t instance, const std::string& name) {
-  Sdr r{};
-  r[3] = 0x11;
-  r[4] = uint8_t(11 + name.size());
-  r[12] = entityId;
-  r[13] = instance;
-  r[15] = uint8_t(0xC0 | name.size());
-  std::memcpy(&r[16], name.data(), name.size());
-  return r;
-}
+using sdr_build::Compact;
+using sdr_build::Full;
+using sdr_build::FruLocator;
 
 // The repository the callbacks walk.
 std::vector<Sdr> g_sdrs;
