@@ -208,8 +208,9 @@ class AlertsOnIpmiSim(ipmisim.SimTestCase):
         rc, out, err = self.run_kovadi("getconfig", "-f", saved, "-g", "cfgIpmiPet")
         self.assertEqual(rc, 0, out + err)
         self.assertTrue(out.endswith("QEL configuration saved to file successfully\n"), out)
-        self.assertEqual(err, "".join("ERROR: Object cfgIpmiPetAlertDestIpAddr of group cfgIpmiPet at index %d has "
-                                      "no valid value and was left out of the file.\n" % n for n in range(1, 5)))
+        # ipmi_sim answers the destination with "parameter not supported": an
+        # object this controller does not serve, left out without a word.
+        self.assertEqual(err, "")
         with open(saved) as f:
             self.assertEqual(f.read(), "".join("[cfgIpmiPet]\n# cfgIpmiPetIndex=%d\ncfgIpmiPetAlertEnable=0\n\n" % n
                                                for n in range(1, 5)))
