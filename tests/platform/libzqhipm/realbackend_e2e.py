@@ -164,9 +164,11 @@ class RealBackend(unittest.TestCase):
         self.assertLessEqual(abs(self.ipmitool_sel_time() - ours), 2, p.stdout)
 
     def test_oem_object_fails_clearly(self):
+        # The controller does not implement the maker's requests: the group
+        # is one this interface does not serve.
         rc, out, err = self.kovadi("getconfig", "-g", "cfgSerial")
-        self.assertNotEqual(rc, 0)
-        self.assertIn("Failed to get object value.", out + err)
+        self.assertEqual((rc, out, err),
+                         (11, "", "ERROR: The specified option is not supported with the interface being used.\n"))
         # The extended-configuration request reached the controller and came
         # back with its own completion code.
         self.assertRegex(self.log(), r"req=2e/02 [^\t]*\tans=c1[^\t]*\tstatus=0x10c1")
