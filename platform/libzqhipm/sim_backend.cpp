@@ -40,7 +40,10 @@ constexpr unsigned kRetransmitMs = 1000;
 constexpr unsigned kRunBoundMs = 30000;
 constexpr unsigned kAccessLayerSleepsMs = 4 * 4 * 1000;
 constexpr unsigned kStartAndWorkMs = 2000;
-static_assert(kDefaultTimeoutMs + kRetransmitMs + kAccessLayerSleepsMs + kStartAndWorkMs <= kRunBoundMs,
+// After a session that did not open, the controller is asked for its cipher
+// suites outside a session: a silent one costs this wait once more.
+constexpr unsigned kProbeWaitMs = 300;
+static_assert(kDefaultTimeoutMs + kRetransmitMs + kProbeWaitMs + kAccessLayerSleepsMs + kStartAndWorkMs <= kRunBoundMs,
               "a silent controller must end a run within its bound");
 
 struct Settings {
@@ -254,7 +257,6 @@ bool IsTimeout(int errnum) {
 // controller does not offer (FreeIPMI's words are an internal error), or a
 // port the host reports unreachable (the time-out stays as it was).
 std::string ProbedReason(const Settings& s, const std::string& reason) {
-  constexpr unsigned kProbeWaitMs = 300;
   const ProbeResult probe = ProbeController(s.host, kProbeWaitMs);
   if (probe.unreachable) return reason + " (port unreachable)";
   if (!probe.answered) return reason;
