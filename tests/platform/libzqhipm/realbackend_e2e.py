@@ -371,17 +371,15 @@ class ReasonsOnStderr(BackendCase):
                          (0, "1\n", ""))
 
     def test_a_closed_port_is_named_after_the_same_time_out(self):
-        # A port that nothing listens on, and one that a socket holds silent.
-        closed = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        closed.bind(("127.0.0.1", 0))
-        closed_port = closed.getsockname()[1]
-        closed.close()
+        # The standard port in a network of its own, where nothing listens,
+        # and a port that a socket holds silent.
+        own_network = ("unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$0" "$@"')
         silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.addCleanup(silent.close)
         silent.bind(("127.0.0.1", 0))
         timeouts = {}
-        for port, reason in ((closed_port, "connection timeout (port unreachable)"),
-                             (silent.getsockname()[1], "connection timeout")):
+        for port, network, reason in ((623, own_network, "connection timeout (port unreachable)"),
+                                      (silent.getsockname()[1], (), "connection timeout")):
             with self.subTest(reason=reason):
                 host = "127.0.0.1:%d" % port
                 env = dict(self.env, QELSIM_HOST=host, QELSIM_TIMEOUT_MS="800")
@@ -390,7 +388,7 @@ class ReasonsOnStderr(BackendCase):
                     os.remove(log)
                 start = time.monotonic()
                 rc, out, err = self.kovadi("getconfig", "-g", "cfgIpmiLan", "-o", "cfgIpmiLanEnable", env=env,
-                                           pre=(FAKETIME, "-f", "+0 x10"))
+                                           pre=(*network, FAKETIME, "-f", "+0 x10"))
                 elapsed = time.monotonic() - start
                 self.assertEqual((rc, out, err), (1, CONTROLLER_NOTE, "libzqhipm.so.8: no session with %s: %s\n"
                                                   "ERROR: Failed to get object value.\n" % (host, reason)))
