@@ -44,17 +44,6 @@ std::vector<uint8_t> Request(uint8_t sequence, uint8_t listIndex) {
   return packet;
 }
 
-// The record bytes of one answer, or false when it is not the answer asked for.
-bool Records(const uint8_t* p, size_t n, uint8_t sequence, std::vector<uint8_t>* records) {
-  if (n < kAnswerRecordsAt + 1 || p[0] != 0x06 || p[3] != 0x07 || p[4] != 0x00) return false;
-  if (size_t(p[13]) + kHeaderBytes != n) return false;
-  const uint8_t* m = p + kHeaderBytes;
-  if ((m[1] >> 2) != kNetFnApp + 1 || (m[4] >> 2) != sequence || m[5] != kCmdGetChannelCipherSuites || m[6] != 0)
-    return false;
-  records->assign(p + kAnswerRecordsAt, p + n - 1);
-  return true;
-}
-
 class Socket {
  public:
   explicit Socket(int fd) : fd_(fd) {}
@@ -70,6 +59,16 @@ class Socket {
 };
 
 }  // namespace
+
+bool CipherSuiteAnswer(const uint8_t* p, size_t n, uint8_t sequence, std::vector<uint8_t>* records) {
+  if (n < kAnswerRecordsAt + 1 || p[0] != 0x06 || p[3] != 0x07 || p[4] != 0x00) return false;
+  if (size_t(p[13]) + kHeaderBytes != n) return false;
+  const uint8_t* m = p + kHeaderBytes;
+  if ((m[1] >> 2) != kNetFnApp + 1 || (m[4] >> 2) != sequence || m[5] != kCmdGetChannelCipherSuites || m[6] != 0)
+    return false;
+  records->assign(p + kAnswerRecordsAt, p + n - 1);
+  return true;
+}
 
 bool SplitHostPort(const std::string& text, std::string* host, std::string* port) {
   *port = "623";
@@ -137,7 +136,7 @@ ProbeResult ProbeController(const std::string& hostPort, unsigned waitMs) {
         result.unreachable = errno == ECONNREFUSED;
         return result;
       }
-      if (Records(answer, size_t(n), sequence, &part)) break;  // anything else is not ours
+      if (CipherSuiteAnswer(answer, size_t(n), sequence, &part)) break;  // anything else is not ours
     }
     records.insert(records.end(), part.begin(), part.end());
     if (part.size() < kRecordBytesPerAnswer) {

@@ -5,6 +5,7 @@
 // unreachable port reaches us.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ bool SplitHostPort(const std::string& text, std::string* host, std::string* port
 
 // Asks `hostPort` for its cipher suites; waits at most `waitMs` for each answer.
 ProbeResult ProbeController(const std::string& hostPort, unsigned waitMs);
+
+// The record bytes of one Get Channel Cipher Suites answer packet (`n`
+// bytes) to the request of `sequence`; false for any other packet.
+bool CipherSuiteAnswer(const uint8_t* packet, size_t n, uint8_t sequence, std::vector<uint8_t>* records);
 
 // Cipher suite ids in the record bytes of Get Channel Cipher Suites answers
 // (records of 0xC0 id, or 0xC1 id and a 3-byte OEM number, then algorithms).
