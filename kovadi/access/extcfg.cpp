@@ -54,6 +54,7 @@ uint32_t ReadAttempts(const QuibFunctionTable* quib, uint8_t token, uint8_t inde
                                                              IPMI_QEL_IANA, 0, token, index, offset, count,
                                                              &status, kQuibTimeout);
     answer->Reset(quib, raw);
+    QelIpmiNoteAnswer(status, QelRequestKind::kCommand);
     if (!IsRetried(status)) return status;
     answer->Reset();
     QEL_TRACE_DEBUG("\nCommand Retry count: %d\n\n", remaining);
@@ -153,6 +154,7 @@ QelIpmiStatus setQelExtCfgParam(QelIpmiPrivateData* data, uint8_t token, uint8_t
     status = quib->ZQHIPMSetQELExtendedConfigParameter(0, 0, kExtCfgNetFnLun, uint8_t(g_IpmiQelRSSA), IPMI_QEL_IANA,
                                                        0, token, index, 0, uint16_t(objectLength), &written, 0,
                                                        object.data(), kQuibTimeout);
+    QelIpmiNoteAnswer(status, QelRequestKind::kCommand);
     if (!IsRetried(status)) break;
     QEL_TRACE_DEBUG("IPMI Timeout occured. Retry count: %d\n\n", remaining);
     SysSleepMs(kExtCfgRetrySleepMs);

@@ -74,6 +74,12 @@ constexpr CodeRange kCodeRanges[] = {
 
 constexpr const char* kUnknownCompletionCode = "Unknown Completion Code";
 
+constexpr uint32_t kInvalidCommand = QELIPMI_COMPLETION_CODE_BASE + 0xC1;
+constexpr uint32_t kParameterNotSupported = QELIPMI_COMPLETION_CODE_BASE + 0x80;
+constexpr uint32_t kInvalidDataField = QELIPMI_COMPLETION_CODE_BASE + 0xCC;
+
+bool g_lastRefusedAsUnimplemented = false;
+
 }  // namespace
 
 const char* getQelIpmiStatusText(int status) {
@@ -90,3 +96,13 @@ const char* getIpmiCompletionCodeText(unsigned int code) {
   }
   return kUnknownCompletionCode;
 }
+
+void QelIpmiNoteAnswer(uint32_t status, QelRequestKind kind) {
+  g_lastRefusedAsUnimplemented =
+      status == kInvalidCommand ||
+      (kind == QelRequestKind::kParameter && (status == kParameterNotSupported || status == kInvalidDataField));
+}
+
+bool QelIpmiLastRefusedAsUnimplemented() { return g_lastRefusedAsUnimplemented; }
+
+void QelIpmiClearLastAnswer() { g_lastRefusedAsUnimplemented = false; }

@@ -42,6 +42,18 @@ const char* getIpmiCompletionCodeText(unsigned int code);
   QEL_TRACE_ERROR("\nQelExt::%s return code: %u -- %s\n\n", name, unsigned(status), \
                   getQelIpmiStatusText(int(status)))
 
+// What the controller answered the last request that reached it. A refusal
+// that says the controller does not implement the request sets the mark:
+// completion code 0xC1 (invalid command) for any request, and for a
+// configuration parameter request 0x80 (parameter not supported) or 0xCC
+// (invalid data field: how some controllers refuse a parameter they lack).
+// Any other answer, success included, clears it. The object model reads it
+// to tell a property this controller does not serve from one that failed.
+enum class QelRequestKind : bool { kCommand, kParameter };
+void QelIpmiNoteAnswer(uint32_t status, QelRequestKind kind);
+bool QelIpmiLastRefusedAsUnimplemented();
+void QelIpmiClearLastAnswer();
+
 // The operation's result, traced with its text when it is a failure.
 inline QelIpmiStatus QelOpReturn(const char* name, QelIpmiStatus status) {
   if (status != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN(name, status);

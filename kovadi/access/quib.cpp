@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "common/byteorder.h"
@@ -148,6 +149,7 @@ QelIpmiStatus QuibSendRaw(const QuibFunctionTable* quib, uint8_t netFn, uint8_t 
   const uint8_t cc = reply[ZQHIPM_RAW_DATA];
   answer->assign(reply.begin() + kRawHeader, reply.begin() + kRawHeader + responseLength);
   const bool carried = result == 1 && bqv == 0 && ioctl == 0;
+  QelIpmiNoteAnswer(carried && cc != 0 ? QELIPMI_COMPLETION_CODE_BASE + cc : 0, QuibRequestKind(netFn, command));
   if (carried && (check == QuibRawCheck::kStatusOnly || cc == 0)) return QELIPMI_SUCCESS;
   QEL_TRACE_DEBUG("ZQHIPCommand failed: ret = %x Bqv Status = %x IOCTL Status = %x IPMI Completion Code = %x\n\n",
                   unsigned(result), bqv, ioctl, unsigned(cc));
@@ -158,6 +160,37 @@ void QuibAnswer::Reset(const QuibFunctionTable* quib, uint8_t* data) {
   if (data_ != nullptr && quib_ != nullptr && quib_->ZQHIPMIFreeGeneric != nullptr) quib_->ZQHIPMIFreeGeneric(data_);
   quib_ = quib;
   data_ = data;
+}
+
+QelRequestKind QuibRequestKind(uint8_t netFn, uint8_t command) {
+  struct Pair {
+    uint8_t netFn, get;
+  };
+  // Each get command; its set command is the one before it.
+  static constexpr Pair kParameterCommands[] = {
+      {0x00, 0x09},  // system boot options
+      {0x04, 0x13},  // PEF configuration
+      {0x06, 0x59},  // system information
+      {0x0C, 0x02},  // LAN configuration
+      {0x0C, 0x11},  // serial/modem configuration
+      {0x0C, 0x22},  // SOL configuration
+  };
+  for (const Pair& p : kParameterCommands)
+    if (netFn == p.netFn && (command == p.get || command == p.get - 1)) return QelRequestKind::kParameter;
+  return QelRequestKind::kCommand;
+}
+
+QelRequestKind QuibRequestKind(const char* function) {
+  static constexpr const char* kParameterRequests[] = {
+      "ZQHIPMGetLANConfigurationParameter",    "ZQHIPMSetLANConfigurationParameter",
+      "ZQHIPMGetSerialConfigurationParameter", "ZQHIPMSetSerialConfigurationParameter",
+      "ZQHIPMGetSOLConfigurationParameter",    "ZQHIPMSetSOLConfigurationParameter",
+      "ZQHIPMGetPEFConfiguration",             "ZQHIPMSetPEFConfiguration",
+      "ZQHIPMGetSystemInfoParameter",          "ZQHIPMSetSystemInfoParameter",
+  };
+  for (const char* name : kParameterRequests)
+    if (function != nullptr && std::strcmp(function, name) == 0) return QelRequestKind::kParameter;
+  return QelRequestKind::kCommand;
 }
 
 void QuibTraceCall(const char* function) { QEL_TRACE_DEBUG("\n%s:\n\n", function); }

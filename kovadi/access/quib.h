@@ -130,6 +130,12 @@ inline bool QuibIsTimeout(uint32_t status) {
   return status == ZQHIPM_STATUS_TIMEOUT || status == ZQHIPM_STATUS_TIMEOUT_CC;
 }
 
+// kParameter for the typed calls and raw requests that read or write a
+// configuration parameter (LAN, serial, SOL, PEF, system information, boot
+// options), else kCommand.
+QelRequestKind QuibRequestKind(const char* function);
+QelRequestKind QuibRequestKind(uint8_t netFn, uint8_t command);
+
 void QuibTraceCall(const char* function);
 void QuibTraceTimeout(int remaining);
 void QuibTraceAnswer(const uint8_t* answer, size_t length);
@@ -156,6 +162,7 @@ QelIpmiStatus QuibTypedGet(const QuibFunctionTable* quib, const char* function, 
     if (remaining == 0) break;
   }
   if (lastStatus != nullptr) *lastStatus = status;
+  QelIpmiNoteAnswer(status, QuibRequestKind(function));
   answer->Reset();
   if (status == 0 && data != nullptr) {
     QuibTraceAnswer(data, knownLength);
@@ -180,6 +187,7 @@ QelIpmiStatus QuibTypedSet(const char* function, Call call, uint32_t* lastStatus
     if (remaining == 0) break;
   }
   if (lastStatus != nullptr) *lastStatus = status;
+  QelIpmiNoteAnswer(status, QuibRequestKind(function));
   if (status == 0) return QELIPMI_SUCCESS;
   QuibTraceFailure(function, status);
   return QELIPMI_COMMAND_FAILED;

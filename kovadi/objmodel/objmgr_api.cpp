@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "access/qelipmi_status.h"
 #include "objmodel/map.h"
 #include "objmodel/objmgr.h"
 #include "base/trace.h"
@@ -196,7 +197,15 @@ ObjMgrStatus ObjMgrGetProperty(MapSession* session, const char* path, const char
   if (status != OBJMGR_OK) return status;
   if (length > 0) std::memset(buffer, 0, length);
   provider->authContext = session->authContext;
-  return provider->ops.GetProperty(provider, path, property, length, buffer);
+  QelIpmiClearLastAnswer();
+  const ObjMgrStatus result = provider->ops.GetProperty(provider, path, property, length, buffer);
+  // A getter that failed because the controller does not implement its
+  // request reads as a property this interface does not serve.
+  if ((result == OBJMGR_FAILED || result == OBJMGR_BAD_PARAMETER) && QelIpmiLastRefusedAsUnimplemented()) {
+    QEL_TRACE_DEBUG("%s of %s: the controller does not implement the request\n", property, path);
+    return OBJMGR_NOT_SUPPORTED;
+  }
+  return result;
 }
 
 ObjMgrStatus ObjMgrSetProperty(MapSession* session, const char* path, const char* property, const char* value) {

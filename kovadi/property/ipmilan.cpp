@@ -33,9 +33,12 @@ int IpmiLanSetEnabled(const char* value) {
   SyscoreStatus status = recprop::ParseBoolean(value, &flag);
   if (status != SYSCORE_SUCCESS) return int(status);
   if (g_pQelIpmi == nullptr) return int(SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED));
-  // Nothing changes unless the directory settings can be read.
-  status = netprop::Lower(netprop::ProbeRecord(g_pQelIpmi->getQelAdCfg));
-  if (status != SYSCORE_SUCCESS) return int(status);
+  // Nothing changes unless the directory settings can be read, or the
+  // controller has none (it does not implement the request): then no
+  // directory setting can keep the channel off.
+  QelIpmiClearLastAnswer();
+  const QelIpmiStatus directory = netprop::ProbeRecord(g_pQelIpmi->getQelAdCfg);
+  if (directory != QELIPMI_SUCCESS && !QelIpmiLastRefusedAsUnimplemented()) return int(netprop::Lower(directory));
   return int(Done(g_pQelIpmi->setLanChanState(g_pQelIpmi, flag) == QELIPMI_SUCCESS));
 }
 

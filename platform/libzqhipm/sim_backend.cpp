@@ -1,10 +1,15 @@
 #include "sim_backend.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -14,6 +19,8 @@
 
 #include "common/nowait_file.h"
 #endif
+
+#include "sim_probe.h"
 
 namespace qelsim {
 namespace {
@@ -35,7 +42,10 @@ constexpr unsigned kRetransmitMs = 1000;
 constexpr unsigned kRunBoundMs = 30000;
 constexpr unsigned kAccessLayerSleepsMs = 4 * 4 * 1000;
 constexpr unsigned kStartAndWorkMs = 2000;
-static_assert(kDefaultTimeoutMs + kRetransmitMs + kAccessLayerSleepsMs + kStartAndWorkMs <= kRunBoundMs,
+// After a session that did not open, the controller is asked for its cipher
+// suites outside a session: a silent one costs this wait once more.
+constexpr unsigned kProbeWaitMs = 300;
+static_assert(kDefaultTimeoutMs + kRetransmitMs + kProbeWaitMs + kAccessLayerSleepsMs + kStartAndWorkMs <= kRunBoundMs,
               "a silent controller must end a run within its bound");
 
 struct Settings {
@@ -140,6 +150,61 @@ void Report(const std::string& what) {
 
 #ifdef QELSIM_HAVE_FREEIPMI
 
+// The controller's last refusal, kept in plain storage for the exit handler
+// (which may run after the run's other objects are gone).
+struct Refusal {
+  bool seen = false;
+  char text[160] = {};
+  unsigned answeredAfter = 0;  // requests answered without refusal since
+};
+Refusal g_refusal;
+bool g_exitHandler = false;
+pid_t g_exitPid = 0;
+
+// What a completion code says, for the codes every command may give.
+const char* CompletionText(uint8_t code) {
+  static constexpr const char* kGeneric[] = {
+      "node busy", "invalid command", "invalid for the LUN", "time-out", "out of space",
+      "reservation cancelled", "request data truncated", "request data length invalid",
+      "request data field length limit exceeded", "parameter out of range",
+      "cannot return the number of bytes requested", "not present", "invalid data field in request",
+      "illegal for the sensor or record type", "no response could be provided", "duplicated request",
+      "SDR repository in update mode", "device in firmware update mode", "initialization in progress",
+      "destination unavailable", "insufficient privilege", "not supported in present state",
+      "sub-function disabled or unavailable"};
+  if (code >= 0xC0 && code - 0xC0u < std::size(kGeneric)) return kGeneric[code - 0xC0];
+  return nullptr;
+}
+
+// At the end of a failed run (status 1) that ended right after a refusal of
+// the controller, names it: the one request left after it is at most a last
+// check that the controller is there.
+void ExitReport(int status, void*) {
+  if (status != 1 || getpid() != g_exitPid || g_reported || !g_refusal.seen || g_refusal.answeredAfter > 1) return;
+  g_reported = true;
+  std::fprintf(stderr, "libzqhipm.so.8: %s\n", g_refusal.text);
+  std::fflush(stderr);
+}
+
+// Remembers a refusal; the first one installs the exit handler and keeps the
+// library loaded to the end of the process, where the handler runs.
+void NoteRefusal(const std::string& target, const char* function, const SimRequest& rq, uint8_t code) {
+  const char* text = CompletionText(code);
+  std::snprintf(g_refusal.text, sizeof g_refusal.text,
+                "%s refused %s (netFn 0x%02X, command 0x%02X): completion code 0x%02X%s%s", target.c_str(), function,
+                unsigned(rq.netFn), unsigned(rq.command), unsigned(code), text != nullptr ? ", " : "",
+                text != nullptr ? text : "");
+  g_refusal.seen = true;
+  g_refusal.answeredAfter = 0;
+  if (g_exitHandler) return;
+  g_exitHandler = true;
+  g_exitPid = getpid();
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void*>(&ExitReport), &self) != 0 && self.dli_fname != nullptr)
+    dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  on_exit(ExitReport, nullptr);
+}
+
 // The controller as the stderr line names it.
 std::string Target(const Settings& s) { return s.kind == Kind::kLan ? s.host : s.device; }
 
@@ -199,6 +264,22 @@ bool IsTimeout(int errnum) {
          errnum == IPMI_ERR_PASSWORD_VERIFICATION_TIMEOUT;
 }
 
+// FreeIPMI's reason for a session that did not open, made plain where a
+// look at the controller outside a session tells more: a cipher suite the
+// controller does not offer (FreeIPMI's words are an internal error), or a
+// port the host reports unreachable (the time-out stays as it was).
+std::string ProbedReason(const Settings& s, const std::string& reason) {
+  const ProbeResult probe = ProbeController(s.host, kProbeWaitMs);
+  if (probe.unreachable) return reason + " (port unreachable)";
+  if (!probe.answered) return reason;
+  if (std::find(probe.cipherSuites.begin(), probe.cipherSuites.end(), s.cipher) != probe.cipherSuites.end())
+    return reason;
+  std::string offered;
+  for (uint8_t id : probe.cipherSuites) offered += (offered.empty() ? "" : ", ") + std::to_string(id);
+  return "the controller does not offer cipher suite " + std::to_string(s.cipher) +
+         (offered.empty() ? "" : " (it offers " + offered + ")");
+}
+
 BackendResult Open(const Settings& s) {
   g_session.ctx = ipmi_ctx_create();
   if (g_session.ctx == nullptr) {
@@ -225,9 +306,10 @@ BackendResult Open(const Settings& s) {
   }
   if (rc < 0) {
     const int errnum = ipmi_ctx_errnum(g_session.ctx);
-    const std::string reason = ipmi_ctx_errormsg(g_session.ctx);
-    g_lastError = "session: " + reason;
+    std::string reason = ipmi_ctx_errormsg(g_session.ctx);
     g_session.Close();
+    if (s.kind == Kind::kLan) reason = ProbedReason(s, reason);
+    g_lastError = "session: " + reason;
     Report("no session with " + Target(s) + ": " + reason);
     // Trying again would cost the same: later requests fail at once.
     return Keep(IsTimeout(errnum) ? BackendResult::kTimedOut : BackendResult::kFailed);
@@ -235,11 +317,19 @@ BackendResult Open(const Settings& s) {
   return BackendResult::kAnswered;
 }
 
-BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_lastAnswer;
+
+BackendResult Send(const Settings& s, const char* function, const SimRequest& rq, SimAnswer& an) {
   if (g_kept) {
     g_lastError = g_keptError;
     return *g_kept;
   }
+  // FreeIPMI takes a session that has been quiet for the whole session
+  // time-out for one the controller dropped, and fails the next request: a
+  // run that pauses (config -f waits between objects) starts a new one first.
+  if (g_session.ctx != nullptr && Clock::now() - g_lastAnswer >= std::chrono::milliseconds(s.timeoutMs / 2))
+    g_session.Close();
   if (g_session.ctx == nullptr) {
     const BackendResult opened = Open(s);
     if (opened != BackendResult::kAnswered) return opened;
@@ -280,6 +370,12 @@ BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
   }
   an.completionCode = response[1];
   an.data.assign(response + 2, response + n);
+  g_lastAnswer = Clock::now();
+  if (an.completionCode != 0) {
+    NoteRefusal(Target(s), function, rq, an.completionCode);
+  } else {
+    ++g_refusal.answeredAfter;
+  }
   return BackendResult::kAnswered;
 }
 
@@ -289,7 +385,7 @@ BackendResult Send(const Settings& s, const SimRequest& rq, SimAnswer& an) {
 
 bool BackendIsReal() { return Current().kind != Kind::kSim; }
 
-BackendResult BackendSend(const SimRequest& request, SimAnswer& answer) {
+BackendResult BackendSend(const char* function, const SimRequest& request, SimAnswer& answer) {
   std::lock_guard<std::mutex> guard(g_mutex);
   const Settings& s = Current();
   answer = SimAnswer{};
@@ -299,8 +395,9 @@ BackendResult BackendSend(const SimRequest& request, SimAnswer& answer) {
     return BackendResult::kFailed;
   }
 #ifdef QELSIM_HAVE_FREEIPMI
-  return Send(s, request, answer);
+  return Send(s, function, request, answer);
 #else
+  (void)function;
   (void)request;
   g_lastError = "this stand-in was built without FreeIPMI";
   Report(g_lastError);

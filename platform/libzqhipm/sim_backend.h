@@ -22,7 +22,14 @@
 // a session that cannot be opened, or a request left without an answer, is
 // remembered, and every later request of the run fails at once the same
 // way. The first failure of a run writes one line to stderr with the reason
-// FreeIPMI gives (never a password).
+// FreeIPMI gives (never a password); for a LAN session that did not open, a
+// look at the controller outside a session (sim_probe.h) names a cipher
+// suite it does not offer, or adds that the host reports the port
+// unreachable. A run that ends with status 1 right after a refusal of the
+// controller (at most one more request answered: a last check that it is
+// there) names that request and its completion code instead, once.
+// FreeIPMI takes a session quiet for its whole time-out for a lost one: a
+// request after half of it opens a new session first.
 #pragma once
 
 #include <string>
@@ -39,8 +46,8 @@ enum class BackendResult {
 
 // True when QELSIM_BACKEND names a real controller.
 bool BackendIsReal();
-// Sends one request to the real controller.
-BackendResult BackendSend(const SimRequest& request, SimAnswer& answer);
+// Sends one request to the real controller for the library's `function`.
+BackendResult BackendSend(const char* function, const SimRequest& request, SimAnswer& answer);
 // Why the last request failed, for the request log (never a secret).
 std::string BackendLastError();
 

@@ -114,8 +114,8 @@ void Apply(const Fault& fault, SimOutcome& out) {
 // Sends a request to the real controller; a time-out or a lost session
 // answers as the library's time-out status, a failed session as a request
 // that was not carried out. Gives the reason of a failure for the log.
-std::string Forward(const SimRequest& request, SimOutcome& out) {
-  switch (BackendSend(request, out.answer)) {
+std::string Forward(const char* function, const SimRequest& request, SimOutcome& out) {
+  switch (BackendSend(function, request, out.answer)) {
     case BackendResult::kAnswered: return "";
     case BackendResult::kTimedOut:
       out.timedOut = true;
@@ -161,7 +161,7 @@ SimOutcome SimRun(const char* function, const std::string& args, const SimReques
   // A timed-out or refused request never reaches the controller's state.
   if (!fault || (fault->kind != FaultKind::kTimeout && fault->kind != FaultKind::kCompletionCode)) {
     if (real) {
-      note = Forward(request, out);
+      note = Forward(function, request, out);
     } else {
       SimDispatch(request, out.answer);
     }

@@ -51,6 +51,18 @@ seed("zqsupt_ini", "snmp", "; settings\n[SNMP]\nCommunity=public\nTraps=1\n\n[Al
      "\0SNMP\0Community\0private")
 seed("zqsupt_ini", "new_section", "[a]\nk=v\n# c\n\0b\0key\0 spaced value ")
 
+# --- the host library stand-in's cipher suite answers (sequence byte, packet) ---
+def cipher_answer(sequence, records, code=0):
+    message = bytes([0x81, 0x1C, 0x63, 0x20, sequence << 2, 0x54, code, 0x01]) + bytes(records)
+    message += bytes([(-sum(message[3:])) & 0xFF])
+    return bytes([sequence]) + bytes([6, 0, 0xFF, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, len(message)]) + message
+
+
+seed("zqhipm_probe", "ipmi_sim_first", cipher_answer(1, [0xC0, 0, 0, 0x40, 0x80, 0xC0, 1, 1, 0x40, 0x80,
+                                                         0xC0, 2, 1, 0x41, 0x80, 0xC0]))
+seed("zqhipm_probe", "oem_last", cipher_answer(5, [0x81, 0xC1, 0x11, 0xC0, 0xC0, 0xC0, 0x02, 0x42]))
+seed("zqhipm_probe", "refused", cipher_answer(2, [], code=0xC1))
+
 # --- sorpen ZPCP and ZVMP ---
 def setup(caps, port=0, key=b""):
     rest = b"\0" * 4 + struct.pack(">IHB", caps, port, len(key)) + key

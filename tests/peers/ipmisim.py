@@ -159,6 +159,54 @@ class IpmiSim:
             raise RuntimeError(f"{' '.join(args)}: {p.stderr.strip()}")
         return p
 
+    def cipher_suites(self):
+        """The cipher suite ids the controller lists outside a session (Get
+        Channel Cipher Suites in an unauthenticated IPMI 1.5 packet)."""
+        def checksum(data):
+            return (-sum(data)) & 0xFF
+        records = b""
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.settimeout(2)
+            s.connect(("127.0.0.1", self.port))
+            for index in range(64):
+                head = bytes([0x20, 0x06 << 2])
+                body = bytes([0x81, (index + 1) << 2 & 0xFF, 0x54, 0x0E, 0x00, 0x80 | index])
+                message = head + bytes([checksum(head)]) + body + bytes([checksum(body)])
+                s.send(bytes([6, 0, 0xFF, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, len(message)]) + message)
+                answer = s.recv(512)
+                part = answer[22:-1]  # after the completion code and channel, before the checksum
+                if answer[20] != 0:
+                    raise RuntimeError("cipher suites refused: %#x" % answer[20])
+                records += part
+                if len(part) < 16:
+                    break
+        ids, i = [], 0
+        while i < len(records):
+            if records[i] == 0xC0:
+                ids.append(records[i + 1])
+                i += 2
+            elif records[i] == 0xC1:
+                ids.append(records[i + 1])
+                i += 5
+            else:
+                i += 1
+        return ids
+
+    def ipmi_config_checkout(self, *categories):
+        """FreeIPMI's ipmi-config --checkout of this controller (the password
+        in a 0600 file, never on a command line)."""
+        conf = self.folder / "freeipmi.conf"
+        fd = os.open(conf, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        with os.fdopen(fd, "w") as f:
+            f.write("username %s\npassword %s\nworkaround-flags opensesspriv\n" % ADMIN)
+        cmd = ["ipmi-config", "--config-file", str(conf), "-h", "127.0.0.1:%d" % self.port, "--checkout"]
+        if categories:
+            cmd.append("--category=" + ",".join(categories))
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
+        if "Section " not in p.stdout:
+            raise RuntimeError("ipmi-config --checkout: " + p.stderr.strip())
+        return p.stdout
+
     def backend_env(self, timeout_ms=2000):
         """The stand-in's settings that send every request to this ipmi_sim."""
         return {
@@ -185,11 +233,15 @@ class SimTestCase(unittest.TestCase):
         self.addCleanup(self.sim.stop)
         self.env = dict(os.environ, QELSIM_STATE=self.state, **self.sim.backend_env())
 
-    def run_kovadi(self, *args, timeout=180):
-        """The built kovadi with a private /run (its pid file); rc, stdout, stderr."""
+    def run_kovadi(self, *args, timeout=180, pre=(), exact=False):
+        """The built kovadi with a private /run (its pid file), after `pre`
+        (faketime, say); rc, stdout, stderr (with `exact`, line ends and
+        carriage returns as written)."""
         kovadi = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "kovadi")
         wrapped = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', kovadi, *args]
-        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=True, timeout=timeout,
+                   'mount -t tmpfs tmpfs /run && exec "$0" "$@"', *pre, kovadi, *args]
+        p = subprocess.run(wrapped, env=self.env, capture_output=True, text=not exact, timeout=timeout,
                            stdin=subprocess.DEVNULL)
+        if exact:
+            return p.returncode, p.stdout.decode(), p.stderr.decode()
         return p.returncode, p.stdout, p.stderr

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "access/qelipmi_status.h"
 #include "base/objpath.h"
 #include "base/strutil.h"
 #include "base/trace.h"
@@ -99,10 +100,14 @@ ObjMgrStatus IndexedGetProperty(const IndexedProviderSpec& spec, ProviderObject*
     QEL_TRACE_DEBUG("ERROR: Invalid object path: %s\n", path);
     return status;
   }
-  // A row that is absent, has no getter or fails leaves the emptied buffer.
+  // A row that is absent, has no getter or fails leaves the emptied buffer;
+  // one whose request this controller does not implement is not served.
   const IndexedPropertyTableEntry* row = FindRow(spec.table, property);
-  if (row != nullptr && row->getter != nullptr && row->getter(index, buffer, length) != 0)
+  QelIpmiClearLastAnswer();
+  if (row != nullptr && row->getter != nullptr && row->getter(index, buffer, length) != 0) {
     QEL_TRACE_DEBUG("getter of %s failed at index %u\n", property, unsigned(index));
+    if (QelIpmiLastRefusedAsUnimplemented()) return OBJMGR_NOT_SUPPORTED;
+  }
   return OBJMGR_OK;
 }
 

@@ -197,10 +197,14 @@ class AlertsOnIpmiSim(ipmisim.SimTestCase):
         self.assertEqual(self.destinations(), 0)
         self.sim.ipmitool("pef", "policy", "enable", "1")
         self.assertEqual(self.getconfig("cfgIpmiPet", 1, "cfgIpmiPetAlertEnable"), "1")
+        # The run ends on the controller's refusal of the destination, which
+        # the host library names.
         self.assertEqual(self.run_kovadi("testtrap", "-i", "1"),
                          (1, "", "ERROR: Unable to perform requested operation. \nIf the operation attempted was to "
                                  "configure PUMO, possible reason may be that \nLocal Configuration using KOVADI is "
-                                 "disabled.\n"))
+                                 "disabled.\n"
+                                 "libzqhipm.so.8: 127.0.0.1:%d refused ZQHIPMGetLANConfigurationParameter (netFn 0x0C, "
+                                 "command 0x02): completion code 0x80\n" % self.sim.port))
 
     def test_saved_traps_leave_out_the_destinations_that_cannot_be_read(self):
         self.assertEqual(self.destinations(), 0)
@@ -208,8 +212,9 @@ class AlertsOnIpmiSim(ipmisim.SimTestCase):
         rc, out, err = self.run_kovadi("getconfig", "-f", saved, "-g", "cfgIpmiPet")
         self.assertEqual(rc, 0, out + err)
         self.assertTrue(out.endswith("QEL configuration saved to file successfully\n"), out)
-        self.assertEqual(err, "".join("ERROR: Object cfgIpmiPetAlertDestIpAddr of group cfgIpmiPet at index %d has "
-                                      "no valid value and was left out of the file.\n" % n for n in range(1, 5)))
+        # ipmi_sim answers the destination with "parameter not supported": an
+        # object this controller does not serve, left out without a word.
+        self.assertEqual(err, "")
         with open(saved) as f:
             self.assertEqual(f.read(), "".join("[cfgIpmiPet]\n# cfgIpmiPetIndex=%d\ncfgIpmiPetAlertEnable=0\n\n" % n
                                                for n in range(1, 5)))

@@ -112,6 +112,8 @@ ObjMgrStatus Get(ProviderObject* p, const char* path, const char* property, uint
   if (Store::unbuilt.count(p->className)) return OBJMGR_NO_SUCH_CLASS;
   const std::string key = Store::Key(path, property);
   if (auto f = Store::getFails.find(key); f != Store::getFails.end()) return f->second;
+  if (Store::unserved.count(p->className) && std::string(path).find(std::string(".") + property + "=") == std::string::npos)
+    return OBJMGR_NOT_SUPPORTED;
   if (ObjMgrGetClassProperty(p->className, property) == nullptr) return OBJMGR_NO_SUCH_PROPERTY;
   auto v = Store::values.find(key);
   const std::string value = v != Store::values.end() ? v->second : DefaultValue(p->className, path, property);

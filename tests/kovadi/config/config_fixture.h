@@ -22,8 +22,12 @@ struct Store {
   static inline std::vector<std::string> sets;  // "path#property=value", in order
   // Classes that answer as a class not built yet does.
   static inline std::set<std::string> unbuilt;
+  // Classes the controller does not serve: every read but the path's own key
+  // answers "not supported".
+  static inline std::set<std::string> unserved;
   static void Reset() {
     unbuilt.clear();
+    unserved.clear();
     values.clear();
     getFails.clear();
     setFails.clear();

@@ -326,3 +326,143 @@ TEST_F(ConfigTest, LabelledIpv6LinesForTheNetworkDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+using config_test::WriteFileText;
+
+const char kErase[] = "\r                                                                               \r";
+
+std::string NotServed(const char* group) {
+  return std::string("ERROR: Group ") + group + " is not served by this controller and was left out of the file.\n";
+}
+
+// A group the controller serves nothing of is named once and leaves no
+// section behind; the rest of the file is saved.
+TEST_F(ConfigTest, FileLeavesOutGroupsTheControllerDoesNotServe) {
+  const std::string path = dir + "/u.cfg";
+  Store::unserved = {"OEM_VORN_Serial", "OEM_VORN_Telnet", "OEM_VORN_SSH", "OEM_VORN_Alert"};
+  const Result r = Run({"getconfig", "-f", path});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err, NotServed("cfgEmailAlert") + NotServed("cfgSerial"));
+  EXPECT_NE(r.out.find("QEL configuration saved to file successfully\n"), std::string::npos);
+  const std::string text = ReadFileText(path);
+  EXPECT_EQ(text.find("[cfgSerial]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[cfgEmailAlert]"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n[cfgIpmiLan]\n"), std::string::npos) << text;
+  // Objects of those classes in served groups are left out without a word.
+  EXPECT_EQ(text.find("SshEnable"), std::string::npos) << text;
+}
+
+TEST_F(ConfigTest, FileOfOnlyUnservedGroupsIsNotSaved) {
+  const std::string path = dir + "/u.cfg";
+  WriteFileText(path, "old\n");
+  Store::unserved = {"OEM_VORN_Serial", "OEM_VORN_Telnet", "OEM_VORN_SSH"};
+  Result r = Run({"getconfig", "-f", path, "-g", "cfgSerial"});
+  EXPECT_EQ(r.rc, 11);
+  EXPECT_EQ(r.err, NotServed("cfgSerial"));
+  EXPECT_EQ(r.out, kErase + std::string("[cfgSerial]") + kErase);
+  EXPECT_EQ(ReadFileText(path), "old\n");
+  // One object served is a section saved.
+  Store::unserved.erase("OEM_VORN_SSH");
+  r = Run({"getconfig", "-f", path, "-g", "cfgSerial"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFileText(path), "[cfgSerial]\ncfgSerialSshEnable=0\n\n");
+}
+
+TEST_F(ConfigTest, IndexesTheControllerDoesNotServeAreNamedWithTheGroup) {
+  const std::string path = dir + "/a.cfg";
+  for (const char* property : {"Enabled", "EmailAddress", "CustomMessage"})
+    Store::getFails[Store::Key("OEM_VORN_Alert.AlertID=2", property)] = OBJMGR_NOT_SUPPORTED;
+  const Result r = Run({"getconfig", "-f", path, "-g", "cfgEmailAlert"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "ERROR: Group cfgEmailAlert is served only in part by this controller; the rest was left out of the file.\n");
+  const std::string text = ReadFileText(path);
+  for (const char* index : {"1", "3", "4"})
+    EXPECT_NE(text.find(std::string("[cfgEmailAlert]\ncfgEmailAlertIndex=") + index + "\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("cfgEmailAlertIndex=2"), std::string::npos) << text;
+}
+
+// The group reader says so when nothing of a group is served, and lists the
+// rest of a group without the objects it lacks.
+TEST_F(ConfigTest, GroupReaderNamesAGroupTheControllerDoesNotServe) {
+  struct Case {
+    std::vector<std::string> args;
+    std::set<std::string> unserved;
+    int rc;
+    const char* out;
+    const char* err;
+  };
+  const char kNotSupported[] = "ERROR: The specified option is not supported with the interface being used.\n";
+  const std::vector<Case> cases = {
+      {{"getconfig", "-g", "cfgSerial"}, {"OEM_VORN_Serial", "OEM_VORN_Telnet", "OEM_VORN_SSH"}, 11, "",
+       kNotSupported},
+      {{"getconfig", "-g", "cfgSerial"}, {"OEM_VORN_Serial", "OEM_VORN_SSH"}, 0, "cfgSerialTelnetEnable=0\n", ""},
+      // The index and the write-only line come from kovadi, not the controller.
+      {{"getconfig", "-g", "cfgUserAdmin", "-i", "2"}, {"OEM_VORN_User"}, 11,
+       "# cfgUserAdminIndex=2\n# cfgUserAdminPassword=******** (Write-Only)\n", kNotSupported},
+  };
+  for (const Case& c : cases) {
+    Store::unserved = c.unserved;
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.rc, c.rc) << c.args[2];
+    EXPECT_EQ(r.out, c.out) << c.args[2];
+    EXPECT_EQ(r.err, c.err) << c.args[2];
+  }
+}
+
+// User 1 is the null user: a controller that refuses its name leaves it out
+// of the file; any other user whose name cannot be read fails the file.
+TEST_F(ConfigTest, UnreadableNullUserIsLeftOutOfTheFile) {
+  const std::string path = dir + "/n.cfg";
+  Put("OEM_VORN_User.UserID=3", "UserName", "root");
+  struct Case {
+    int user;
+    int rc;
+  };
+  for (const Case& c : {Case{1, 0}, Case{2, 1}}) {
+    Store::getFails.clear();
+    Store::getFails[Store::Key("OEM_VORN_User.UserID=" + std::to_string(c.user), "UserName")] = OBJMGR_BAD_PARAMETER;
+    const Result r = Run({"getconfig", "-f", path, "-g", "cfgUserAdmin"});
+    EXPECT_EQ(r.rc, c.rc) << c.user << r.err;
+    if (c.rc == 0) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(ReadFileText(path).rfind("[cfgUserAdmin]\n# cfgUserAdminIndex=3\ncfgUserAdminUserName=root\n", 0), 0u)
+          << ReadFileText(path);
+    } else {
+      EXPECT_EQ(r.err, "ERROR: Failed to get object value.\n");
+    }
+  }
+}
+
+// Entries past the ones the controller has are not saved; the group reader
+// still names such an index.
+TEST_F(ConfigTest, FileHoldsTheEntriesTheControllerHas) {
+  const std::string path = dir + "/p.cfg";
+  for (int i = 16; i <= 22; ++i)
+    Store::getFails[Store::Key("OEM_VORN_PEF.FilterIndex=" + std::to_string(i), "FilterIndex")] =
+        OBJMGR_NO_SUCH_PROPERTY;
+  Result r = Run({"getconfig", "-f", path, "-g", "cfgIpmiPef"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string text = ReadFileText(path);
+  EXPECT_NE(text.find("# cfgIpmiPefIndex=15\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("# cfgIpmiPefIndex=16\n"), std::string::npos) << text;
+  r = Run({"getconfig", "-g", "cfgIpmiPef", "-i", "16"});
+  EXPECT_EQ(r.rc, 8);
+  EXPECT_EQ(r.err, "ERROR: The specified object at index 16 does not exist.\n");
+}
+
+// A failure while a file is written replaces the progress text: the
+// output does not stop on a group's name.
+TEST_F(ConfigTest, FailedFileEndsWithoutTheProgressText) {
+  Store::getFails[Store::Key("OEM_VORN_Serial", "BaudRate")] = OBJMGR_FAILED;
+  const Result r = Run({"getconfig", "-f", dir + "/e.cfg", "-g", "cfgSerial"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.out, kErase + std::string("[cfgSerial]") + kErase);
+  EXPECT_EQ(r.err, "ERROR: Failed to get object value.\n");
+}
+
+}  // namespace

@@ -284,11 +284,19 @@ TEST_F(NetPropertyTest, SlotsOfOtherFamilies) {
     EXPECT_EQ(rc, 11);
     EXPECT_STREQ(text.data(), "Unknown");
   }
-  // The channel is left alone when the directory settings cannot be read.
-  ClearLog();
-  Fault("ZQHIPMGetQELExtendedConfigParameter 1 cc 0xc1");
-  EXPECT_EQ(IpmiLanSetEnabled("0"), 11);
-  EXPECT_EQ(Calls("ZQHIPMSetChannelAccessInfo"), 0u);
+  // The channel is left alone when the directory settings cannot be read,
+  // but not kept off by a controller that has none (invalid command).
+  struct Case {
+    const char* code;
+    int status;
+    size_t writes;  // non-volatile and volatile access
+  };
+  for (const Case& c : {Case{"0xc0", 11, 0}, Case{"0xc2", 11, 0}, Case{"0xcc", 11, 0}, Case{"0xc1", 0, 2}}) {
+    ClearLog();
+    Fault(std::string("ZQHIPMGetQELExtendedConfigParameter 1 cc ") + c.code);
+    EXPECT_EQ(IpmiLanSetEnabled("0"), c.status) << c.code;
+    EXPECT_EQ(Calls("ZQHIPMSetChannelAccessInfo"), c.writes) << c.code;
+  }
 }
 
 TEST_F(NetPropertyTest, ControllerFailureIsReported) {

@@ -238,3 +238,75 @@ TEST(QelCalendar, TextOfEveryClockValue) {
   char small[24];
   EXPECT_FALSE(MeQelCalendarText(0u, small, sizeof small));
 }
+
+namespace {
+
+// A read the controller refuses as one it does not implement is a property
+// this interface does not serve (7); any other refusal is a failure.
+TEST_F(ClassTest, RefusalsOfWhatTheControllerLacksAreNotSupported) {
+  struct Case {
+    const char* path;
+    const char* property;
+    const char* fault;
+    ObjMgrStatus status;
+  };
+  static constexpr const char* kLanParam = "ZQHIPMGetLANConfigurationParameter 1 cc ";
+  static constexpr const char* kExtCfg = "ZQHIPMGetQELExtendedConfigParameter 1 cc ";
+  const std::vector<Case> cases = {
+      // A configuration parameter: invalid command, parameter not
+      // supported and invalid data field; the codes beside them fail.
+      {"OEM_VORN_NIC", "IpAddress", "0xc1", 7}, {"OEM_VORN_NIC", "IpAddress", "0x80", 7},
+      {"OEM_VORN_NIC", "IpAddress", "0xcc", 7}, {"OEM_VORN_NIC", "IpAddress", "0x81", 1},
+      {"OEM_VORN_NIC", "IpAddress", "0x7f", 1}, {"OEM_VORN_NIC", "IpAddress", "0xcb", 1},
+      {"OEM_VORN_NIC", "IpAddress", "0xcd", 1}, {"OEM_VORN_NIC", "IpAddress", "0xc0", 1},
+      {"OEM_VORN_NIC", "IpAddress", "0xc2", 1},
+      // Any other request: invalid command alone.
+      {"OEM_VORN_SSH", "PortNumber", "0xc1", 7}, {"OEM_VORN_SSH", "PortNumber", "0x80", 1},
+      {"OEM_VORN_SSH", "PortNumber", "0xcc", 1}, {"OEM_VORN_SSH", "PortNumber", "0xc2", 1},
+      // The indexed providers read a failed getter as an empty value.
+      {"OEM_VORN_Alert.AlertID=2", "EmailAddress", "0xc1", 7},
+      {"OEM_VORN_Alert.AlertID=2", "EmailAddress", "0xc0", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string rule = std::string(std::strncmp(c.path, "OEM_VORN_NIC", 12) == 0 ? kLanParam : kExtCfg) + c.fault;
+    Fault(rule);
+    ObjMgrStatus status = 99;
+    const std::string value = Get(c.path, c.property, &status);
+    EXPECT_EQ(status, c.status) << rule << " " << c.path << " " << c.property;
+    if (c.status != 0) {
+      EXPECT_EQ(value, "") << rule;
+    }
+    qelsim::StateRemove("faults");
+  }
+  // Raw requests: the boot options are configuration parameters, the
+  // controller's own LOM status request is not.
+  const std::vector<Case> raw = {
+      {"OEM_VORN_ServerInfo", "ServerBootOnce", "00/09 1 cc 0xcc", 7},
+      {"OEM_VORN_ServerInfo", "ServerBootOnce", "00/09 1 cc 0x80", 7},
+      {"OEM_VORN_ServerInfo", "ServerBootOnce", "00/09 1 cc 0xc9", 1},
+      {"OEM_VORN_NIC", "ActiveLOM", "30/c1 1 cc 0xc1", 7},
+      {"OEM_VORN_NIC", "ActiveLOM", "30/c1 1 cc 0xcc", 1},
+  };
+  for (const Case& c : raw) {
+    Fault(c.fault);
+    ObjMgrStatus status = 99;
+    Get(c.path, c.property, &status);
+    EXPECT_EQ(status, c.status) << c.fault;
+    qelsim::StateRemove("faults");
+  }
+}
+
+// Each read is judged by its own requests: a refusal of an earlier read does
+// not make a later failure without a request "not supported".
+TEST_F(ClassTest, EarlierRefusalDoesNotMarkALaterFailure) {
+  ObjMgrStatus status = 99;
+  EXPECT_EQ(Get("OEM_VORN_QEL", "Description", &status, 257), "Simulated Qel controller");
+  Fault("ZQHIPMGetQELExtendedConfigParameter 1 cc 0xc1");
+  Get("OEM_VORN_SSH", "PortNumber", &status);
+  ASSERT_EQ(status, 7u);
+  // The controller information is cached: too small a buffer fails at once.
+  EXPECT_EQ(Get("OEM_VORN_QEL", "Description", &status, 256), "");
+  EXPECT_EQ(status, 1u);
+}
+
+}  // namespace

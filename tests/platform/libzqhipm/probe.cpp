@@ -1,8 +1,11 @@
 // A small client of the stand-in library for end-to-end scripts: one call
-// per run, its status and answer bytes on standard output.
+// per run (two with a pause between for "pause"), its status and answer bytes
+// on standard output.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "zqhipm.h"
 
@@ -56,8 +59,16 @@ int main(int argc, char** argv) {
     uint8_t* a = ZQHIPMGetUserAccessInfo(0, Byte(argv[2]), Byte(argv[3]), &status, 320);
     return Print(status, a, 4);
   }
+  if (argc == 3 && std::strcmp(argv[1], "pause") == 0) {
+    // Get Device ID, a pause of the milliseconds given, Get Device ID again.
+    uint8_t* a = ZQHIPMGetDeviceID(ZQHIPMGetBMCSlaveAddress(), 0, &status, 320);
+    const int first = Print(status, a, 15);
+    usleep(useconds_t(std::strtoul(argv[2], nullptr, 10) * 1000));
+    a = ZQHIPMGetDeviceID(ZQHIPMGetBMCSlaveAddress(), 0, &status, 320);
+    return Print(status, a, 15) | first;
+  }
   std::fprintf(stderr,
                "usage: zqhipm_probe sensor N | getaccess CH TYPE | setaccess CH ACCESS PRIV | chaninfo CH | deviceid |"
-               " seltime | username ID | useraccess CH ID\n");
+               " seltime | username ID | useraccess CH ID | pause MS\n");
   return 2;
 }

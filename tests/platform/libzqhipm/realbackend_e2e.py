@@ -52,8 +52,10 @@ def field(text, name):
     return m.group(1) if m else None
 
 
-@unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
-class RealBackend(unittest.TestCase):
+class BackendCase(unittest.TestCase):
+    """A fresh ipmi_sim for each test, the stand-in sent to it, and the
+    programs run against it."""
+
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
         self.sim = ipmisim.IpmiSim(os.path.join(self.tmp, "bmc"), users=[("alice", "wonder")]).start()
@@ -86,6 +88,9 @@ class RealBackend(unittest.TestCase):
         with open(os.path.join(self.tmp, "state", "requests.log")) as f:
             return f.read()
 
+
+@unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
+class RealBackend(BackendCase):
     def test_device_identity_matches_mc_info(self):
         rc, out = self.probe("deviceid")
         self.assertEqual(rc, 0, out)
@@ -164,9 +169,11 @@ class RealBackend(unittest.TestCase):
         self.assertLessEqual(abs(self.ipmitool_sel_time() - ours), 2, p.stdout)
 
     def test_oem_object_fails_clearly(self):
+        # The controller does not implement the maker's requests: the group
+        # is one this interface does not serve.
         rc, out, err = self.kovadi("getconfig", "-g", "cfgSerial")
-        self.assertNotEqual(rc, 0)
-        self.assertIn("Failed to get object value.", out + err)
+        self.assertEqual((rc, out, err),
+                         (11, "", "ERROR: The specified option is not supported with the interface being used.\n"))
         # The extended-configuration request reached the controller and came
         # back with its own completion code.
         self.assertRegex(self.log(), r"req=2e/02 [^\t]*\tans=c1[^\t]*\tstatus=0x10c1")
@@ -331,6 +338,100 @@ class RealBackendRuns(RealBackend):
         self.assertEqual(p.returncode, 1)
         self.assertEqual(p.stderr, "libzqhipm.so.8: no session with 127.0.0.1:%d: "
                          "privilege level cannot be obtained for this user\n" % self.sim.port)
+
+
+@unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
+class ReasonsOnStderr(BackendCase):
+    """What a failed run says on stderr about the controller: the refusal it
+    ended on, the cipher suites a controller offers, a port the host reports
+    unreachable; and a quiet spell that would lose FreeIPMI's session."""
+
+    def refused(self, function, net_fn, command, code, text):
+        return ("libzqhipm.so.8: 127.0.0.1:%d refused %s (netFn 0x%02X, command 0x%02X): completion code 0x%02X%s\n"
+                % (self.sim.port, function, net_fn, command, code, ", " + text if text else ""))
+
+    def test_a_run_that_ends_on_a_refusal_names_it_once(self):
+        failed_set = ("ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration "
+                      "using KOVADI is disabled.\n")
+        not_supported = "ERROR: The specified option is not supported with the interface being used.\n"
+        cases = [
+            # Many refusals, one line: the one the run ended on.
+            (["getsysinfo"], 1, self.refused("ZQHIPMCommand", 0x06, 0x59, 0xC1, "invalid command")),
+            (["config", "-g", "cfgServerInfo", "-o", "cfgServerBootOnce", "1"], 1,
+             failed_set + self.refused("ZQHIPMCommand", 0x00, 0x09, 0xCC, "invalid data field in request")),
+            (["config", "-g", "cfgIpmiPetIPv6", "-i", "1", "-o", "cfgIpmiPetIPv6AlertDestIpAddr", "2001:db8::1"], 1,
+             failed_set + self.refused("ZQHIPMSetSystemInfoParameter", 0x06, 0x58, 0xC1, "invalid command")),
+            # Refused parts of a run that succeeds, or ends for another reason.
+            (["getconfig", "-g", "cfgIpmiLan"], 0, ""),
+            (["getconfig", "-g", "cfgServerInfo"], 11, not_supported),
+            (["getconfig", "-g", "cfgNoSuch"], 4, "ERROR: Invalid group name specified.\n"),
+            # A failure after the refusals, on an answer kovadi cannot read
+            # (ipmi_sim's address source "unspecified").
+            (["getconfig", "-g", "cfgLanNetworking", "-o", "cfgNicUseDhcp"], 1, "ERROR: Failed to get object value.\n"),
+            (["getconfig", "-g", "cfgLanNetworking", "-o", "cfgNicNoSuch"], 5, ""),
+        ]
+        for args, code, err in cases:
+            with self.subTest(args=args):
+                rc, out, e = self.kovadi(*args)
+                self.assertEqual((rc, e), (code, err), out)
+                self.assertNotIn("secret", out + e)
+
+    def test_a_cipher_suite_the_controller_does_not_offer_is_named(self):
+        offered = self.sim.cipher_suites()
+        self.assertIn(3, offered)
+        note = "libzqhipm.so.8: no session with 127.0.0.1:%d: the controller does not offer cipher suite %d (it offers %s)\n"
+        for cipher in (17, max(offered) + 1):
+            with self.subTest(cipher=cipher):
+                env = dict(self.env, QELSIM_CIPHER=str(cipher))
+                rc, out, err = self.kovadi("getconfig", "-g", "cfgIpmiLan", "-o", "cfgIpmiLanEnable", env=env)
+                self.assertEqual((rc, out), (1, CONTROLLER_NOTE))
+                self.assertEqual(err, note % (self.sim.port, cipher, ", ".join(map(str, offered))) +
+                                 "ERROR: Failed to get object value.\n")
+        # One it offers opens a session.
+        env = dict(self.env, QELSIM_CIPHER=str(offered[1]))
+        self.assertEqual(self.kovadi("getconfig", "-g", "cfgIpmiLan", "-o", "cfgIpmiLanEnable", env=env),
+                         (0, "1\n", ""))
+
+    def test_a_closed_port_is_named_after_the_same_time_out(self):
+        # The standard port in a network of its own, where nothing listens,
+        # and a port that a socket holds silent.
+        own_network = ("unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$0" "$@"')
+        silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(silent.close)
+        silent.bind(("127.0.0.1", 0))
+        timeouts = {}
+        for port, network, reason in ((623, own_network, "connection timeout (port unreachable)"),
+                                      (silent.getsockname()[1], (), "connection timeout")):
+            with self.subTest(reason=reason):
+                host = "127.0.0.1:%d" % port
+                env = dict(self.env, QELSIM_HOST=host, QELSIM_TIMEOUT_MS="800")
+                log = os.path.join(self.tmp, "state", "requests.log")
+                if os.path.exists(log):
+                    os.remove(log)
+                start = time.monotonic()
+                rc, out, err = self.kovadi("getconfig", "-g", "cfgIpmiLan", "-o", "cfgIpmiLanEnable", env=env,
+                                           pre=(*network, FAKETIME, "-f", "+0 x10"))
+                elapsed = time.monotonic() - start
+                self.assertEqual((rc, out, err), (1, CONTROLLER_NOTE, "libzqhipm.so.8: no session with %s: %s\n"
+                                                  "ERROR: Failed to get object value.\n" % (host, reason)))
+                lines = self.log().splitlines()
+                waited = [l for l in lines if "backend=" in l and not l.endswith(" (kept)")]
+                self.assertEqual(len(waited), 1, waited)
+                self.assertTrue(waited[0].endswith("\tbackend=session: " + reason), waited[0])
+                timeouts[reason] = sum(1 for l in lines if "\tans=timeout\tstatus=0x10c3" in l)
+                # The session time-out is waited whole, the port's report
+                # notwithstanding.
+                self.assertGreaterEqual(elapsed, 0.8)
+        self.assertEqual(len(set(timeouts.values())), 1, timeouts)
+
+    def test_a_quiet_spell_longer_than_the_time_out_keeps_the_session(self):
+        env = dict(self.env, QELSIM_TIMEOUT_MS="400")
+        p = subprocess.run([PROBE, "pause", "600"], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertEqual(p.stderr, "")
+        answers = [l for l in p.stdout.splitlines() if l.startswith("status=0x0 answer=20 ")]
+        self.assertEqual(len(answers), 2, p.stdout)
+        self.assertNotIn("backend=", self.log())
 
 
 class GenericController(unittest.TestCase):

@@ -37,11 +37,17 @@ inline bool KovadiCfgFileInUse(const KovadiContext* context) { return context->f
 struct KovadiCfgFileCounts {
   unsigned written = 0;
   unsigned leftOut = 0;
+  unsigned sections = 0;   // sections saved
+  unsigned notServed = 0;  // sections the controller serves nothing of
 };
 KovadiCfgFileCounts& KovadiCfgFileTally();
 
 // Erases the progress text of the current line.
 void KovadiCfgEraseProgress();
+
+// The group reader's result when the controller serves none of the group's
+// objects (the result of a group the controller kind leaves out, too).
+constexpr int kCfgGroupNotServed = 11;
 
 // The readers of getconfig.
 int KovadiGetconfigObject(KovadiContext* context, const char* group, const char* object, uint16_t index,

@@ -1,5 +1,7 @@
 // getconfig: the handler, the configuration-file writer and the help text.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,12 +49,45 @@ bool IndexIsEmpty(KovadiContext* context, const char* group, uint16_t index) {
            OBJMGR_SD_MESSAGE_PRINTED;
   if (StrEqual(group, "cfgKinletSD")) return read("OEM_VORN_KinletSD", "KinletSDSize") == OBJMGR_SD_MESSAGE_PRINTED;
   if (StrEqual(group, "cfgUserAdmin")) {
-    // An unreadable name is not taken for a free user: the group reader reports it.
+    // An unreadable name is not taken for a free user: the group reader
+    // reports it. User 1 is the null user, whose name controllers may refuse
+    // to read; config -f passes over its section anyway.
     const ObjMgrStatus status = read(KovadiConfigObjectPath(group, "OEM_VORN_User", index), "UserName");
-    return status == OBJMGR_OK && probe[0] == '\0';
+    return (status == OBJMGR_OK && probe[0] == '\0') || (status != OBJMGR_OK && index == 1);
   }
+  const char* className = KovadiConfigMappingClass(group);
+  const char* property = KovadiConfigGroupIndexProperty(group);
+  // An entry the controller does not have (fewer event filters than the
+  // group's limit, say) is not saved.
+  if (index != 0 && className != nullptr && property != nullptr &&
+      read(KovadiConfigObjectPath(group, className, index), property) == OBJMGR_NO_SUCH_PROPERTY)
+    return true;
   return KovadiGetConfigIsEmptyGroup(context, group, index);
 }
+
+// One section of the file, gathered before it is written: a group the
+// controller does not serve leaves no empty section behind.
+class Section {
+ public:
+  Section() : stream_(open_memstream(&text_, &size_)) {}
+  ~Section() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(text_);
+  }
+  Section(const Section&) = delete;
+  Section& operator=(const Section&) = delete;
+  std::FILE* stream() const { return stream_; }
+  // Appends the section to `out`; false when either stream failed.
+  bool CopyTo(std::FILE* out) {
+    const bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    return ok && std::fwrite(text_, 1, size_, out) == size_;
+  }
+
+ private:
+  char* text_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* stream_;
+};
 
 int WriteFile(KovadiContext* context, std::FILE* out, const char* groupFilter) {
   const std::string name = ReadQelText(context, "Name");
@@ -71,6 +106,7 @@ int WriteFile(KovadiContext* context, std::FILE* out, const char* groupFilter) {
       lastIndex = KovadiConfigMaxIndex(group);
       if (StrEqual(group, "cfgIpmiPef") && name == "Tovik") lastIndex = std::min(lastIndex, kPefMaxOnTovik);
     }
+    bool served = false, notServed = false;
     for (uint32_t index = first; index <= lastIndex; ++index) {
       if (groupFilter != nullptr && !StrEqualNoCase(group, groupFilter)) continue;
       if (!KovadiConfigGroupKindAllowed(group)) continue;
@@ -78,11 +114,31 @@ int WriteFile(KovadiContext* context, std::FILE* out, const char* groupFilter) {
       KovadiPrintPartial("[%s]", group);
       file_flag_getconfig = 1;
       if (IndexIsEmpty(context, group, uint16_t(index))) continue;
-      if (std::fprintf(out, "[%s]\n", group) < 0) return 1;
+      Section section;
+      if (section.stream() == nullptr) return 1;
+      context->fileInUse = reinterpret_cast<uintptr_t>(section.stream());
+      std::fprintf(section.stream(), "[%s]\n", group);
       const int rc = KovadiGetconfigGroup(context, group, uint16_t(index), false);
-      if (std::fprintf(out, "\n") < 0) return 1;
+      std::fprintf(section.stream(), "\n");
+      context->fileInUse = reinterpret_cast<uintptr_t>(out);
+      if (rc == kCfgGroupNotServed) {
+        notServed = true;
+        ++KovadiCfgFileTally().notServed;
+        continue;
+      }
+      served = true;
+      ++KovadiCfgFileTally().sections;
+      if (!section.CopyTo(out)) return 1;
       // The first failure ends the walk: a later index cannot hide it.
-      if (rc != 0 && rc != 11) return rc;
+      if (rc != 0) return rc;
+    }
+    if (notServed) {
+      KovadiCfgEraseProgress();
+      if (served)
+        KovadiPrintError("Group %s is served only in part by this controller; the rest was left out of the file.",
+                         group);
+      else
+        KovadiPrintError("Group %s is not served by this controller and was left out of the file.", group);
     }
   }
   return 0;
@@ -138,6 +194,8 @@ int KovadiGetconfigToFile(KovadiContext* context, const char* path, const char* 
     KovadiPrintError("%s", kCfgMsgGetFailed);
     rc = 1;
   }
+  // The controller serves nothing asked for (the groups are named above).
+  if (rc == 0 && KovadiCfgFileTally().sections == 0 && KovadiCfgFileTally().notServed != 0) rc = kCfgGroupNotServed;
   if (rc == 0 && (std::ferror(temp.stream()) || !temp.Commit(0600))) {
     KovadiCfgEraseProgress();
     KovadiPrintError("Unable to open file %s for writing", path);

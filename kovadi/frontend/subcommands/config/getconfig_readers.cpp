@@ -249,6 +249,9 @@ int KovadiGetconfigGroup(KovadiContext* context, const char* group, uint16_t ind
   std::FILE* out = KovadiCfgOutputFile(context);
   std::string path = KovadiConfigObjectPath(group, first->className, index);
   char value[kCfgValueBuffer];
+  const char* indexProperty = g->indexObject != nullptr ? KovadiConfigGroupIndexProperty(group) : nullptr;
+  bool served = false;       // a row read from the controller
+  bool unsupported = false;  // a row this controller does not serve
   for (const KovadiConfigMapping* row = first; row->groupName != nullptr && StrEqual(row->groupName, first->groupName);
        ++row) {
     if ((row->controllerMask & 0xffff) == kCfgMaskByNameOnly) continue;
@@ -263,7 +266,12 @@ int KovadiGetconfigGroup(KovadiContext* context, const char* group, uint16_t ind
       if (!KovadiConfigListingAllowed(row->controllerMask)) continue;
       const ObjMgrStatus status = Read(context, path, row->propertyName, value, sizeof value);
       if (status == OBJMGR_SD_MESSAGE_PRINTED) return 1000;
+      if (status == OBJMGR_NOT_SUPPORTED) unsupported = true;
       if (status == OBJMGR_ACCESS_DENIED || status == OBJMGR_NOT_SUPPORTED) continue;
+      // The index of an indexed group is the path's own key, not the controller's.
+      if (indexProperty == nullptr || !StrEqual(row->propertyName, indexProperty)) served = true;
+      // While a file is written, a failure message replaces the progress text.
+      if (status != OBJMGR_OK && out != nullptr) KovadiCfgEraseProgress();
       if (status == OBJMGR_NO_SUCH_PROPERTY) {
         if (g->indexObject != nullptr)
           KovadiPrintError(KOVADI_CFG_MSG_NO_OBJECT_AT, unsigned(index));
@@ -283,6 +291,7 @@ int KovadiGetconfigGroup(KovadiContext* context, const char* group, uint16_t ind
         char prefix[kCfgValueBuffer];
         const ObjMgrStatus prefixStatus = Read(context, path, next->propertyName, prefix, sizeof prefix);
         if (prefixStatus != OBJMGR_OK) {
+          if (out != nullptr) KovadiCfgEraseProgress();
           QEL_TRACE_ERROR("GetProperty %s %s: %u\n", path.c_str(), next->propertyName, unsigned(prefixStatus));
           KovadiPrintError("%s", kCfgMsgGetFailed);
           return 1;
@@ -318,6 +327,11 @@ int KovadiGetconfigGroup(KovadiContext* context, const char* group, uint16_t ind
         text[0] != '\0')
       line += std::string(" (") + text + ")";
     KovadiPrint("%s", line.c_str());
+  }
+  if (unsupported && !served) {
+    // Nothing of the group is served here: say so rather than print nothing.
+    if (out == nullptr) KovadiPrintError("%s", kCfgMsgNotSupported);
+    return kCfgGroupNotServed;
   }
   return 0;
 }
