@@ -62,16 +62,18 @@ class Checkout:
         self.out = os.path.join(self.tmp, "out")
         os.mkdir(self.out)
 
-    def run(self, lines, speed=None, timeout=600):
+    def run(self, lines, speed=None, timeout=600, env=None):
         """Runs the lines one after another in one shell (exports and cd carry
         over) in a private /run; returns (exit, stdout, stderr) of each line."""
         script = ['cd "$QEL_TEST_ROOT"']
         for n, line in enumerate(lines):
             o = os.path.join(self.out, str(n))
             script.append('{ %s\n} >"%s.out" 2>"%s.err" </dev/null; echo $? >"%s.rc"' % (line, o, o, o))
-        env = {k: v for k, v in os.environ.items()
-               if k in ("HOME", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")}
-        env.update(PATH="/usr/sbin:/usr/bin:/sbin:/bin", QEL_TEST_ROOT=self.root)
+        # The test's own settings and the search path it is given, else the system's.
+        given = env or {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
+        env = {k: v for k, v in os.environ.items() if k in ("HOME", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+        env["PATH"] = given["PATH"]
+        env.update(QEL_TEST_ROOT=self.root)
         if speed:
             env.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME="+0 x%d" % speed, FAKETIME_DONT_RESET="1")
         p = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
@@ -117,8 +119,7 @@ class Readme(unittest.TestCase):
                     self.assertEqual(err, "")
 
     def test_local_kovadi_examples(self):
-        heading = "### kovadi"
-        examples = [line for b in blocks(section(self.text, heading)) for line in b]
+        examples = blocks(section(self.text, "### kovadi"))[0]
         lines = [self.setup_line()] + examples
         # The long waits (config's pauses, the TFTP update's walk) run on sped-up time.
         results = self.checkout.run(lines, speed=20 if word_bits() == 64 else None)
@@ -171,6 +172,37 @@ class Readme(unittest.TestCase):
         self.assertTrue(found[0].startswith('{"op":"discover","status":0,"count":1,"array":"set","drives":[{"bdf":'
                                             '"03:00.0",'), found[0])
         self.assertTrue(found[1].startswith('{"op":"info","status":0,"fr":"GDC5302Q",'), found[1])
+
+    def test_peer_examples(self):
+        """Each `scripts/peer NAME` block: the peer prints a command of the
+        README's form, which runs as printed and exits as the README says."""
+        examples = [[line.strip() for line in b] for b in blocks(self.text) if b[0].strip().startswith("scripts/peer ")]
+        self.assertEqual([b[0] for b in examples], ["scripts/peer controller", "scripts/peer older",
+                                                    "scripts/peer sorpen", "scripts/peer morbay",
+                                                    "scripts/peer ipmi_sim"])
+        have_ipmi_sim = shutil.which("ipmi_sim") and shutil.which("ipmitool")
+        for start, client in examples:
+            name = start.split()[1]
+            if name == "ipmi_sim" and not have_ipmi_sim:
+                continue
+            with self.subTest(peer=name):
+                env = dict(os.environ, PATH=os.path.abspath(BIN) + ":/usr/sbin:/usr/bin:/sbin:/bin")
+                env = {k: v for k, v in env.items() if not k.startswith(("QELSIM_", "SSL_CERT"))}
+                peer = subprocess.Popen([os.path.join(self.checkout.root, "scripts", "peer"), name],
+                                        cwd=self.checkout.root, env=env, stdout=subprocess.PIPE, text=True)
+                try:
+                    printed = peer.stdout.readline().rstrip("\n")
+                    command = client.split("#")[0].strip()
+                    # The README's example with the run's own address, port and folder.
+                    form = re.sub(r"\d+", r"\\d+", re.escape(command)).replace("XXXXXXXX", r"\w+")
+                    self.assertRegex(printed, "^" + form + "$")
+                    rc, out, err = self.checkout.run([printed], env=env)[0]
+                    self.assertEqual(rc, expected_exit(client), out + err)
+                    if name == "ipmi_sim":
+                        self.assertEqual((out, err), ("Total Records: 0\n", ""))
+                finally:
+                    peer.terminate()
+                    self.assertEqual(peer.wait(30), 0)
 
     def test_every_kovadi_example_of_the_prose_is_run(self):
         run = {line.split("#")[0].strip() for b in blocks(self.text) for line in b}
