@@ -204,6 +204,17 @@ class Readme(unittest.TestCase):
                     peer.terminate()
                     self.assertEqual(peer.wait(30), 0)
 
+    def test_seeding_again_gives_the_same_controller(self):
+        lines = ["export QELSIM_STATE=$(mktemp -d) PATH=$PWD/build/bin:$PATH",
+                 "qelsim seed monolithic ready && qelsim show", "kovadi closessn -i 5 && qelsim sel add 00000200000000200004013001595a55",
+                 "qelsim seed monolithic ready && qelsim show"]
+        results = self.checkout.run(lines)
+        self.assertEqual([r[0] for r in results], [0, 0, 0, 0], results)
+        first, again = results[1][1], results[3][1]
+        self.assertEqual(again, first)
+        keys = [line.split()[0] for line in first.splitlines()]
+        self.assertTrue({"file.22.1", "sel.records", "sessions"} <= set(keys), keys)
+
     def test_every_kovadi_example_of_the_prose_is_run(self):
         run = {line.split("#")[0].strip() for b in blocks(self.text) for line in b}
         for example in re.findall(r"`(kovadi [^`]*)`", self.text):
