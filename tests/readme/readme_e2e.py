@@ -13,6 +13,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.environ.get("QEL_SRC", "."), "tests", "peers"))
+import ipmisim  # noqa: E402
+
 BIN = os.environ.get("QEL_BIN", "build/bin")
 SRC = os.environ.get("QEL_SRC", ".")
 FAKETIME_LIB = "/usr/$LIB/faketime/libfaketime.so.1"
@@ -180,7 +183,7 @@ class Readme(unittest.TestCase):
         self.assertEqual([b[0] for b in examples], ["scripts/peer controller", "scripts/peer older",
                                                     "scripts/peer sorpen", "scripts/peer morbay",
                                                     "scripts/peer ipmi_sim"])
-        have_ipmi_sim = shutil.which("ipmi_sim") and shutil.which("ipmitool")
+        have_ipmi_sim = ipmisim.have_ipmi_sim()  # and the build's real backend
         for start, client in examples:
             name = start.split()[1]
             if name == "ipmi_sim" and not have_ipmi_sim:
@@ -203,6 +206,7 @@ class Readme(unittest.TestCase):
                 finally:
                     peer.terminate()
                     self.assertEqual(peer.wait(30), 0)
+                    peer.stdout.close()
 
     def test_seeding_again_gives_the_same_controller(self):
         lines = ["export QELSIM_STATE=$(mktemp -d) PATH=$PWD/build/bin:$PATH",
