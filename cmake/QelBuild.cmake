@@ -1,5 +1,14 @@
 # Shared build helpers.
 
+# Installed files must not depend on where the tree was built: source and
+# build paths (in __FILE__, debug information and assertion texts) are
+# written relative to the tree.
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${CMAKE_BINARY_DIR}" NORMALIZE qel_build_in_source)
+if(NOT qel_build_in_source)
+  add_compile_options("-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+endif()
+
 # Warnings as errors for our own code (the gcc build decides; the clang
 # fuzz build only shows them).
 function(qel_warnings target)

@@ -25,6 +25,14 @@ std::array<uint8_t, LIBIPMI_FLASH_PARAMS_SIZE> gFlashParams{};
 
 namespace {
 
+std::string gFailure;
+
+// Names why the attempt failed; the first reason of an attempt is kept.
+int Fail(int result, std::string reason) {
+  if (gFailure.empty()) gFailure = std::move(reason);
+  return result;
+}
+
 // gFlashParams fields.
 constexpr size_t kFpFlashStart = 0;
 constexpr size_t kFpFlashSize = 4;
@@ -123,13 +131,13 @@ bool WriteScsiDev(char c) {
 int OpenUsbSession(UsbSession* session) {
   if (session->Create()) return 0;
   for (char c = kFirstSgChar; c <= kLastSgChar; ++c) {
-    if (!WriteScsiDev(c)) return kFlashNoDevice;
+    if (!WriteScsiDev(c)) return Fail(kFlashNoDevice, "the file scsidev cannot be written");
     if (session->Create()) {
       PrintDebugConsole("established USB Session successfully\n");
       return 0;
     }
   }
-  return kFlashNoDevice;
+  return Fail(kFlashNoDevice, "no IPMI session opens on the controller's USB device (sg0 to sgC tried)");
 }
 
 void PrintFlashParams() {
@@ -165,7 +173,8 @@ int InitFlash(UsbSession* session) {
   if (IPMICMD_AMIInitFlash(session->get(), gFlashParams.data(), answer.data(), kInitFlashTimeout) != 0 ||
       answer[0] != 0) {
     PrintDebug("Error: AMI Init Flash Command Failed...\n");
-    return AbortFlash(session, kFlashUpdateFailed);
+    return AbortFlash(session, Fail(kFlashUpdateFailed, Format("the controller refused flash mode (completion code "
+                                                                  "0x%02x)", answer[0])));
   }
   std::copy(answer.begin() + 1, answer.end(), gFlashParams.begin());
   if (gVornDebugONFlag) {
@@ -178,9 +187,15 @@ int InitFlash(UsbSession* session) {
   const uint32_t erase = qel::GetLe32(p + kFpEraseBlockSize);
   if (erase < 2 || erase > kMaxEraseBlockSize || erase % 2 != 0) {
     PrintDebug(Format("Error: Erase Block Size 0x%08x is not supported\n", erase));
-    return AbortFlash(session, kFlashUpdateFailed);
+    return AbortFlash(session, Fail(kFlashUpdateFailed, Format("the controller's erase block size 0x%x is not "
+                                                                  "supported", erase)));
   }
   return 0;
+}
+
+int ShortImage(uint64_t offset) {
+  return Fail(kFlashUpdateFailed, Format("the image ends inside the block at offset 0x%llx",
+                                         static_cast<unsigned long long>(offset)));
 }
 
 int UploadImage(UsbSession* session) {
@@ -191,7 +206,7 @@ int UploadImage(UsbSession* session) {
   UniqueFd image;
   if (!(image = UniqueFd(qel::OpenNoWait(gInputDataFileName.c_str(), O_RDONLY, qel::kFileRegular))) ||
       fstat(image.get(), &st) != 0 || uint64_t(st.st_size) > UINT32_MAX) {
-    return AbortFlash(session, kFlashUpdateFailed);
+    return AbortFlash(session, Fail(kFlashUpdateFailed, "the image " + gInputDataFileName + " cannot be read"));
   }
   const uint64_t gNewImageSize = uint64_t(st.st_size);
   uint64_t sent = 0;
@@ -203,12 +218,12 @@ int UploadImage(UsbSession* session) {
       qel::PutLe32(&record[kUbOffset], uint32_t(offset));
       const unsigned long long at = offset;
       PrintDebug(Format("Seeking to offset 0x%llx in the data file\n", at));
-      if (lseek(image.get(), off_t(offset), SEEK_SET) < 0) return AbortFlash(session, kFlashUpdateFailed);
+      if (lseek(image.get(), off_t(offset), SEEK_SET) < 0) return AbortFlash(session, ShortImage(offset));
       PrintDebug(Format("Seeking to offset 0x%llx in the data file is successful\n", at));
       PrintDebug(Format("Reading at offset 0x%llx in the data file of block size 0x%lx\n", at,
                         static_cast<unsigned long>(blockSize)));
       if (ReadFull(image.get(), &record[kUbData], blockSize) != ssize_t(blockSize)) {
-        return AbortFlash(session, kFlashUpdateFailed);
+        return AbortFlash(session, ShortImage(offset));
       }
       PrintDebug(Format("Reading at offset 0x%llx in the data file of block size 0x%lx successful\n", at,
                         static_cast<unsigned long>(blockSize)));
@@ -223,7 +238,8 @@ int UploadImage(UsbSession* session) {
       PrintDebug("Corrupt data error received\n");
       if (attempt == kBlockAttempts) {
         PrintDebug("\nFlash could not be upgraded\n");
-        return AbortFlash(session, kFlashUpdateFailed);
+        return AbortFlash(session, Fail(kFlashUpdateFailed, Format("the controller refused the block at offset "
+                                                                      "0x%llx %d times", at, kBlockAttempts)));
       }
       PrintDebug("Retrying...\n");
     }
@@ -266,6 +282,7 @@ bool PollUpdateStatus(UsbSession* session) {
   }
   PrintNoXml("\nChecking New Firmware Version\n");
   PrintDebug("Error: Firmware Update is going on for more than 5 minutes.\n");
+  Fail(0, Format("the update did not report completion in %d status polls", kStatusPolls));
   return false;
 }
 
@@ -280,6 +297,8 @@ void WaitForController(bool completed) {
 
 }  // namespace
 
+const std::string& FlashFailure() { return gFailure; }
+
 int ResetCard(IPMI20_SESSION_T* session) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     uint8_t cc = 0xFF;
@@ -289,9 +308,10 @@ int ResetCard(IPMI20_SESSION_T* session) {
 }
 
 int FlashFirmware() {
+  gFailure.clear();
   bool attached = false;
   for (int attempt = 0; attempt < kIpmiAttempts && !attached; ++attempt) attached = AttachVirtualMedia() == 0;
-  if (!attached) return kFlashAttachFailed;
+  if (!attached) return Fail(kFlashAttachFailed, "the controller did not attach its virtual USB device");
 
   PrintDebug("Waiting 10 seconds to Virtual Media Attach to take place\n");
   SysSleepMs(kAttachSettleMs);
@@ -334,10 +354,12 @@ int FlashFirmware() {
     if (cc == kCcHardwareIncompatible) {
       PrintDebug("Error: The hardware configuration requires a current version of Tovik6 firmware. "
                  "Firmware update is aborted !");
-      return AbortFlash(&session, kFlashHardwareIncompatible);
+      return AbortFlash(&session, Fail(kFlashHardwareIncompatible, "the controller refused the image for its "
+                                                                   "hardware (completion code 0xd6)"));
     }
     PrintDebug("Error: AMI Exit Flash Command Failed\n");
-    return AbortFlash(&session, kFlashUpdateFailed);
+    return AbortFlash(&session, Fail(kFlashUpdateFailed, Format("the controller refused the uploaded image "
+                                                                "(completion code 0x%02x)", cc)));
   }
   PrintDebug("Exit Upload Image command is Successful. That means Uploaded image is good\n");
   PrintDebug("Before Start Firmware Update command is issued\n");
@@ -345,7 +367,7 @@ int FlashFirmware() {
   if (IPMICMD_AMIStartFirmwareUpdate(session.get(), gFlashParams.data(), &cc, kStartUpdateTimeout) != 0 || cc != 0) {
     PrintDebug("Error: AMI Start Firmware Updare Command Failed\n");
     session.Close();
-    return kFlashUpdateFailed;
+    return Fail(kFlashUpdateFailed, Format("the controller did not start the update (completion code 0x%02x)", cc));
   }
 
   const bool completed = PollUpdateStatus(&session);
@@ -353,12 +375,15 @@ int FlashFirmware() {
   WaitForController(completed);
 
   int check = CheckFirmwareVersions();
+  if (check == kControllerNotReachable) Fail(0, "the controller did not answer after the update");
+  else if (check != 0) Fail(0, "the image cannot be checked again after the update");
+  const char* unconfirmed = "the controller does not report the image's version after the update";
   if (completed) {
     if (check != 0) return check;
-    return UpdateConfirmed() ? kFlashSuccess : kFlashRevisionCheckFailed;
+    return UpdateConfirmed() ? kFlashSuccess : Fail(kFlashRevisionCheckFailed, unconfirmed);
   }
   if (check != 0) return kFlashUpdateFailed;
-  return UpdateConfirmed() ? kFlashSuccess : kFlashUpdateFailed;
+  return UpdateConfirmed() ? kFlashSuccess : Fail(kFlashUpdateFailed, unconfirmed);
 }
 
 }  // namespace holvap

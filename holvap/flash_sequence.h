@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "libipmi.h"
 
@@ -21,6 +22,8 @@ inline constexpr int kFlashHardwareIncompatible = -6;
 extern std::array<uint8_t, LIBIPMI_FLASH_PARAMS_SIZE> gFlashParams;
 
 int FlashFirmware();
+// Why the last FlashFirmware failed (empty after a success).
+const std::string& FlashFailure();
 // Takes the controller out of flash mode: 3 tries; 0 or -1.
 int ResetCard(IPMI20_SESSION_T* session);
 

@@ -1,6 +1,7 @@
 #include "holvap/main_flow.h"
 
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "holvap/flash_sequence.h"
@@ -53,6 +54,8 @@ uint8_t ReportFlashAttempt(int result) {
   } else {
     PrintDebug("Firmware Update Failed\n");
     PrintNoXml("Firmware Update Failed\n");
+    // Standard output keeps its texts and records; the reason goes beside them.
+    if (!FlashFailure().empty()) std::fprintf(stderr, "holvap: %s\n", FlashFailure().c_str());
   }
   PrintNoXml(outcome->noXmlText);
   Report(outcome->errorCode);

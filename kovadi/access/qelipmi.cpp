@@ -113,8 +113,11 @@ QelIpmiStatus QelIpmiInit(QelIpmi* table, void* configBlock) {
     const QelIpmiStatus probe = getQelStatus(table, &readiness);
     if (probe != QELIPMI_SUCCESS) QELIPMI_TRACE_RETURN("getQelStatus", probe);
   }
+  if (status == QELIPMI_SUCCESS) {
+    QEL_TRACE_DEBUG("QelIpmiInit succeeded\n\n");
+    return status;
+  }
   QEL_TRACE_ERROR("Error: %d\n\n", int(status));
-  if (status == QELIPMI_SUCCESS) return status;
   if (status == QELIPMI_LIBRARY_FAILED) std::printf("%s\n", kImportantNote);
   QELIPMI_TRACE_RETURN("QelIpmiInit", status);
   Release(table);

@@ -127,10 +127,19 @@ class Controller {
   long long Number(const std::string& key) const { return std::strtoll(Text(key).c_str(), nullptr, 0); }
   void Set(const std::string& key, const std::string& value) { values_[key] = value; }
   void Set(const std::string& key, long long value) { values_[key] = std::to_string(value); }
+  // A state that cannot be kept is named once per process: the engine then
+  // refuses what needs it (qelsim seed makes the folder).
   void Save() const {
     std::string text;
-    for (const auto& [k, v] : values_) text += k + '=' + v + '\n';
-    WriteStateText(PathOf("controller"), text);
+    for (const auto& [k, v] : values_) text += k + '=' + v + '
+';
+    static bool named = false;
+    if (!WriteStateText(PathOf("controller"), text) && !named) {
+      named = true;
+      std::fprintf(stderr, "libipmi.so.1: the flash engine's state cannot be written in %s
+",
+                   (BaseDir() + "/flash").c_str());
+    }
   }
 
  private:

@@ -2,6 +2,8 @@
 // libzqhipm.so.8. It seeds a controller kind, shows and sets stored
 // records, writes the fault script and reads the request log and the
 // answer account, all in the state directory of QELSIM_STATE (or --state).
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,94 @@ int Fail(const std::string& message) {
 
 bool PutBytes(const std::string& key, std::vector<uint8_t> bytes) { return StorePut(key, bytes); }
 
+// What a controller of every kind holds when it leaves the factory: its own
+// server certificate (self-signed, valid 2026 to 2046), a few SEL records
+// of several kinds, the sessions of its users, and the folder of the flash
+// engine (libipmi.so.1).
+constexpr const char kServerCertificate[] =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIID2zCCAsOgAwIBAgIUeeQ6z5fRDWyKQzCzYjOMwr0ZOUcwDQYJKoZIhvcNAQEL\n"
+    "BQAwfTELMAkGA1UEBhMCVVMxDjAMBgNVBAgMBVRleGFzMRMwEQYDVQQHDApSb3Vu\n"
+    "ZCBSb2NrMRUwEwYDVQQKDAxRZWwgU3RhbmQtaW4xHDAaBgNVBAsME1JlbW90ZSBB\n"
+    "Y2Nlc3MgR3JvdXAxFDASBgNVBAMMC3FlbC1zdGFuZGluMB4XDTI2MDEwMTAwMDAw\n"
+    "MFoXDTQ2MDEwMTAwMDAwMFowfTELMAkGA1UEBhMCVVMxDjAMBgNVBAgMBVRleGFz\n"
+    "MRMwEQYDVQQHDApSb3VuZCBSb2NrMRUwEwYDVQQKDAxRZWwgU3RhbmQtaW4xHDAa\n"
+    "BgNVBAsME1JlbW90ZSBBY2Nlc3MgR3JvdXAxFDASBgNVBAMMC3FlbC1zdGFuZGlu\n"
+    "MIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEAyz57ibaOpxEXqbGlABC6\n"
+    "9h2l8nXZjMZ+BXgCHPOQv8u1Qp/jeFvmwJbp2ibXw7wwzflRBzKVvfxkARVWaTzp\n"
+    "XzK0ebaws7IpLYnNDLzIbEtM5mrqhfCM2cmJlYumSImSDGbr6t/alDBOhWN6qQie\n"
+    "JuZkr0Umw9hYqUx5lhoKxFS9LaWqc2rz43TQ9CkTeWHBnHA8fEugxAYCabHGBWog\n"
+    "WHsMTpKyEDFLOxNjw6nLawvA6hbE2J8E9jdhbWCTCG2F9ZJkINrQsOVNra2hAkQH\n"
+    "lvQPA2uE2y2qp4ySwNTXjg+1hk8mCaUuCZLndjme6CCknS8FNwpEOOPCJnsGyaIT\n"
+    "UQIDAQABo1MwUTAdBgNVHQ4EFgQUQk6GBGml0sCrHUzUImvcEhBSKkEwHwYDVR0j\n"
+    "BBgwFoAUQk6GBGml0sCrHUzUImvcEhBSKkEwDwYDVR0TAQH/BAUwAwEB/zANBgkq\n"
+    "hkiG9w0BAQsFAAOCAQEANnjIHzX5LPIbm1cCtEnMe56/9/cfnj+N5qJrrmODhJV2\n"
+    "4FKznJ7bTpbJMNota+Bx2NyvZVaTOLDGbKvjTPzUeIVRZ+C1BiIh7IuqoMmj8alG\n"
+    "oFcFfjOYuxP62DaXFM5X++49TIrTTVzVo9FSlhvYuB/LvXmz5j1Cqh+mDwI15ZFt\n"
+    "OsaHviIMQOsyZg5ZOUN98eG2iUzP55jiRVr7+3VBZmfy4vHkghjOasTIdMUzhIlo\n"
+    "b+iYrhnXabT1jMcb6qrmiF2ujkpawroFD0tOwANMVR/FpzjYxdPSVKhjzFEEP8Ox\n"
+    "xBSJBOHMU3F+uRBsKAiPh55tuiDrJBg9W6NsRkHPpA==\n"
+    "-----END CERTIFICATE-----\n";
+
+constexpr uint32_t kSeedTime = 1798275600;  // 12/26/2026 09:00:00 UTC
+
+// A system event record: generator 0x20, event message revision 4.
+std::vector<uint8_t> SystemEvent(uint32_t time, uint8_t sensorType, uint8_t sensor, uint8_t eventType,
+                                 std::initializer_list<uint8_t> data) {
+  std::vector<uint8_t> e = {0, 0, 0x02, uint8_t(time), uint8_t(time >> 8), uint8_t(time >> 16), uint8_t(time >> 24),
+                            0x20, 0x00, 0x04, sensorType, sensor, eventType};
+  e.insert(e.end(), data.begin(), data.end());
+  return e;
+}
+
+std::vector<std::vector<uint8_t>> SeedSel() {
+  const uint32_t t = kSeedTime;
+  std::vector<std::vector<uint8_t>> sel = {
+      SystemEvent(t, 0x10, 0x72, 0x6F, {0x02, 0xFF, 0xFF}),            // the log was cleared
+      SystemEvent(t + 900, 0x01, 0x30, 0x01, {0x59, 0x5A, 0x55}),      // temperature above its critical threshold
+      SystemEvent(t + 1800, 0x08, 0x62, 0x6F, {0x01, 0xFF, 0xFF}),     // power supply failure
+      SystemEvent(t + 2700, 0x0C, 0x01, 0x6F, {0xA0, 0x00, 0x01}),     // correctable memory errors at DIMM A1
+      SystemEvent(t + 3600, 0x08, 0x62, 0xEF, {0x01, 0xFF, 0xFF}),     // the power supply failure ended
+  };
+  // An OEM record with a time stamp: the maker's enterprise number and its own data.
+  const uint32_t oem = t + 5400;
+  sel.push_back({0, 0, 0xC1, uint8_t(oem), uint8_t(oem >> 8), uint8_t(oem >> 16), uint8_t(oem >> 24), 0xA2, 0x02,
+                 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06});
+  return sel;
+}
+
+// One session as the controller lists it: type, login time, address, flags,
+// user, no address text, id.
+void AppendSession(std::vector<uint8_t>* table, uint8_t type, uint32_t time, std::initializer_list<uint8_t> ip,
+                   uint8_t flags, const std::string& user, uint16_t id) {
+  table->push_back(type);
+  for (int shift = 0; shift < 32; shift += 8) table->push_back(uint8_t(time >> shift));
+  table->insert(table->end(), ip.begin(), ip.end());
+  table->push_back(flags);
+  table->push_back(uint8_t(user.size()));
+  table->insert(table->end(), user.begin(), user.end());
+  table->push_back(0);
+  table->push_back(uint8_t(id));
+  table->push_back(uint8_t(id >> 8));
+}
+
+bool SeedContent() {
+  bool ok = PutBytes("file.22.1", std::vector<uint8_t>(kServerCertificate, kServerCertificate + sizeof kServerCertificate - 1));
+  SelErase();
+  for (const std::vector<uint8_t>& entry : SeedSel()) ok = SelAppend(entry) && ok;
+  std::vector<uint8_t> sessions;
+  AppendSession(&sessions, 5, kSeedTime + 3600, {127, 0, 0, 1}, 0, "root", 1);       // KOVADI
+  AppendSession(&sessions, 4, kSeedTime + 7200, {192, 168, 0, 10}, 3, "admin", 2);   // GUI
+  AppendSession(&sessions, 3, kSeedTime + 9000, {192, 168, 0, 20}, 0, "root", 5);    // SSH
+  ok = PutBytes("sessions", sessions) && ok;
+  const std::string flash = StateDir() + "/flash";
+  if (mkdir(flash.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "qelsim: cannot make %s: %s\n", flash.c_str(), std::strerror(errno));
+    ok = false;
+  }
+  return ok;
+}
+
 int Seed(const std::vector<std::string>& a) {
   if (a.size() < 2 || a.size() > 3) return Usage();
   uint32_t state = 0;
@@ -90,7 +180,7 @@ int Seed(const std::vector<std::string>& a) {
   PutBytes(SensorKey(kModuleStatusSensor), {0x00, kDefaultReadingFlags, uint8_t(state), 0x00});
   if (ready) StoreErase(SensorKey(kModuleStatusSensor, ".cc"));
   else PutBytes(SensorKey(kModuleStatusSensor, ".cc"), {kUnreadyCode});
-  return 0;
+  return SeedContent() ? 0 : Fail("the controller's records could not be written");
 }
 
 int Sensor(const std::vector<std::string>& a) {

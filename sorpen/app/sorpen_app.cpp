@@ -51,15 +51,16 @@ bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") !
 
 SorpenAPP::SorpenAPP(int argc, char** argv) {
   if (argc < 2) {
+    // A usage error is a bad option: exit 1, never success.
     std::printf("Required arguments are missing!\n\n");
     PrintUsage(false);
-    ExitClean(0);
+    ExitClean(1);
   }
   try {
     if (commandLine_.parse(argc, argv) == 0) {
       std::printf("Invalid command arguments!\n\n");
       PrintUsage(false);
-      ExitClean(0);
+      ExitClean(1);
     }
     // The password was copied: wipe it from the argument text ps shows.
     for (int i = 1; i + 1 < argc; ++i)

@@ -1,6 +1,7 @@
 """holvap flashes a firmware image through the flash-engine stand-in, time
 scaled by libfaketime. One scenario per run: flash_e2e.py SCENARIO."""
 import os
+import shutil
 import signal
 import sys
 import time
@@ -114,6 +115,8 @@ def block_retries(rig):
 
 
 def block_gives_up(rig):
+    rig.expected_errors = ["('-noxml',): holvap: the controller refused the block at offset 0x8000 4 times\n",
+                           f"('-i={rig.work}/firmimg.ujt',): holvap: the controller refused the block at offset 0x8000 4 times\n"]
     image = rig.image(blocks=2)
     rig.faults("block1 4 1")
     r = rig.run("-noxml")
@@ -129,7 +132,21 @@ def block_gives_up(rig):
     c.eq("reset retried", count(rig, "resetcard"), 1 + 3)
 
 
+def engine_state_missing(rig):
+    # The flash engine cannot keep its state: it says so once, and the
+    # flasher names the step that failed.
+    rig.expected_errors = [f"('-noxml',): libipmi.so.1: the flash engine's state cannot be written in {rig.flash}\n"
+                           "holvap: the controller refused the block at offset 0x0 4 times\n"]
+    rig.image(blocks=2)
+    shutil.rmtree(rig.flash)
+    r = rig.run("-noxml")
+    c.eq("exit", r.status, 4)
+    c.true("failure text", r.out.endswith("Firmware Update Failed\nFirmware Update Failed\n"), r.out[-80:])
+
+
 def flash_mode_failures(rig):
+    rig.expected_errors = ['(): holvap: the controller refused flash mode (completion code 0xc1)\n',
+                           '(): holvap: the controller did not start the update (completion code 0xc1)\n']
     rig.image(blocks=2)
     rig.faults("initflash 1 0xC1")
     r = rig.run()
@@ -147,6 +164,7 @@ def flash_mode_failures(rig):
 
 
 def hardware_incompatible(rig):
+    rig.expected_errors = ['(): holvap: the controller refused the image for its hardware (completion code 0xd6)\n']
     rig.image(blocks=2)
     rig.faults("exitflash 1 0xD6")
     r = rig.run()
@@ -157,6 +175,7 @@ def hardware_incompatible(rig):
 
 
 def version_unchanged(rig):
+    rig.expected_errors = ["(): holvap: the controller does not report the image's version after the update\n"]
     rig.set_controller(keep_version=1)
     rig.image(blocks=2)
     r = rig.run()
@@ -169,6 +188,7 @@ def version_unchanged(rig):
 
 
 def status_timeout(rig):
+    rig.expected_errors = ["('-noxml',): holvap: the update did not report completion in 180 status polls\n"]
     rig.set_controller(update_polls=1000)
     rig.image(blocks=2)
     r = rig.run("-noxml")
@@ -182,6 +202,10 @@ def status_timeout(rig):
 
 
 def bad_erase_block(rig):
+    rig.expected_errors = ["(): holvap: the controller's erase block size 0x0 is not supported\n",
+                           "(): holvap: the controller's erase block size 0x1 is not supported\n",
+                           "(): holvap: the controller's erase block size 0x3 is not supported\n",
+                           "(): holvap: the controller's erase block size 0x20000 is not supported\n"]
     rig.image(blocks=2)
     for erase in (0, 1, 3, 0x20000):
         rig.set_controller(erase_block=erase)
@@ -193,6 +217,7 @@ def bad_erase_block(rig):
 
 
 def odd_image_size(rig):
+    rig.expected_errors = ["(): holvap: the controller's erase block size 0x18000 is not supported\n"]
     rig.set_controller(erase_block=0x18000)
     rig.image(blocks=2)  # 0x20000 bytes is no multiple of 0xC000
     r = rig.run()
@@ -213,6 +238,8 @@ def session_search(rig):
 
 
 def no_session(rig):
+    rig.expected_errors = ["('-noxml',): holvap: no IPMI session opens on the controller's USB device (sg0 to sgC tried)\n",
+                           "('-noxml',): holvap: the file scsidev cannot be written\n"]
     rig.set_controller(sg="sgZ")
     rig.image(blocks=2)
     r = rig.run("-noxml")
@@ -234,6 +261,7 @@ def no_session(rig):
 
 
 def attach_fails(rig):
+    rig.expected_errors = ["('-noxml',): holvap: the controller did not attach its virtual USB device\n"]
     rig.image(blocks=2)
     rig.host_faults("2E/19 3 cc 0xC1")
     r = rig.run("-noxml")
@@ -345,16 +373,18 @@ def planted_links(rig):
 
 
 SCENARIOS = {f.__name__: f for f in (
-    success_noxml, success_xml, debug_texts, block_retries, block_gives_up, flash_mode_failures,
+    success_noxml, success_xml, debug_texts, block_retries, block_gives_up, engine_state_missing, flash_mode_failures,
     hardware_incompatible,
     version_unchanged, status_timeout, bad_erase_block, odd_image_size, session_search, no_session,
     attach_fails, checks_before_flashing, odd_images, revisions, loop, planted_links)}
 
 if __name__ == "__main__":
     rig = Rig()
+    rig.expected_errors = []
     try:
         SCENARIOS[sys.argv[1]](rig)
-        c.eq("standard error", rig.errors, [])
+        # Each failed attempt names its reason on standard error.
+        c.eq("standard error", rig.errors, rig.expected_errors)
     finally:
         rig.close()
     c.finish()

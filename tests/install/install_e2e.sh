@@ -56,6 +56,20 @@ grep -q "older Qel controller" "$work/man.out" || fail "morbay -m did not show t
 DESTDIR=$dest cmake --install "$build" --prefix "$prefix" --component simulator >/dev/null
 [ -e "$root/bin/qelsim" ] || fail "the simulator component has no qelsim"
 ls "$root/$libdir" | grep -q '^libzqhipm.so.8' || fail "the simulator component has no host library"
+# No installed file names the folders the tree was built from. The
+# sanitizers keep the compiler's own source names in their instrumentation
+# data (no prefix map reaches them): only builds without them are checked,
+# as installs are made from.
+sanitize=$(sed -n 's/^QEL_SANITIZE:[A-Z]*=//p' "$build/CMakeCache.txt")
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ "$sanitize" != thread ] && { [ "$build_type" != Debug ] || [ "$sanitize" = OFF ]; }; then
+  trees=("$(cd "$QEL_SRC" && pwd -P)" "$(cd "$build" && pwd -P)")
+  while IFS= read -r -d '' f; do
+    for tree in "${trees[@]}"; do
+      if grep -qaF "$tree" "$f"; then fail "${f#"$root"/} holds the path $tree"; fi
+    done
+  done < <(find "$root" -type f -print0)
+fi
 set +e
 "$root/sbin/holvap" -h >"$work/holvap.out" 2>&1
 set -e

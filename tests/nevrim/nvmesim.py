@@ -4,7 +4,7 @@
 Writes the state of the simulated NVMe driver (read by the libvmkmgmt
 stand-in) and plays the host's `lspci -p`, `lspci -d` and
 `esxcli software vib list` from the same state. The state directory is
-named by NVMESIM_STATE."""
+named by NVMESIM_STATE. `nvmesim.py seed` writes a host with one drive."""
 
 import os
 import sys
@@ -180,6 +180,10 @@ def vib_list(adapters):
 
 def main(argv):
     directory = os.environ.get("NVMESIM_STATE", "nvmesim")
+    if argv[1:] == ["seed"]:
+        # A host with one drive, as the README's example starts it.
+        write_state(directory, [adapter("vmhba1")])
+        return 0
     _, adapters = read_state(directory)
     if argv[1:3] == ["lspci", "-p"]:
         sys.stdout.write(lspci_p(adapters))

@@ -1,13 +1,18 @@
 // fwupdate -p -u: the flasher program run on a local image, and the help of
-// fwupdate. The flasher lives in one directory fixed when the program is
-// built; it is never looked up through the search path and never started
-// through a shell.
+// fwupdate. The flasher is found beside the running program, from its own
+// location: in the install's sbin folder (QEL_FLASHER_RELDIR from the
+// program's folder) when that folder exists, else in the program's folder
+// itself (the build tree). It is never looked up through the search path
+// and never started through a shell.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "access/identity.h"
@@ -19,14 +24,14 @@
 
 extern char** environ;
 
-#ifndef QEL_FLASHER_DIR
-#error "QEL_FLASHER_DIR names the flasher's directory"
+#ifndef QEL_FLASHER_RELDIR
+#error "QEL_FLASHER_RELDIR names the flasher's folder relative to the program's"
 #endif
 
 namespace {
 
-constexpr char kFlasherDir[] = QEL_FLASHER_DIR;
-static_assert(kFlasherDir[0] == '/', "the flasher's directory is absolute");
+constexpr char kFlasherRelDir[] = QEL_FLASHER_RELDIR;
+static_assert(kFlasherRelDir[0] != '/', "the flasher's folder is relative to the program's");
 constexpr char kHostServicesScript[] = "/etc/init.d/morletdrv";
 constexpr char kEraser[] = "\r                                                                             \r";
 constexpr char kRule[] =
@@ -35,10 +40,31 @@ static_assert(sizeof kRule == 80);
 
 bool Modular() { return getQelType() == 1; }
 
+// The folder of the flasher programs, from this program's own location;
+// empty when that cannot be read.
+std::string FlasherDir() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self);
+  if (n <= 0 || size_t(n) >= sizeof self) {
+    QEL_TRACE_ERROR("readlink /proc/self/exe: %s\n", n < 0 ? std::strerror(errno) : "name too long");
+    return {};
+  }
+  const std::filesystem::path here = std::filesystem::path(std::string(self, size_t(n))).parent_path();
+  const std::filesystem::path installed = (here / kFlasherRelDir).lexically_normal();
+  struct stat st {};
+  if (stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return installed.string();
+  return here.string();
+}
+
 // Runs the flasher and waits for it: 0 when it exited 0, else 1.
 int RunFlasher(const std::string& image) {
   const bool modular = Modular();
-  const std::string program = std::string(kFlasherDir) + (modular ? "/holvap" : "/grinlo.so");
+  const std::string dir = FlasherDir();
+  if (dir.empty()) {
+    KovadiPrintError("Unable to locate the firmware flasher: the location of this program cannot be read.");
+    return 1;
+  }
+  const std::string program = dir + (modular ? "/holvap" : "/grinlo.so");
   std::string imageOption = "-i=" + image;
   std::string noxml = "-noxml", force = "-f";
   char* args[5] = {const_cast<char*>(program.c_str()), nullptr, nullptr, nullptr, nullptr};

@@ -174,7 +174,8 @@ int KovadiSysinfoReport(KovadiContext* context, uint32_t sections, bool machine)
           break;
         }
         if (status == 1) result = 1;
-        if (std::strcmp(value, "::") != 0) {
+        // No address (none at all, or the unspecified one): no prefix length.
+        if (value[0] != '\0' && std::strcmp(value, "::") != 0) {
           std::string joined = std::string(value) + "/" + prefix;
           std::snprintf(value, sizeof value, "%s", joined.c_str());
         }

@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import KovadiTestCase, wrapped  # noqa: E402
+from kovadi_sim import FAKETIME, KovadiTestCase, wrapped  # noqa: E402
 from shared_folder import KERNEL_GUARDS_LINKS, NOBODY, SharedFolder, refusal  # noqa: E402
 
 
@@ -96,6 +96,27 @@ class Config(KovadiTestCase):
         rc, out, err = self.kovadi("config", "-f", saved, "-c")
         self.assertEqual((rc, err), (0, ""), out)
         self.assertTrue(out.endswith("QEL configuration file is valid\n"), out)
+
+    def test_fresh_controller_saves_and_applies_back_silently(self):
+        # Auto configuration is on and the static address empty: config -f
+        # leaves that address to auto configuration, so the file keeps it.
+        saved = self.path("all.cfg")
+        rc, out, err = self.kovadi("getconfig", "-f", saved)
+        self.assertEqual((rc, err), (0, ""), out)
+        self.assertTrue(out.endswith("QEL configuration saved to file successfully\n"), out[-200:])
+        with open(saved) as f:
+            text = f.read()
+        group = text[text.index("[cfgIPv6LanNetworking]\n"):]
+        group = group[:group.index("\n\n") + 1]
+        self.assertEqual(group.splitlines()[1:6], ["cfgIPv6Enable=0", "cfgIPv6Address1=", "cfgIPv6Gateway=",
+                                                   "cfgIPv6PrefixLength=64", "cfgIPv6AutoConfig=1"])
+        # Empty entries of the address list carry no prefix length.
+        self.assertEqual([line for line in group.splitlines() if line.startswith("# cfgIPv6Address")],
+                         ["# cfgIPv6Address%d=" % n for n in range(2, 16)])
+        for check in (("-c",), ()):
+            # The pauses between objects, sped up.
+            rc, out, err = self.kovadi("config", "-f", saved, *check, prefix=(FAKETIME, "-f", "+0 x20"))
+            self.assertEqual((rc, err), (0, ""), (check, out[-300:]))
 
     def test_group_list(self):
         rc, out, err = self.kovadi("getconfig", "-h")

@@ -165,11 +165,15 @@ TEST_F(ConfigTest, Ipv6AddressesCarryTheirPrefixLength) {
   Put(cls, "ExtAddr2PrefixLength", "64");
   Put(cls, "ExtendedAddress3", "::");
   Put(cls, "ExtAddr3PrefixLength", "0");
+  // An empty entry shows as none, not as its prefix length alone.
+  Put(cls, "ExtendedAddress4", "");
+  Put(cls, "ExtAddr4PrefixLength", "64");
   Put(cls, "LinkLocalAddress", "fe80::1");
   Put(cls, "LinkLocalPrefixLength", "10");
   const Result r = Run({"getconfig", "-g", "cfgIPv6LanNetworking"});
   EXPECT_EQ(r.rc, 0);
-  EXPECT_NE(r.out.find("\ncfgIPv6Address2=2001:db8::2/64\ncfgIPv6Address3=::\ncfgIPv6Address4="), std::string::npos)
+  EXPECT_NE(r.out.find("\ncfgIPv6Address2=2001:db8::2/64\ncfgIPv6Address3=::\ncfgIPv6Address4=\ncfgIPv6Address5="),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\ncfgIPv6LinkLocalAddress=fe80::1/10\n"), std::string::npos);
   EXPECT_EQ(r.out.find("cfgIPv6PrefixLength2"), std::string::npos);
@@ -308,16 +312,20 @@ TEST_F(ConfigTest, LabelledIpv6LinesForTheNetworkDisplay) {
   Put(cls, "ExtendedAddress2", "2001:db8::2");
   Put(cls, "ExtAddr2PrefixLength", "64");
   Put(cls, "ExtendedAddress3", "::");
+  Put(cls, "ExtendedAddress4", "");
+  Put(cls, "ExtAddr4PrefixLength", "64");
   testing::internal::CaptureStdout();
   EXPECT_EQ(KovadiGetconfigObject(&context, "cfgIPv6LanNetworking", "cfgIPv6Enable", 0, 1), 0);
   EXPECT_EQ(KovadiGetconfigObject(&context, "cfgIPv6LanNetworking", "cfgIPv6Address2", 0, 1), 0);
   EXPECT_EQ(KovadiGetconfigObject(&context, "cfgIPv6LanNetworking", "cfgIPv6Address3", 0, 1), 0);
+  EXPECT_EQ(KovadiGetconfigObject(&context, "cfgIPv6LanNetworking", "cfgIPv6Address4", 0, 1), 0);
   EXPECT_EQ(KovadiGetconfigObject(&context, "cfgIPv6LanNetworking", "cfgIPv6DNSServer1", 0, 1), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nIPv6 settings:\n"
             "IPv6 Enabled       = 1\n"
             "IP Address 2       = 2001:db8::2/64\n"
-            "IP Address 3       = ::\n");
+            "IP Address 3       = ::\n"
+            "IP Address 4       = \n");
   EXPECT_EQ(KovadiGetconfigIsUnspecified(&context, "cfgIPv6LanNetworking", "cfgIPv6Address3", 0), 1);
   EXPECT_EQ(KovadiGetconfigIsUnspecified(&context, "cfgIPv6LanNetworking", "cfgIPv6Address2", 0), 0);
   testing::internal::CaptureStderr();

@@ -4,6 +4,7 @@ controller: command tables by controller kind, help, the interface rule, -d,
 the single-instance pid file and the signal handler."""
 import fcntl
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -115,6 +116,15 @@ class Dispatch(KovadiTestCase):
         rc, out, err = self.run_kovadi("nosuchcommand")
         self.assertEqual(rc, 2)
         self.assertIn("ERROR: Invalid subcommand specified.", err)
+
+    def test_a_successful_run_traces_no_error(self):
+        rc, out, err = self.run_kovadi("-d", "getsvctag")
+        self.assertEqual((rc, err), (0, ""))
+        lines = out.splitlines()
+        self.assertEqual([line for line in lines if "ERROR" in line], [])
+        self.assertEqual(len([line for line in lines
+                              if re.fullmatch(r"\d{8} DEBUG: qelipmi\.cpp \[\d+\]: QelIpmiInit succeeded", line)]), 1,
+                         lines)
 
     def test_pid_file_names_this_run(self):
         rc, _, err = self.run_kovadi("help")

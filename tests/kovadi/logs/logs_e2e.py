@@ -31,6 +31,11 @@ def display(stamp):
 
 
 class Logs(KovadiTestCase):
+    def setUp(self):
+        super().setUp()
+        # The tests fill the SEL themselves: the seeded records go first.
+        self.qelsim("sel", "clear")
+
     def kovadi(self, *args):
         return super().kovadi(*args, timeout=300, stdin=subprocess.DEVNULL)
 

@@ -37,7 +37,9 @@ class NicConfig(Sim):
                                      "Subnet Mask     = 255.255.255.0", "Gateway         = 192.168.0.1"])
         self.assertEqual(lines[8:11], ["", "IPv6 settings:", "IPv6 Enabled       = 0"])
         self.assertIn("Link Local Address = fe80::21e:c9ff:feaa:bbcc/64", lines)
-        self.assertIn("IP Address 15      = /0", lines)
+        # An empty entry of the address list: no address, no prefix length.
+        self.assertIn("IP Address 15      = ", lines)
+        self.assertNotIn("/0", out)
         lom = out.split("LOM Status:\n")[1].splitlines()
         self.assertEqual([l.split(" = ")[0].rstrip() for l in lom],
                          ["NIC Selection", "Link Detected", "Speed", "Duplex Mode", "Active LOM in Shared Mode"])

@@ -2,21 +2,23 @@
 """fwupdate of the built kovadi: a TFTP update followed on one line while
 the simulated controller walks its status over (sped-up) time, the overall
 deadline of a stuck update, failed updates exiting non-zero, the option
-errors, and a local image flashed by the real holvap, started from the
-build-configured flasher directory, against the flash-engine stand-in.
-Usage: fwupdate_e2e.py FLASHER_DIR"""
+errors, and a local image flashed by the real holvap against the
+flash-engine stand-in, holvap found from kovadi's own location: beside it in
+the build tree, in <prefix>/sbin of an install."""
 import os
+import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "holvap"))
-from kovadi_sim import FAKETIME, KOVADI, QELSIM, KovadiTestCase, word_bits, wrapped  # noqa: E402
+from kovadi_sim import BIN, FAKETIME, KOVADI, PRIVATE_RUN, QELSIM, KovadiTestCase, word_bits, wrapped  # noqa: E402
 from harness import Rig  # noqa: E402
 
-FLASHER_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "/usr/local/sbin"
 WORD_BITS = word_bits()
 ERASER = "\r" + " " * 77 + "\r"
 WALK_STUCK = "0400064009"  # in progress, for ever
@@ -112,8 +114,22 @@ class Tftp(KovadiTestCase):
 
 
 class LocalImage(unittest.TestCase):
-    """The real holvap, copied into the flasher directory inside a private
-    mount namespace, with its libraries beside it."""
+    """The real holvap started by kovadi, from the build tree and from an
+    install under a temporary prefix, each finding the flasher from its own
+    location; a holvap first in PATH is never run."""
+
+    @classmethod
+    def setUpClass(cls):
+        # A temporary prefix outside the build tree, its name with a blank.
+        cls.prefix_root = tempfile.mkdtemp(prefix="fwupdate-prefix ")
+        cls.prefix = os.path.join(cls.prefix_root, "usr")
+        for component in ((), ("--component", "simulator")):
+            subprocess.run(["cmake", "--install", os.path.dirname(BIN), "--prefix", cls.prefix, *component],
+                           check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.prefix_root, ignore_errors=True)
 
     def setUp(self):
         if WORD_BITS == 32:
@@ -125,26 +141,40 @@ class LocalImage(unittest.TestCase):
         subprocess.run([QELSIM, "seed", "modular", "ready"], env=env, check=True)
         self.rig.set_firmware(1, 0x20, 1)
         self.rig.set_feature(3, 6)
+        # A holvap found through PATH would leave this mark.
+        self.rig.script(os.path.join(self.rig.stubs, "holvap"), f'echo PATH >> "{self.rig.tmp}/programs.log"\n')
 
     def tearDown(self):
         self.rig.close()
 
-    def run_local(self, directory):
-        top = os.path.dirname(FLASHER_DIR)
-        lib = os.path.join(top, "lib")
-        setup = (f'mount -t tmpfs tmpfs /run && mount -t tmpfs tmpfs "{top}" && mkdir -p "{FLASHER_DIR}" "{lib}" && '
-                 f'cp "{self.rig.program}" "{FLASHER_DIR}/holvap" && '
-                 f'ln -s "{self.rig.root}"/lib/* "{lib}/" && exec "$0" "$@"')
-        env = self.rig.env()
-        p = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", setup, KOVADI, "fwupdate", "-p",
-                            "-u", "-d", directory], cwd=self.rig.work, env=env, capture_output=True, timeout=120)
+    def run_local(self, directory, kovadi=KOVADI, trace=False):
+        p = subprocess.run([*PRIVATE_RUN, kovadi, *(["-d"] if trace else []), "fwupdate", "-p", "-u", "-d",
+                            directory], cwd=self.rig.work, env=self.rig.env(), capture_output=True, timeout=120)
+        self.assertNotIn("PATH", self.rig.programs())
         return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+
+    def flashed(self, kovadi, flasher):
+        self.rig.image(blocks=2)
+        rc, out, err = self.run_local(self.rig.work, kovadi=kovadi, trace=True)
+        self.assertEqual(rc, 0, out + err)
+        image = os.path.join(self.rig.work, "firmimg.ujt")
+        commands = [line.split("Full command: ", 1)[1] for line in out.splitlines()
+                    if re.fullmatch(r"\d{8} DEBUG: fwupdate_local\.cpp \[\d+\]: Full command: .*", line)]
+        self.assertEqual(commands, ["%s -noxml -f -i=%s" % (flasher, image)])
+        self.assertIn("\nTovik6 Version (current) :\t1.45 BUILD 7\n", out)
+        self.assertIn("Firmware Updated Successfully", out)
+
+    def test_flasher_beside_the_build_tree_program(self):
+        self.flashed(KOVADI, os.path.join(BIN, "holvap"))
+
+    def test_flasher_in_the_sbin_of_the_install(self):
+        self.flashed(os.path.join(self.prefix, "bin", "kovadi"), os.path.join(self.prefix, "sbin", "holvap"))
 
     def test_flasher_updates_to_the_new_version(self):
         self.rig.image(blocks=2)
         rc, out, err = self.run_local(self.rig.work)
-        self.assertEqual(rc, 0, out + err)
-        self.assertIn("Tovik6 Firmware Upgrade Utility", out)
+        self.assertEqual((rc, err), (0, ""), out)
+        self.assertTrue(out.startswith("Tovik6 Firmware Upgrade Utility\n"), out[:200])
         self.assertIn("\nTovik6 Version (current) :\t1.45 BUILD 7\n", out)
         self.assertIn("Firmware Updated Successfully", out)
         self.assertTrue(out.endswith("Uninitializing firmware update services. Please wait..." + ERASER), out[-200:])
@@ -158,6 +188,16 @@ class LocalImage(unittest.TestCase):
         rc, out, err = self.run_local(self.rig.work)
         self.assertEqual(rc, 1, out)
         self.assertEqual(err, "ERROR: The firmware flasher failed with exit status 14.\n")
+
+    def test_missing_flasher_is_named(self):
+        # A program copied alone into a folder of its own has no flasher beside it.
+        lonely = os.path.join(self.rig.tmp, "lonely", "bin")
+        os.makedirs(lonely)
+        shutil.copy2(os.path.join(self.prefix, "bin", "kovadi"), lonely)
+        os.symlink(os.path.join(self.prefix, "lib"), os.path.join(self.rig.tmp, "lonely", "lib"))
+        self.rig.image(blocks=2)
+        rc, out, err = self.run_local(self.rig.work, kovadi=os.path.join(lonely, "kovadi"))
+        self.assertEqual((rc, err), (1, "ERROR: Unable to start the firmware flasher %s/holvap.\n" % lonely), out)
 
 
 if __name__ == "__main__":

@@ -49,12 +49,13 @@ class Power(KovadiTestCase):
             "SSNID Type              User             IP Address       Login Date/Time    ",
             "-" * 75,
             "1     KOVADI            root             127.0.0.1        12/26/2026 10:00:00",
-            "2     GUI               admin            192.168.0.10     12/26/2026 11:00:00"])
+            "2     GUI               admin            192.168.0.10     12/26/2026 11:00:00",
+            "5     SSH               root             192.168.0.20     12/26/2026 11:30:00"])
         rc, out, _ = self.kovadi("getssninfo", "-A", "-u", "admin")
         self.assertEqual((rc, out), (0, '"2" "GUI" "admin" "192.168.0.10" "12/26/2026 11:00:00"\n'))
         self.assertEqual(self.kovadi("closessn", "-i", "2")[:2], (0, "Session 2 closed successfully\n"))
         self.assertEqual(self.journal(), ["session-close id 2"])
-        self.assertEqual(len(self.kovadi("getssninfo", "-A")[1].splitlines()), 1)
+        self.assertEqual(len(self.kovadi("getssninfo", "-A")[1].splitlines()), 2)
         self.assertEqual(self.kovadi("closessn", "-u", "root")[:2],
                          (0, 'Session(s) of user "root" closed successfully\n'))
         self.assertEqual(self.kovadi("getssninfo")[:2], (0, "No active sessions currently exist.\n"))

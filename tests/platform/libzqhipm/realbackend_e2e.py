@@ -6,6 +6,7 @@ time-out path."""
 import os
 import calendar
 import re
+import shlex
 import shutil
 import socket
 import subprocess
@@ -324,9 +325,10 @@ class RealBackendRuns(RealBackend):
         block = re.search(r"\n\n((?:    .*\n)+)", section).group(1)
         script = "\n".join(line[4:] for line in block.splitlines())
         self.assertIn("QELSIM_WORKAROUNDS=opensesspriv", script)
+        # Paths become shell words: quoted, they may hold blanks.
         script = (script.replace("bmc.example:623", "127.0.0.1:%d" % self.sim.port)
-                  .replace("/root/bmc.password", str(self.sim.password_file))
-                  .replace("./build/bin/", os.path.abspath(BIN) + "/"))
+                  .replace("/root/bmc.password", shlex.quote(str(self.sim.password_file)))
+                  .replace("./build/bin/kovadi", shlex.quote(os.path.join(os.path.abspath(BIN), "kovadi"))))
         env = {k: v for k, v in self.env.items() if not k.startswith("QELSIM_") or k == "QELSIM_STATE"}
         run = lambda text: subprocess.run(PRIVATE_RUN + ["sh", "-ec", text], env=env, capture_output=True,
                                           text=True, timeout=120)

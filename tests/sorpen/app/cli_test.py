@@ -27,9 +27,9 @@ def sorpen(case, *args, stdin=b""):
 
 def test_usage_and_version(case):
     code, out = sorpen(case)
-    check(code == 0 and out == "Required arguments are missing!\n\n" + SHORT_USAGE + "\n", "no arguments", out)
+    check(code == 1 and out == "Required arguments are missing!\n\n" + SHORT_USAGE + "\n", "no arguments", out)
     code, out = sorpen(case, "word")
-    check(code == 0 and out == "Invalid command arguments!\n\n" + SHORT_USAGE + "\n", "no option", out)
+    check(code == 1 and out == "Invalid command arguments!\n\n" + SHORT_USAGE + "\n", "no option", out)
     code, out = sorpen(case, "-v", "-h")
     check(code == 0, "-v -h exit %d" % code, out)
     check(out.startswith("Tovik Virtual Media Command Line Interface. Version: 2.00.00.21557\n"), "banner first", out)

@@ -166,6 +166,11 @@ int MapSetStatus(KovadiContext* context, ObjMgrStatus status, const char* group,
 
 }  // namespace
 
+int KovadiConfigCheckDependencies(KovadiContext* context, const char* group, const char* object, uint16_t index,
+                                  const char* value, bool quiet) {
+  return CheckDependencies(context, group, object, index, value, quiet);
+}
+
 int KovadiConfigSetObject(KovadiContext* context, const char* group, const char* object, uint16_t index,
                           const char* value, bool validateOnly) {
   const bool fileMode = file_flag == 1;

@@ -63,6 +63,10 @@ bool PairsWithPrefix(const char* property) {
   return false;
 }
 
+// An address that carries no prefix length: the unspecified one, or none
+// at all (an empty entry of the controller's list).
+bool NoAddress(const char* value) { return value[0] == '\0' || StrEqual(value, kUnspecifiedAddress); }
+
 // Index rules of the readers: 0 when the index fits the group.
 int CheckIndex(const KovadiConfigGroup* group, uint16_t index, uint16_t maxIndex, int plainCode) {
   if (group->indexObject != nullptr) {
@@ -82,7 +86,12 @@ int CheckIndex(const KovadiConfigGroup* group, uint16_t index, uint16_t maxIndex
 }
 
 // False when config -f would refuse the value of a writable object.
-bool Restorable(KovadiContext* context, const KovadiConfigMapping* row, const std::string& value) {
+// Judged as config -f judges the line: an object that the setting it
+// depends on keeps config from setting (an address while auto configuration
+// is on) stays as it is, whatever its value.
+bool Restorable(KovadiContext* context, const KovadiConfigMapping* row, uint16_t index, const std::string& value) {
+  if (KovadiConfigCheckDependencies(context, row->groupName, row->objectName, index, value.c_str(), true) == 12)
+    return true;
   const ObjMgrStatus status =
       context->mapApiTable->ops.ValidateProperty(row->className, row->propertyName, value.c_str());
   if (status != OBJMGR_OK && status != OBJMGR_ACCESS_DENIED) {
@@ -103,7 +112,7 @@ void PrintLabelled(KovadiContext* context, const std::string& path, const char* 
     }
     const char* prefixProperty = l.prefixObject ? KovadiConfigMappingProperty(group, l.prefixObject) : nullptr;
     char prefix[kCfgValueBuffer];
-    if (prefixProperty != nullptr && !StrEqual(value, kUnspecifiedAddress) &&
+    if (prefixProperty != nullptr && !NoAddress(value) &&
         Read(context, path, prefixProperty, prefix, sizeof prefix) == OBJMGR_OK) {
       KovadiPrint("%-18s = %s/%s", l.label, value, prefix);
     } else {
@@ -296,11 +305,11 @@ int KovadiGetconfigGroup(KovadiContext* context, const char* group, uint16_t ind
           KovadiPrintError("%s", kCfgMsgGetFailed);
           return 1;
         }
-        if (!StrEqual(value, kUnspecifiedAddress)) shown += std::string("/") + prefix;
+        if (!NoAddress(value)) shown += std::string("/") + prefix;
         ++row;
       }
       const bool readOnly = HasQualifier(context, current->className, current->propertyName, "Read");
-      if (out != nullptr && !readOnly && !Restorable(context, current, shown)) {
+      if (out != nullptr && !readOnly && !Restorable(context, current, index, shown)) {
         // A failed read may still answer 0, with a value config -f refuses.
         KovadiCfgEraseProgress();
         if (g->indexObject != nullptr)
