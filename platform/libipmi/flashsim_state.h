@@ -131,13 +131,11 @@ class Controller {
   // refuses what needs it (qelsim seed makes the folder).
   void Save() const {
     std::string text;
-    for (const auto& [k, v] : values_) text += k + '=' + v + '
-';
+    for (const auto& [k, v] : values_) text += k + '=' + v + '\n';
     static bool named = false;
     if (!WriteStateText(PathOf("controller"), text) && !named) {
       named = true;
-      std::fprintf(stderr, "libipmi.so.1: the flash engine's state cannot be written in %s
-",
+      std::fprintf(stderr, "libipmi.so.1: the flash engine's state cannot be written in %s\n",
                    (BaseDir() + "/flash").c_str());
     }
   }
