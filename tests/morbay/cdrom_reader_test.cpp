@@ -75,6 +75,11 @@ TEST_F(MorbayCdromImage, ReadLimitsAndShortRead) {
   EXPECT_TRUE(a.Sense(1, 3, 0x11)) << a;
   EXPECT_EQ(a.n, 2048u);
   EXPECT_TRUE(Execute(reader, Request({0x2A})).Sense(1, 5, 0x20)) << "no writes to a CD";
+  // A trailing piece of a block, one byte short of a whole one, is a short read.
+  Sh("truncate -s +2047 " + iso_);
+  Answer piece = Execute(reader, Request(Rw10(kRead, last + 1, 1)));
+  EXPECT_TRUE(piece.Sense(1, 3, 0x11)) << piece;
+  EXPECT_EQ(piece.n, 2047u);
 }
 
 TEST_F(MorbayCdromImage, TableOfContents) {
@@ -250,6 +255,14 @@ TEST_F(MorbayCdromDrive, ReadLimits) {
   ASSERT_EQ(a.n, 235200u);
   EXPECT_EQ(a.data[0], uint8_t(10 * 2352 % 251));
   EXPECT_TRUE(Execute(*reader_, Request(Rw10(kRead, 1000, 1))).Sense(1, 5, 0x21));
+  // 128 blocks of 2048 bytes fill the data area exactly.
+  CLinuxMediaReader data(std::make_unique<FakeDrive>());
+  ASSERT_EQ(data.OpenDevice("/dev/cdrom", 0), 0);
+  Answer whole = Execute(data, Request(Rw10(kRead, 0, 128)));
+  ASSERT_TRUE(whole.Sense(0, 0, 0)) << whole;
+  EXPECT_EQ(whole.n, 262144u);
+  EXPECT_EQ(whole.data.back(), uint8_t((262144 - 1) % 251));
+  EXPECT_TRUE(Execute(data, Request(Rw10(kRead, 0, 129))).Sense(1, 5, 0x26));
 }
 
 TEST_F(MorbayCdromDrive, TableOfContentsFromTheDrive) {
