@@ -94,6 +94,9 @@ with tempfile.TemporaryDirectory() as tmp:
         ("generation before the models", fwimage.make_image(text="FW_VERSION=1.2.3 FW_GENERATION=6 FW_SUP_MODEL=4"),
          "0 1 2 3 1 4 0"),
         ("version text outside the block", fwimage.make_image(location=0x10000), "-3 0 0 0 0 0 0"),
+        # A module location in the block's last byte, and one just past it.
+        ("module location 65535", fwimage.make_image(location=0xFFFF, text=b""), "0 0 0 0 0 0 0"),
+        ("module location 65536", fwimage.make_image(location=0x10000, text=b""), "-3 0 0 0 0 0 0"),
         ("unterminated text at the block end",
          fwimage.make_image(location=fwimage.BLOCK - len(tail), text=tail), "0 9 8 7 1 12 34"),
     ]
