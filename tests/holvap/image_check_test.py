@@ -58,9 +58,10 @@ with tempfile.TemporaryDirectory() as tmp:
     last = len(good) - fwimage.BLOCK
     located = fwimage.make_image(blocks=2, header_offset=0x1000)
     # The locator names an offset one past the last at which a whole header
-    # fits in the block.
-    one_past = patched(fwimage.make_image(blocks=1, header_offset=0x1000), fwimage.BLOCK - 16,
-                       fwimage.locator_bytes(fwimage.BLOCK - 64 + 1))
+    # fits in the block, and a header's signature starts there.
+    one_past = patched(patched(fwimage.make_image(blocks=1, header_offset=0x1000), fwimage.BLOCK - 16,
+                               fwimage.locator_bytes(fwimage.BLOCK - 64 + 1)),
+                       fwimage.BLOCK - 64 + 1, fwimage.SIGNATURE)
     at = last + 0x1000
     tail = b"FW_VERSION=9.8.7 FW_SUP_MODEL=12 FW_GENERATION=34"
     cases = [
