@@ -1,6 +1,9 @@
 // Dispatch of one command line: options, lookup in the sorted command table,
 // parameter validation and the command help.
+#include <strings.h>
+
 #include <cstring>
+#include <string>
 
 #include "cvcmd.h"
 
@@ -19,6 +22,21 @@ static_assert(sizeof kTypeNames / sizeof kTypeNames[0] == 19);
 
 void PrintSpaces(CVCmdContext* ctx, int n) {
   if (n > 0) CVCmdPrintf(ctx, "%*s", n, "");
+}
+
+// Parameters that carry a password: the SMUX password, the master user's
+// old and new ones.
+bool IsSecretName(const std::string& name) {
+  return strcasestr(name.c_str(), "passw") || strcasecmp(name.c_str(), "newpw") == 0 ||
+         strcasecmp(name.c_str(), "oldpw") == 0;
+}
+
+// The word as typed, except that a secret's value shows as asterisks.
+std::string ShownWord(const char* word) {
+  const char* eq = std::strchr(word, '=');
+  if (!eq) return word;
+  std::string name(word, size_t(eq - word));
+  return IsSecretName(name) ? name + "=********" : std::string(word);
 }
 
 }  // namespace
@@ -43,10 +61,7 @@ int32_t CVCmdValidateParams(CVCmdContext* ctx, int32_t paramCount, char** params
       ok = std::strncmp(word, desc->params[r].name, n) == 0 && word[n] == '=' && word[n + 1] != '=';
     }
     if (!ok) {
-      // Only the name is echoed: the value may be a password.
-      const char* eq = std::strchr(word, '=');
-      int len = eq ? int(eq - word) : int(std::strlen(word));
-      CVCmdControlAddErrorMssgf(ctx, "invalid parameter: %.*s", len, word);
+      CVCmdControlAddErrorMssgf(ctx, "invalid parameter: %s", ShownWord(word).c_str());
       result = 0;
     }
   }

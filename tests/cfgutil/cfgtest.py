@@ -51,6 +51,22 @@ class RootCase(unittest.TestCase):
     def ini34(self, name):
         return self.path("34", "ini", name)
 
+    def long_path(self, length, name):
+        """A path of exactly length characters under the root, ending with
+        "/" name; its folders are made."""
+        path = self.root
+        left = length - len(path) - 1 - len(name)
+        while left > 0:
+            take = min(left - 1, 200)
+            if left - (take + 1) == 1:
+                take -= 1
+            path += "/" + "d" * take
+            left -= take + 1
+        os.makedirs(path, exist_ok=True)
+        path += "/" + name
+        assert len(path) == length
+        return path
+
     def write(self, path, text, mode=None):
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)

@@ -56,9 +56,12 @@ class Framework(RootCase):
         self.assertIn("  enablesnmp          Enables Corvane SNMP\n\nPARAMETERS:\n  NONE\n", r.out)
         r = self.lumvek("command=inicopydata", "-?")
         self.assertIn("  skipsections=STRING list of sections to skip\n", r.out)
-        # A name and type longer than 19 characters get 22 spaces.
+        # A name and type of 19 characters get no space, longer ones 22 spaces.
         r = self.prog("command=echo", "-?")
         self.assertIn("  averylongparameter=STRING" + " " * 22 + "a long name\n", r.out)
+        self.assertIn("  thirteenchars=STRINGnineteen\n", r.out)
+        self.assertIn("  fourteenchars_=STRING" + " " * 22 + "twenty\n", r.out)
+        self.assertIn("  b=STRING            another word\n", r.out)
 
     def test_unknown_and_case_differing_commands(self):
         for name in ("nosuch", "EnableSnmp"):
@@ -70,14 +73,29 @@ class Framework(RootCase):
     def test_invalid_parameters_rerun_with_help(self):
         r = self.lumvek("command=settrapthrottle", "valu=1", "value==2")
         self.assertRc(r, 15)
-        # Last word first; the command's help follows the errors.
-        self.assertTrue(r.out.startswith("Error! invalid parameter: value\nError! invalid parameter: valu\n"), r.out)
+        # Last word first, each as typed; the command's help follows the errors.
+        self.assertTrue(r.out.startswith("Error! invalid parameter: value==2\nError! invalid parameter: valu=1\n"
+                                         "lumvek: "), r.out)
         self.assertIn("\nCOMMAND:\n  settrapthrottle", r.out)
         self.assertRc(self.lumvek("command=getsnmpstatus", "x=1"), 15)
+
+    def test_a_password_word_is_named_without_its_value(self):
+        cases = [
+            (self.lumvek, ("command=setsmuxpassword", "password==hunter2"), "password=********"),
+            (self.pardic, ("command=setmasteruserpw", "newpw=a", "oldpw==hunter2"), "oldpw=********"),
+            (self.pardic, ("command=setmasteruserpw", "NEWPW=hunter2"), "NEWPW=********"),
+        ]
+        for run, args, shown in cases:
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertRc(r, 15)
+                self.assertTrue(r.out.startswith(f"Error! invalid parameter: {shown}\n"), r.out)
+                self.assertNotIn("hunter2", r.out + r.err)
 
     def test_options_table(self):
         cases = [
             (("-ts", "5"), 15, "Error! invalid timestamp level\n"),
+            (("-ts", "0"), 15, "Error! invalid timestamp level\n"),
             (("-ts", "12"), 15, "Error! invalid timestamp level\n"),
             (("-bogus",), 15, "Error! invalid option -bogus\n"),
             (("-outc",), 0, "Hello"),
@@ -89,6 +107,29 @@ class Framework(RootCase):
                 self.assertIn(text, r.out)
         r = self.prog("a=1", "command=hello")
         self.assertRc(r, 15)
+
+    def test_name_lengths(self):
+        # A command name of 255 characters is looked up; 256 are refused.
+        r = self.prog("command=" + "c" * 255)
+        self.assertRc(r, 15)
+        self.assertNotIn("length out of range", r.out)
+        r = self.prog("command=" + "c" * 256)
+        self.assertRc(r, 15)
+        self.assertTrue(r.out.startswith("Error! command name length out of range [1...256]\ncfgtest\n"), r.out)
+        # Output file names likewise.
+        out = self.long_path(255, "out.txt")
+        r = self.prog("command=hello", "-outc", out)
+        self.assertRc(r, 0)
+        self.assertEqual(self.read(out), "Hello from lumvek\n")
+        r = self.prog("command=hello", "-outc", self.long_path(256, "out.txt"))
+        self.assertRc(r, 15)
+        self.assertTrue(r.out.startswith("Error! file name length out of range [1...256]\ncfgtest\n"), r.out)
+        self.assertFalse(os.path.exists(self.long_path(256, "out.txt")))
+
+    def test_script_word_needs_a_file_after_it(self):
+        r = self.prog("command=hello", "-script")
+        self.assertRc(r, 15)
+        self.assertTrue(r.out.startswith("Error! invalid option -script\n"), r.out)
 
     def test_timestamps(self):
         r = self.prog("command=hello", "-ts", "4")
@@ -132,6 +173,15 @@ class Framework(RootCase):
         self.assertRc(r, 2)
         self.assertNotIn("status 5", r.out)
         self.assertRc(self.prog("-script", self.path("none.txt")), 255)
+        # A limit of 1 stops at the first failure; 0, or no number, sets none.
+        lines = "command=status status=0\ncommand=status status=3\ncommand=status status=4\n"
+        for extra, rc, out in ((("-maxerrors", "1"), 3, "status 0\nstatus 3\n"),
+                               (("-maxerrors", "0"), 4, "status 0\nstatus 3\nstatus 4\n"),
+                               (("-maxerrors",), 4, "status 0\nstatus 3\nstatus 4\n")):
+            with self.subTest(extra=extra):
+                r = self.script(lines, *extra)
+                self.assertRc(r, rc)
+                self.assertEqual(r.out, out)
 
     def test_overlong_script_line_is_refused_whole(self):
         long_line = "command=echo a=" + "x" * 300
@@ -141,6 +191,17 @@ class Framework(RootCase):
         self.assertIn("script line 1 is longer than 255 characters", r.err)
         ok_line = "command=echo a=" + "x" * (255 - 15)
         self.assertEqual(self.script(ok_line).out, "[a=" + "x" * 240 + "]\n")
+        # 255 characters before the line end, with or without a carriage
+        # return, and a last line without any; 256 characters are refused.
+        for end in ("\n", "\r\n", ""):
+            with self.subTest(end=repr(end)):
+                r = self.script(ok_line + end + "command=echo b=next\n" if end else ok_line)
+                self.assertRc(r, 0)
+                self.assertEqual(r.out, "[a=" + "x" * 240 + "]\n" + ("[b=next]\n" if end else ""))
+                r = self.script(ok_line + "y" + end + "command=echo b=next\n" if end else ok_line + "y")
+                self.assertRc(r, 15)
+                self.assertEqual(r.out, "[b=next]\n" if end else "")
+                self.assertEqual(r.err, "Error! script line 1 is longer than 255 characters\n")
 
     def test_huge_script_line_is_dropped_while_read(self):
         huge = "command=echo a=" + "x" * (8 << 20)

@@ -203,16 +203,49 @@ TEST(Services, AWaitDuringTheCleanUpsEndsAfterThem) {
   EXPECT_TRUE(gCleanupDone);
 }
 
+// Formats of up to 127 characters and messages of up to 255 are kept.
+TEST(Services, ErrorMessageLimits) {
+  struct Case {
+    std::string format;
+    std::string arg;
+    bool kept;
+    std::string stderrText;
+  };
+  const std::string f127 = std::string(125, 'f') + "%s", f128 = std::string(126, 'f') + "%s";
+  const Case cases[] = {
+      {f127, "x", true, ""},
+      {f128, "x", false, ""},
+      {"%s", std::string(255, 'm'), true, ""},
+      {"%s", std::string(256, 'm'), false,
+       "CVCmdControlAddErrorMssgf: ERROR: buffer overflow with size (256)\nMessage format is (%s)\n"},
+      {"%s", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.format.size()) + " " + std::to_string(c.arg.size()));
+    CVCmdContext ctx{};
+    testing::internal::CaptureStderr();
+    CVCmdControlAddErrorMssgf(&ctx, c.format.c_str(), c.arg.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
+    const std::string kept = c.kept ? c.format.substr(0, c.format.size() - 2) + c.arg + '\0' : "";
+    EXPECT_EQ(std::string(ctx.errorText.pStr ? ctx.errorText.pStr : "", ctx.errorText.length), kept);
+    SMSSUTF8StrFree(&ctx.errorText);
+  }
+}
+
 TEST(Services, ValidateParams) {
   CVCmdContext ctx{};
   static constexpr CVCmdParamDesc rows[] = {{"name", CVCMD_TYPE_STRING, 0, ""}, {"value", CVCMD_TYPE_U32, 0, ""}};
   constexpr CVCmdDescriptor desc = {"", nullptr, rows, 2};
-  char w1[] = "name==x", w2[] = "valuex", w3[] = "value=1", w4[] = "commandfoo", w5[] = "password=secret";
-  char* words[] = {w1, w2, w3, w4, w5};
-  EXPECT_EQ(CVCmdValidateParams(&ctx, 5, words, &desc), 0);
-  // Reported last first; a value is never echoed.
-  std::string errors(ctx.errorText.pStr, ctx.errorText.length);
-  EXPECT_EQ(errors, std::string("invalid parameter: password\0invalid parameter: valuex\0invalid parameter: name\0", 78));
+  char w1[] = "name==x", w2[] = "valuex", w3[] = "value=1", w4[] = "commandfoo", w5[] = "password=secret",
+       w6[] = "comman=1", w7[] = "Oldpw==old", w8[] = "name=";
+  char* words[] = {w1, w2, w3, w4, w5, w6, w7, w8};
+  EXPECT_EQ(CVCmdValidateParams(&ctx, 8, words, &desc), 0);
+  // Reported last first, each whole word as typed, except a password's value.
+  const std::string errors(ctx.errorText.pStr, ctx.errorText.length);
+  const std::string want = std::string("invalid parameter: Oldpw=********") + '\0' + "invalid parameter: comman=1" +
+                           '\0' + "invalid parameter: password=********" + '\0' + "invalid parameter: valuex" +
+                           '\0' + "invalid parameter: name==x" + '\0';
+  EXPECT_EQ(errors, want);
   SMSSUTF8StrFree(&ctx.errorText);
   EXPECT_EQ(CVCmdValidateParams(&ctx, 0, nullptr, &desc), 1);
   EXPECT_EQ(CVCmdValidateParams(nullptr, 1, words, &desc), 0);

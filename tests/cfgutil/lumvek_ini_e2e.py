@@ -122,6 +122,52 @@ class IniCopyAndSet(RootCase):
                 self.assertEqual(read_ini(ini), {"S": {"k": "v"}})
 
 
+class PathLengths(RootCase):
+    """Path and file names of 255 characters are used; one more is refused
+    before any file is touched."""
+
+    def test_pathfname(self):
+        for length, rc in ((255, 0), (256, 15)):
+            with self.subTest(length=length):
+                ini = self.long_path(length, "a.ini")
+                r = self.lumvek("command=inisetdata", "pathfname=" + ini, "section=S", "key=k", "value=v")
+                self.assertRc(r, rc)
+                if rc:
+                    self.assertEqual(r.err, f"Error! Value ({ini}) exceeds max length of (255)\n")
+                    self.assertFalse(os.path.exists(ini))
+                else:
+                    self.assertEqual(read_ini(ini), {"S": {"k": "v"}})
+
+    def test_fname_in_the_product_folder(self):
+        folder = self.path("34")
+        for length, rc in ((255, 0), (256, 15)):
+            with self.subTest(length=length):
+                fname = "f" * (length - len(folder) - len("/ini/"))
+                r = self.lumvek("command=inisetdata", "fname=" + fname, "productid=34", "section=S", "key=k",
+                                "value=v")
+                self.assertRc(r, rc)
+                ini = self.ini34(fname)
+                if rc:
+                    self.assertEqual(r.err, f"Error! Value ({folder}) exceeds max length of (255)\n")
+                    self.assertFalse(os.path.exists(ini))
+                else:
+                    self.assertEqual(read_ini(ini), {"S": {"k": "v"}})
+
+    def test_copy(self):
+        src = self.long_path(255, "s.ini")
+        self.write(src, "[S]\nk=v\n")
+        for length, rc in ((255, 0), (256, 15)):
+            with self.subTest(length=length):
+                dst = self.long_path(length, "t.ini")
+                for args in (("srcpfname=" + src, "dstpfname=" + dst), ("srcpfname=" + dst, "dstpfname=" + src)):
+                    r = self.lumvek("command=inicopydata", *args)
+                    self.assertRc(r, rc)
+                    if rc:
+                        self.assertEqual(r.err, f"Error! Value ({dst}) exceeds max length of (255)\n")
+                        self.assertFalse(os.path.exists(dst))
+                self.assertEqual(read_ini(src), {"S": {"k": "v"}})
+
+
 class DeviceEvent(RootCase):
     def test_missing_file_is_not_created(self):
         r = self.lumvek("command=deviceevt", "evtdata=added disk")
@@ -140,6 +186,14 @@ class DeviceEvent(RootCase):
 
 
 class Placeholders(RootCase):
+    def test_invalid_parameter_is_named_whole(self):
+        r = self.lumvek("command=inisetdata", "section==x")
+        self.assertRc(r, 15)
+        self.assertEqual(r.out.split("\n", 2)[:2], ["Error! invalid parameter: section==x",
+                                                     "lumvek: Corvane management service configuration utility"])
+        self.assertIn("\nCOMMAND:\n  inisetdata          Add, modify, or remove INI Data\n", r.out)
+        self.assertEqual(r.err, "")
+
     def test_propdata_returns_1_silently(self):
         for cmd in ("propgetdata", "propsetdata"):
             r = self.lumvek("command=" + cmd, "-?")

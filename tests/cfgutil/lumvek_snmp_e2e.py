@@ -61,7 +61,11 @@ class TrapAndSmux(RootCase):
             ("settrapthrottle", "99", 15, "minimum value is 100; maximum value is 60000"),
             ("settrapthrottle", "60001", 15, "minimum value is 100; maximum value is 60000"),
             ("settrapthrottle", "ten", 15, "Error! Invalid value\n"),
+            ("settrapthrottle", "100", 0, ""),
+            ("settrapthrottle", "60000", 0, ""),
             ("settrapthrottle", "500", 0, ""),
+            ("settrapstartdelay", "99", 15, "minimum value is 100; maximum value is 300000"),
+            ("settrapstartdelay", "100", 0, ""),
             ("settrapstartdelay", "300000", 0, ""),
             ("settrapstartdelay", "300001", 15, "maximum value is 300000"),
         ]

@@ -242,6 +242,10 @@ class MasterUser(PardicCase):
             (("newpw=0x4100", "encoded=TRUE"), "Error! new password improperly encoded"),
             (("newpw=0x", "encoded=TRUE"), "Error! new password improperly encoded"),
             (("newpw=0x41", "oldpw=0x4", "encoded=TRUE"), "Error! old password improperly encoded"),
+            # 516 characters, over the 514 of an encoded password; the text names 255.
+            (("newpw=0x" + "41" * 257, "encoded=TRUE"), "Error! New password too long; maximum length is 255"),
+            (("newpw=0x41", "oldpw=0x" + "41" * 257, "encoded=TRUE"),
+             "Error! Old password too long; maximum length is 255"),
         ]
         for args, err in cases:
             with self.subTest(args=args):
@@ -251,6 +255,12 @@ class MasterUser(PardicCase):
                 self.assertFalse(os.path.exists(self.state))
         self.assertRc(self.pardic("command=setmasteruserpw", "newpw=0x" + "41" * 256, "encoded=TRUE"), 0)
         self.assertTrue(self.stored_is("A" * 256))
+
+    def test_longest_passwords(self):
+        self.assertRc(self.pardic("command=setmasteruserpw", "newpw=" + "a" * 255), 0)
+        self.assertTrue(self.stored_is("a" * 255))
+        self.assertRc(self.pardic("command=setmasteruserpw", "newpw=" + "b" * 255, "oldpw=" + "a" * 255), 0)
+        self.assertTrue(self.stored_is("b" * 255))
 
     def test_missing_library(self):
         os.unlink(self.path("35", "bin", "libzqsecp32.so"))

@@ -13,8 +13,10 @@ constexpr CVCmdParamDesc kEchoParams[] = {
     {"a", CVCMD_TYPE_STRING, 0, "a word"},
     {"b", CVCMD_TYPE_STRING, 0, "another word"},
     {"averylongparameter", CVCMD_TYPE_STRING, 0, "a long name"},
+    {"thirteenchars", CVCMD_TYPE_STRING, 0, "nineteen"},
+    {"fourteenchars_", CVCMD_TYPE_STRING, 0, "twenty"},
 };
-constexpr CVCmdDescriptor kEchoDesc = {"Prints its words, validating none", nullptr, kEchoParams, 3};
+constexpr CVCmdDescriptor kEchoDesc = {"Prints its words, validating none", nullptr, kEchoParams, 5};
 constexpr CVCmdDescriptor kWaitDesc = {"Waits for a stop request", nullptr, nullptr, 0};
 
 void Cleanup(void* arg) {

@@ -207,12 +207,14 @@ def bad_erase_block(rig):
                            "(): holvap: the controller's erase block size 0x3 is not supported\n",
                            "(): holvap: the controller's erase block size 0x20000 is not supported\n"]
     rig.image(blocks=2)
-    for erase in (0, 1, 3, 0x20000):
+    # 0x10000 is the largest that works (the default of the other
+    # scenarios); the next even size is one too large.
+    for erase in (0, 1, 3, 0x10002, 0x20000):
         rig.set_controller(erase_block=erase)
         r = rig.run()
         c.eq(f"erase {erase} exit", r.status, 4)
         c.eq(f"erase {erase} record", r.out, record(4, "1.20"))
-    c.eq("resets", count(rig, "resetcard"), 4)
+    c.eq("resets", count(rig, "resetcard"), 5)
     c.eq("no block sent", blocks(rig), [])
 
 

@@ -57,6 +57,11 @@ with tempfile.TemporaryDirectory() as tmp:
 
     last = len(good) - fwimage.BLOCK
     located = fwimage.make_image(blocks=2, header_offset=0x1000)
+    # The locator names an offset one past the last at which a whole header
+    # fits in the block, and a header's signature starts there.
+    one_past = patched(patched(fwimage.make_image(blocks=1, header_offset=0x1000), fwimage.BLOCK - 16,
+                               fwimage.locator_bytes(fwimage.BLOCK - 64 + 1)),
+                       fwimage.BLOCK - 64 + 1, fwimage.SIGNATURE)
     at = last + 0x1000
     tail = b"FW_VERSION=9.8.7 FW_SUP_MODEL=12 FW_GENERATION=34"
     cases = [
@@ -66,6 +71,9 @@ with tempfile.TemporaryDirectory() as tmp:
         ("header found by the locator", fwimage.make_image(blocks=3, header_offset=0x8000), "0 1 45 7 1 8 6"),
         ("located header at 0x1000", located, "0 1 45 7 1 8 6"),
         ("located header, one block", fwimage.make_image(blocks=1, header_offset=0x1000), "0 1 45 7 1 8 6"),
+        ("located header just before the locator", fwimage.make_image(blocks=1, header_offset=fwimage.BLOCK - 80),
+         "0 1 45 7 1 8 6"),
+        ("locator naming a header that runs past the block", one_past, "-3 0 0 0 0 0 0"),
         # The skipped bytes are the fixed block offsets, not the located header's fields.
         ("located, fixed offsets changed", patched(located, last + 50, b"\0\1\2\3"), "0 1 45 7 1 8 6"),
         ("located, byte 23 changed", flipped(located, last + 23, 3), "0 1 45 7 1 8 6"),
@@ -87,6 +95,9 @@ with tempfile.TemporaryDirectory() as tmp:
         ("generation before the models", fwimage.make_image(text="FW_VERSION=1.2.3 FW_GENERATION=6 FW_SUP_MODEL=4"),
          "0 1 2 3 1 4 0"),
         ("version text outside the block", fwimage.make_image(location=0x10000), "-3 0 0 0 0 0 0"),
+        # A module location in the block's last byte, and one just past it.
+        ("module location 65535", fwimage.make_image(location=0xFFFF, text=b""), "0 0 0 0 0 0 0"),
+        ("module location 65536", fwimage.make_image(location=0x10000, text=b""), "-3 0 0 0 0 0 0"),
         ("unterminated text at the block end",
          fwimage.make_image(location=fwimage.BLOCK - len(tail), text=tail), "0 9 8 7 1 12 34"),
     ]

@@ -75,6 +75,11 @@ TEST_F(MorbayCdromImage, ReadLimitsAndShortRead) {
   EXPECT_TRUE(a.Sense(1, 3, 0x11)) << a;
   EXPECT_EQ(a.n, 2048u);
   EXPECT_TRUE(Execute(reader, Request({0x2A})).Sense(1, 5, 0x20)) << "no writes to a CD";
+  // A trailing piece of a block, one byte short of a whole one, is a short read.
+  Sh("truncate -s +2047 " + iso_);
+  Answer piece = Execute(reader, Request(Rw10(kRead, last + 1, 1)));
+  EXPECT_TRUE(piece.Sense(1, 3, 0x11)) << piece;
+  EXPECT_EQ(piece.n, 2047u);
 }
 
 TEST_F(MorbayCdromImage, TableOfContents) {
@@ -86,19 +91,26 @@ TEST_F(MorbayCdromImage, TableOfContents) {
     uint16_t lengthField;
     size_t leadOut;  // offset of the lead-out descriptor, 0: none in the answer
   };
+  // The table is cut to the allocation length: at each table length, one
+  // below and one above it, and below the length field itself.
   const Case cases[] = {
-      {0, 12, true, 12, 10, 0}, {0, 20, false, 20, 18, 12}, {1, 100, true, 20, 18, 12},
-      {0xAA, 12, false, 12, 10, 4}, {2, 100, true, 0, 0, 0},
+      {0, 12, true, 12, 10, 0},     {0, 19, false, 19, 17, 0},     {0, 20, false, 20, 18, 12},
+      {0, 21, false, 20, 18, 12},   {1, 100, true, 20, 18, 12},    {0xAA, 11, false, 11, 9, 0},
+      {0xAA, 12, false, 12, 10, 4}, {0xAA, 13, false, 12, 10, 4},  {0, 3, false, 3, 1, 0},
+      {0, 1, false, 1, 0, 0},       {0, 0, false, 0, 0, 0},        {2, 100, true, 0, 0, 0},
   };
   CCDROMImgFileReader reader;
   Open(reader, iso_);
   const uint64_t frames = Blocks(iso_) + 150;
   for (const Case& c : cases) {
     Answer a = Execute(reader, Request(Toc(c.start, c.allocation, c.msf)));
-    SCOPED_TRACE(int(c.start));
+    SCOPED_TRACE(std::to_string(c.start) + " allocation " + std::to_string(c.allocation));
     ASSERT_TRUE(a.Sense(0, 0, 0)) << a;
     ASSERT_EQ(a.n, c.n);
-    if (c.n == 0) continue;
+    if (c.n == 1) {
+      EXPECT_EQ(a.data[0], 0);
+    }
+    if (c.n < 4) continue;
     EXPECT_EQ(qel::GetBe16(&a.data[0]), c.lengthField);
     EXPECT_EQ(a.data[2], 1);
     EXPECT_EQ(a.data[3], 1);
@@ -150,6 +162,10 @@ TEST_F(MorbayCdromImage, OpenRefusesWhatIsNoIso) {
   EXPECT_EQ(reader.OpenDevice("/" + std::string(256, 'y'), 0), -10);
   Answer a = Execute(reader, Request({kTestUnitReady}));
   EXPECT_TRUE(a.Sense(1, 2, 0x3A)) << a;
+  // A path of exactly 256 characters is opened.
+  const std::string longest = PathOfLength(dir_, "cd.iso", 256);
+  Sh("cp " + iso_ + " '" + longest + "'");
+  EXPECT_EQ(reader.OpenDevice(longest, 0), 0);
 }
 
 // A drive for the seam: a disc of some kind and size, and a table of tracks.
@@ -239,6 +255,14 @@ TEST_F(MorbayCdromDrive, ReadLimits) {
   ASSERT_EQ(a.n, 235200u);
   EXPECT_EQ(a.data[0], uint8_t(10 * 2352 % 251));
   EXPECT_TRUE(Execute(*reader_, Request(Rw10(kRead, 1000, 1))).Sense(1, 5, 0x21));
+  // 128 blocks of 2048 bytes fill the data area exactly.
+  CLinuxMediaReader data(std::make_unique<FakeDrive>());
+  ASSERT_EQ(data.OpenDevice("/dev/cdrom", 0), 0);
+  Answer whole = Execute(data, Request(Rw10(kRead, 0, 128)));
+  ASSERT_TRUE(whole.Sense(0, 0, 0)) << whole;
+  EXPECT_EQ(whole.n, 262144u);
+  EXPECT_EQ(whole.data.back(), uint8_t((262144 - 1) % 251));
+  EXPECT_TRUE(Execute(data, Request(Rw10(kRead, 0, 129))).Sense(1, 5, 0x26));
 }
 
 TEST_F(MorbayCdromDrive, TableOfContentsFromTheDrive) {
@@ -263,12 +287,50 @@ TEST_F(MorbayCdromDrive, TableOfContentsFromTheDrive) {
   EXPECT_EQ(msf.data[10], 2);
 }
 
+// The answer is as long as the allocation; it holds the descriptors that fit
+// whole, up to the lead-out, and the head fields that fit.
+TEST_F(MorbayCdromDrive, TableOfContentsCutToTheAllocation) {
+  struct Case {
+    uint16_t allocation;
+    size_t descriptors;
+  };
+  const Case cases[] = {{0, 0},  {1, 0},  {2, 0},  {3, 0},  {4, 0},  {11, 0},  {12, 1},
+                        {19, 1}, {20, 2}, {27, 2}, {28, 3}, {36, 3}, {300, 3}};
+  const uint8_t tracks[] = {1, 2, 0xAA};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allocation);
+    Answer a = Execute(*reader_, Request(Toc(0, c.allocation, false)));
+    ASSERT_TRUE(a.Sense(0, 0, 0)) << a;
+    ASSERT_EQ(a.n, c.allocation);
+    std::vector<uint8_t> want(c.allocation, 0);
+    if (c.allocation >= 2) qel::PutBe16(want.data(), c.allocation);
+    if (c.allocation >= 4) {
+      want[2] = 1;
+      want[3] = 2;
+    }
+    for (size_t i = 0; i < c.descriptors; ++i) {
+      uint8_t* d = &want[4 + 8 * i];
+      d[1] = i == 2 ? 0x16 : 0x14;
+      d[2] = tracks[i];
+      qel::PutBe32(d + 4, drive_->trackStart[tracks[i]]);
+    }
+    EXPECT_EQ(a.data, want);
+  }
+}
+
 TEST(MorbayCdromDriveOpen, MissingDeviceIsNoMedium) {
   CLinuxMediaReader reader(std::make_unique<FakeDrive>());
   testing::internal::CaptureStdout();
   EXPECT_EQ(reader.OpenDevice("/dev/nothing", 0), -5);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Stat return value retrun no_media\n");
   EXPECT_TRUE(Execute(reader, Request({kTestUnitReady})).Sense(1, 2, 0x3A));
+  // 256 characters are looked up; one more is too long to try.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(reader.OpenDevice("/dev/" + std::string(251, 'c'), 0), -5);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Stat return value retrun no_media\n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(reader.OpenDevice("/dev/" + std::string(252, 'c'), 0), -10);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -97,10 +97,15 @@ TEST_F(MorbayFloppyImage, TransferLimitsAndRanges) {
   const std::vector<uint8_t> twoBlocks(1024, 0xAB);
   std::vector<uint8_t> shortWrite = Request(Rw10(kWrite, 10, 2), twoBlocks);
   qel::PutLe32(&shortWrite[12], 29 + 512);  // the header promises one block only
+  std::vector<uint8_t> oneShort = Request(Rw10(kWrite, 10, 2), twoBlocks);
+  qel::PutLe32(&oneShort[12], 29 + 1023);    // the header promises one byte less than two blocks
   std::vector<uint8_t> noData = Request(Rw10(kWrite, 10, 1));
   qel::PutLe32(&noData[12], 0);              // below 29: no data at all
   const Case cases[] = {
       {"257 blocks", Request(Rw10(kRead, 0, 257)), 5, 0x26},
+      {"write of 257 blocks", Request(Rw10(kWrite, 0, 257), std::vector<uint8_t>(257 * 512)), 5, 0x26},
+      {"write one byte longer than its data", oneShort, 5, 0x26},
+      {"write of one block past the end", Request(Rw10(kWrite, 2880, 1), twoBlocks), 5, 0x21},
       {"read past the end", Request(Rw10(kRead, 2880, 1)), 5, 0x21},
       {"write past the end", Request(Rw10(kWrite, 2879, 2), twoBlocks), 5, 0x21},
       {"write longer than its data", shortWrite, 5, 0x26},
@@ -135,6 +140,11 @@ TEST_F(MorbayFloppyImage, OpenErrorsAndCommandsBeforeOpen) {
   EXPECT_TRUE(Execute(reader, Request({kTestUnitReady})).Sense(1, 2, 0x3A));
   EXPECT_EQ(reader.OpenDevice("/" + std::string(256, 'x'), 0), -10);
   EXPECT_EQ(reader.OpenDevice(dir_ / "missing.img", 0), -5);
+  // A path of exactly 256 characters is opened.
+  const std::string longest = PathOfLength(dir_, "fl.img", 256);
+  Sh("cp " + image_ + " '" + longest + "'");
+  EXPECT_EQ(reader.OpenDevice(longest, 0), 0);
+  reader.Close();
   ASSERT_EQ(reader.OpenDevice(image_, 0), 0);
   EXPECT_EQ(reader.OpenDevice(image_, 0), -12);
   reader.Close();
@@ -173,26 +183,40 @@ TEST_F(MorbayFloppyImage, ImageWithoutBpbCountsItsSize) {
 }
 
 TEST_F(MorbayFloppyImage, LargeBlocksStayWithinOneResponse) {
-  // A boot sector that declares 4096-byte blocks and 1024 of them.
-  const std::string big = dir_ / "big.img";
-  Sh("truncate -s 4M " + big);
-  {
-    std::fstream f(big, std::ios::in | std::ios::out | std::ios::binary);
-    const uint8_t bpb[] = {0x00, 0x10};
-    f.seekp(11);
-    f.write(reinterpret_cast<const char*>(bpb), 2);
-    const uint8_t count[] = {0x00, 0x04};
-    f.seekp(19);
-    f.write(reinterpret_cast<const char*>(count), 2);
-    f.seekp(21);
-    f.put(char(0xF8));
+  struct Case {
+    uint16_t blockSize;  // declared by the boot sector, with 64 blocks
+    uint16_t count;      // blocks read
+    bool fits;           // count x block size within the 262144-byte data area
+  };
+  const Case cases[] = {{4096, 64, true}, {4096, 65, false}, {4096, 256, false},
+                        {52428, 5, true},  {52429, 5, false}, {52429, 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.blockSize) + " x " + std::to_string(c.count));
+    const std::string big = dir_ / "big.img";
+    Sh("rm -f " + big + " && truncate -s " + std::to_string(64 * c.blockSize) + " " + big);
+    {
+      std::fstream f(big, std::ios::in | std::ios::out | std::ios::binary);
+      uint8_t field[2];
+      qel::PutLe16(field, c.blockSize);
+      f.seekp(11);
+      f.write(reinterpret_cast<const char*>(field), 2);
+      qel::PutLe16(field, 64);
+      f.seekp(19);
+      f.write(reinterpret_cast<const char*>(field), 2);
+      f.seekp(21);
+      f.put(char(0xF8));
+    }
+    CFloppyImgFileReader reader;
+    Open(reader, big);
+    Answer a = Execute(reader, Request(Rw10(kRead, 0, c.count)));
+    if (c.fits) {
+      EXPECT_TRUE(a.Sense(0, 0, 0)) << a;
+      EXPECT_EQ(a.n, uint32_t(c.count) * c.blockSize);
+    } else {
+      EXPECT_TRUE(a.Sense(1, 5, 0x26)) << a;
+      EXPECT_EQ(a.n, 0u);
+    }
   }
-  CFloppyImgFileReader reader;
-  Open(reader, big);
-  EXPECT_TRUE(Execute(reader, Request(Rw10(kRead, 0, 256))).Sense(1, 5, 0x26));
-  Answer ok = Execute(reader, Request(Rw10(kRead, 0, 64)));
-  EXPECT_TRUE(ok.Sense(0, 0, 0)) << ok;
-  EXPECT_EQ(ok.n, 262144u);
 }
 
 TEST_F(MorbayFloppyImage, WriteOnReadOnlyFileSystemIsWriteProtected) {
@@ -235,7 +259,7 @@ TEST_F(MorbayFloppyImage, BootSectorNarrowsButNeverWidens) {
     Answer formats = Execute(reader, Request({kReadFormatCapacities}));
     EXPECT_EQ(qel::GetBe32(&formats.data[4]), c.lastBlock + 1) << c.what;
     const uint32_t end = c.lastBlock + 1;
-    for (uint32_t block : {end, end + 1000, 0x7FFFFF00u, 0xFFFFFFFFu}) {
+    for (uint32_t block : {end, end + 1, end + 1000, 0x7FFFFF00u, 0xFFFFFFFFu}) {
       Answer w = Execute(reader, Request(Rw10(kWrite, block, 1), std::vector<uint8_t>(512, 0xA5)));
       EXPECT_TRUE(w.Sense(1, 5, 0x21)) << c.what << " write at " << block << ": " << w;
       Answer r = Execute(reader, Request(Rw10(kRead, block, 1)));
@@ -276,11 +300,13 @@ TEST_F(MorbayFloppyImage, ImageWithoutOwnerWriteIsWriteProtected) {
   Answer page = Execute(writable, Request({kModeSense, 0, 0x05, 0, 0, 0, 0, 0, 40}));
   EXPECT_EQ(page.data[3], 0);
   EXPECT_TRUE(Execute(writable, Request(Rw10(kWrite, 3, 1), std::vector<uint8_t>(512, 0xC3))).Sense(0, 0, 0));
-  // A file longer than the image is not copied onto it.
-  Sh("truncate -s 2M " + (dir_ / "long.img"));
+  // A file longer than the image, by one byte or more, is not copied onto it.
   const std::vector<uint8_t> before = ReadAll(image_);
-  EXPECT_EQ(writable.CopyFileToImage(dir_ / "long.img"), -6);
-  EXPECT_EQ(ReadAll(image_), before);
+  for (const char* size : {"1474561", "2M"}) {
+    Sh(std::string("truncate -s ") + size + " " + (dir_ / "long.img"));
+    EXPECT_EQ(writable.CopyFileToImage(dir_ / "long.img"), -6) << size;
+    EXPECT_EQ(ReadAll(image_), before) << size;
+  }
 }
 
 // An image named through a folder link that another user planted in a
@@ -335,6 +361,46 @@ TEST(MorbayFloppyLargeFat, BootSectorPatchedInReplyOnly) {
     EXPECT_EQ(qel::GetLe16(&sector[24]), 32u) << c.fat;
     EXPECT_EQ(qel::GetLe16(&sector[26]), 64u) << c.fat;
     EXPECT_EQ(sector[c.driveNumber], 0x80) << c.fat;
+  }
+}
+
+// 16064 blocks are still read with the boot sector's own geometry; one
+// block more gets a USB key's.
+TEST(MorbayFloppyLargeFat, GeometryChangesOnlyAbove16064Blocks) {
+  struct Case {
+    uint32_t blocks;
+    bool large;
+  };
+  for (const Case& c : {Case{16064, false}, Case{16065, true}}) {
+    SCOPED_TRACE(c.blocks);
+    TempDir dir;
+    const std::string image = dir / "key.img";
+    Sh("truncate -s " + std::to_string(c.blocks * 512ull) + " " + image + " && mkfs.fat -F 16 -s 1 -h 7 -g 16/32 -D 0x80 " +
+       image);
+    {
+      // mkfs.fat rounds the sector count down; the boot sector names them all.
+      std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+      uint8_t field[2];
+      qel::PutLe16(field, uint16_t(c.blocks));
+      f.seekp(19);
+      f.write(reinterpret_cast<const char*>(field), 2);
+    }
+    CFloppyImgFileReader reader;
+    ASSERT_EQ(reader.OpenDevice(image, 0), 0);
+    Execute(reader, Request({kTestUnitReady}));
+    Answer capacity = Execute(reader, Request({kReadCapacity}));
+    ASSERT_EQ(qel::GetBe32(&capacity.data[0]), c.blocks - 1);
+    Answer a = Execute(reader, Request(Rw10(kRead, 0, 1)));
+    ASSERT_TRUE(a.Sense(0, 0, 0)) << a;
+    EXPECT_EQ(qel::GetLe32(&a.data[28]), c.large ? 0u : 7u);
+    EXPECT_EQ(qel::GetLe16(&a.data[24]), c.large ? 63u : 32u);
+    EXPECT_EQ(qel::GetLe16(&a.data[26]), c.large ? 255u : 16u);
+    EXPECT_EQ(a.data[36], c.large ? 0 : 0x80);
+    Answer page = Execute(reader, Request({kModeSense, 0, 0x05, 0, 0, 0, 0, 0, 40}));
+    ASSERT_TRUE(page.Sense(0, 0, 0)) << page;
+    EXPECT_EQ(page.data[12], c.large ? 255 : 16) << "heads";
+    EXPECT_EQ(page.data[13], c.large ? 63 : 32) << "sectors per track";
+    EXPECT_EQ(qel::GetBe16(&page.data[16]), c.large ? c.blocks / (255 * 63) : c.blocks / (16 * 32)) << "cylinders";
   }
 }
 

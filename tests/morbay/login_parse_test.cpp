@@ -17,6 +17,17 @@ TEST(MorbayLoginParse, SessionCookie) {
   EXPECT_EQ(e.errorClass, 1) << "IPMI_PRIV must follow the cookie";
   e = ParseSessionCookie("SESSION_COOKIEIPMI_PRIV", &cookie);
   EXPECT_EQ(e.errorClass, 5) << "negative length";
+  // The cookie runs from 19 past the name to 3 before IPMI_PRIV: one short of empty, then empty.
+  e = ParseSessionCookie("SESSION_COOKIE' : 'abIPMI_PRIV", &cookie);
+  EXPECT_EQ(e.errorClass, 5) << "length -1";
+  cookie = "unset";
+  ASSERT_TRUE(ParseSessionCookie("SESSION_COOKIE' : 'abcIPMI_PRIV", &cookie).ok());
+  EXPECT_EQ(cookie, "");
+  // 1024 characters are read; one more is too long.
+  const std::string padded = "{ 'SESSION_COOKIE' : 'C0FFEE12','IPMI_PRIV' : 4 }";
+  ASSERT_TRUE(ParseSessionCookie(padded + std::string(1024 - padded.size(), ' '), &cookie).ok());
+  EXPECT_EQ(cookie, "C0FFEE12");
+  EXPECT_EQ(ParseSessionCookie(padded + std::string(1025 - padded.size(), ' '), &cookie).errorClass, 5);
   e = ParseSessionCookie(std::string(1025, 'x'), &cookie);
   EXPECT_EQ(e.errorClass, 5);
   EXPECT_EQ(e.text, "Buffer over flow during create.asp file read");
@@ -55,6 +66,8 @@ TEST(MorbayLoginParse, SessionToken) {
   const Case cases[] = {
       {"{ 'SESSION_TOKEN' : '0123456789abcdef' }", 1, " Cannot get the SessionToken Info "},
       {"{ 'SESSION_TOKEN' },", 1, " Cannot get the SessionToken Info "},
+      // "}," one place before an empty token could end.
+      {"SESSION_TOKEN' : 'x},", 1, " Cannot get the SessionToken Info "},
       {"{ 'OTHER' : 1 },", 1, ""},
   };
   for (const Case& c : cases) {
@@ -62,6 +75,11 @@ TEST(MorbayLoginParse, SessionToken) {
     EXPECT_EQ(e.errorClass, c.errorClass) << c.answer;
     EXPECT_EQ(e.text, c.text) << c.answer;
   }
+  token = "unset";
+  ASSERT_TRUE(ParseSessionToken("SESSION_TOKEN' : 'xy},", &token).ok());
+  EXPECT_EQ(token, "") << "the shortest answer with a token: an empty one";
+  const std::string answer = "{ 'SESSION_TOKEN' : 'short' },";
+  ASSERT_TRUE(ParseSessionToken(answer + std::string(1024 - answer.size(), ' '), &token).ok());
   EXPECT_EQ(ParseSessionToken(std::string(1025, ' '), &token).errorClass, 5);
 }
 
@@ -77,7 +95,11 @@ TEST(MorbayLoginParse, MediaPort) {
     int errorClass;
   };
   const Case cases[] = {
+      {"{ 'V_STR_PORT' : 005120, }", 0},    // 6 characters
+      {"{ 'V_STR_PORT' : 0005120, }", 5},   // 7
       {"{ 'V_STR_PORT' : 1234567, }", 5},   // longer than 6 characters
+      {"{ 'V_STR_PORT' : 65534, }", 0},
+      {"{ 'V_STR_PORT' : 1, }", 0},
       {"{ 'V_STR_PORT' : 65535, }", 1},     // the floppy port would not fit
       {"{ 'V_STR_PORT' : 0, }", 1},
       {"{ 'V_STR_PORT' : 12ab, }", 1},

@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,23 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A path of exactly length characters inside dir that ends with "/" name;
+// the folders on the way are made.
+inline std::string PathOfLength(const TempDir& dir, const std::string& name, size_t length) {
+  std::string path = dir.path();
+  // Folders of at most 200 characters, each after its slash, never leaving
+  // room for a slash alone.
+  for (size_t left = length - path.size() - 1 - name.size(); left > 0;) {
+    size_t take = std::min<size_t>(left - 1, 200);
+    if (left - (take + 1) == 1) --take;
+    path += "/" + std::string(take, 'd');
+    left -= take + 1;
+  }
+  std::filesystem::create_directories(path);
+  path += "/" + name;
+  return path;
+}
 
 inline void Sh(const std::string& command) {
   ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;

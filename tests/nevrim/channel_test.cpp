@@ -2,6 +2,7 @@
 // CNVMeInterface against the simulated driver.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -27,6 +28,26 @@ std::vector<std::string> Exported(CNVMeInterface& nvme) {
   }
   EXPECT_EQ(count, int(out.size()));
   return out;
+}
+
+// The driver's record is read within its 64 entries of 80 bytes; names
+// fill their 32-byte fields without a terminating zero.
+TEST(AdapterList, CountAndNamesStayInsideTheRecord) {
+  nvme_adapter_list list{};
+  for (uint32_t count : {0u, 63u, 64u, 65u, 0xFFFFFFFFu}) {
+    qel::PutLe32(list.bytes, count);
+    EXPECT_EQ(AdapterCount(list), std::min(count, 64u)) << count;
+  }
+  uint8_t* last = list.bytes + 4 + 63 * 80;
+  std::memset(last, 'n', 32);
+  std::memset(last + 32, 'm', 32);
+  qel::PutLe32(last + 64, 7);
+  const AdapterEntry entry = GetAdapterEntry(list, 63);
+  EXPECT_EQ(entry.name, std::string(32, 'n'));
+  EXPECT_EQ(entry.mgmtName, std::string(32, 'm'));
+  EXPECT_EQ(entry.state, 7u);
+  last[31] = 0;
+  EXPECT_EQ(GetAdapterEntry(list, 63).name, std::string(31, 'n'));
 }
 
 TEST_F(ChannelTest, TableKeepsTheFirstTenNamesCutToNineCharacters) {

@@ -330,6 +330,19 @@ class Firmware(Host):
         [log] = self.run_host("log", "04:00.0", "3")
         self.assertEqual(bytes.fromhex(log["data"])[32:40], b"NEWFW001")
 
+    def test_pieces_at_their_boundaries(self):
+        # 64 dwords a piece: one dword, one whole piece, and one dword more.
+        for size, pieces in [(4, [(0, 0, 4)]), (256, [(63, 0, 256)]), (260, [(63, 0, 256), (0, 64, 4)])]:
+            with self.subTest(size=size):
+                self.clear_log()
+                self.setup_host([nvmesim.adapter("vmhba2", bdf="0000:04:00.0", frmw=0x09,
+                                                 slots={1: "GDC5302Q"}, afi=1)])
+                path, data = self.image(size)
+                [out] = self.run_host("update", "04:00.0", path)
+                self.assertEqual(out["status"], 0)
+                self.assertEqual(self.pieces(), pieces)
+                self.assertEqual(self.slot_file("vmhba2", 2), data)
+
     def test_slot_choice_when_every_slot_is_full(self):
         full = {1: "A", 2: "B", 3: "C", 4: "D"}
         for active, frmw, target in [(4, 0x09, 2), (2, 0x09, 3), (4, 0x08, 1), (0, 0x09, 2)]:

@@ -49,6 +49,10 @@ TEST(PciText, BusDeviceFunction) {
       {"", 0, 0, 0},
       {"0000:03", 3, 0, 0},
       {"0000:04:05.", 4, 5, 0},
+      // A colon with one character after it is not one.
+      {"0000:03:5", 3, 0, 0},
+      {"0000:03:51", 3, 0x51, 0},
+      {"0000:3", 0, 0, 0},
   };
   for (const auto& c : cases) {
     const _NVME_VORN_BDF bdf = BdfFromListing(c.text);
@@ -67,6 +71,13 @@ TEST(PciText, DeviceIds) {
   DeviceIdsFromListing("0000:03:00.0 144d:a822", dev2, sub2);
   EXPECT_STREQ(dev2, "a822");
   EXPECT_STREQ(sub2, "keep");
+  // A colon followed by fewer than four characters names no identifier.
+  char dev3[5] = "keep", sub3[5] = "keep";
+  DeviceIdsFromListing("0000:03:00.0 144d:a82", dev3, sub3);
+  EXPECT_STREQ(dev3, "keep");
+  DeviceIdsFromListing("0000:03:00.0 144d:a822 1028:1f5", dev3, sub3);
+  EXPECT_STREQ(dev3, "a822");
+  EXPECT_STREQ(sub3, "keep");
 }
 
 TEST(PciText, DriverNameIsTheWordBeforeTheAdapter) {
@@ -76,12 +87,16 @@ TEST(PciText, DriverNameIsTheWordBeforeTheAdapter) {
   EXPECT_EQ(DriverNameBefore("nvme_pcie vmhba2", 10), std::nullopt);
   const std::string longName = "x " + std::string(256, 'd') + " vmhba2";
   EXPECT_EQ(DriverNameBefore(longName, longName.find("vmhba2")), std::nullopt);
+  const std::string longest = "x " + std::string(255, 'd') + " vmhba2";
+  EXPECT_EQ(DriverNameBefore(longest, longest.find("vmhba2")), std::string(255, 'd'));
 }
 
 TEST(PciText, DriverVersion) {
   EXPECT_EQ(DriverVersionFromListing("nvme_pcie   1.2.3 VMW VMwareCertified 2026-01-15\nnext 9\n"),
             "1.2.3 VMW VMwareCertified 2026-");
   EXPECT_EQ(DriverVersionFromListing("nvme_pcie 1.2\n"), "1.2");
+  EXPECT_EQ(DriverVersionFromListing("nvme_pcie " + std::string(31, 'v')), std::string(31, 'v'));
+  EXPECT_EQ(DriverVersionFromListing("nvme_pcie " + std::string(32, 'v')), std::string(31, 'v'));
   EXPECT_EQ(DriverVersionFromListing("nvme_pcie   \n"), std::nullopt);
   EXPECT_EQ(DriverVersionFromListing("nvme_pcie"), std::nullopt);
   EXPECT_EQ(DriverVersionFromListing(""), std::nullopt);
@@ -108,6 +123,8 @@ TEST(PciText, ConfigSpaceFromListing) {
   for (int i = 0; i < 256; ++i) EXPECT_EQ(config[i], i) << i;
   EXPECT_FALSE(ConfigSpaceFromListing(Dump("0000:04:00.0 NVMe [vmhba1]", 15), "vmhba1", config));
   EXPECT_FALSE(ConfigSpaceFromListing(Dump("0000:04:00.0 NVMe [vmhba2]", 16), "vmhba1", config));
+  // Lines after the sixteenth are not read.
+  EXPECT_TRUE(ConfigSpaceFromListing(Dump("0000:04:00.0 NVMe [vmhba1]", 17), "vmhba1", config));
 }
 
 // A configuration space whose chain holds `position` entries, the last one
@@ -146,6 +163,15 @@ TEST(PciText, CapabilityWalkIsSixStepsDeep) {
   EXPECT_EQ(cap[16], 0);  // past the 256 bytes
   Chain(config, 7);
   EXPECT_FALSE(FindCapability(config, 0x10, cap, sizeof cap));
+  // A capability in the last byte: the next pointer beyond it reads as 0.
+  std::memset(config, 0, kConfigSpaceSize);
+  config[0x34] = 0xFF;
+  config[0xFF] = 0x05;
+  EXPECT_FALSE(FindCapability(config, 0x10, cap, sizeof cap));
+  std::memset(cap, 0x77, sizeof cap);
+  ASSERT_TRUE(FindCapability(config, 0x05, cap, 2));
+  EXPECT_EQ(cap[0], 0x05);
+  EXPECT_EQ(cap[1], 0);
 }
 
 }  // namespace

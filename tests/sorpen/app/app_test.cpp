@@ -97,7 +97,9 @@ TEST(TempLogin, HeaderRules) {
       {"HTTP/1.1 401 Unauthorized\r\nContent-length: 10\r\n\r\n", -1},
       {"HTTP/1.1 200 OK\r\n\r\n", -1},
       {"HTTP/1.1 200 OK\r\nContent-length: 0\r\n\r\n", -1},
+      {"HTTP/1.1 200 OK\r\nContent-length: 4096\r\n\r\n", 4096},
       {"HTTP/1.1 200 OK\r\nContent-length: 4097\r\n\r\n", -1},
+      {"HTTP/1.1 200 OK\r\nContent-length: 1\r\n\r\n", 1},
       {"HTTP/1.1 200 OK\r\nContent-length: -5\r\n\r\n", -1},
   };
   for (const Row& r : rows) {
@@ -151,6 +153,9 @@ TEST(TempLogin, BodyResults) {
       {"<userName>u</userName>", -1, 443},
       {"<userName></userName><password>p</password>", -1, 443},
       {"<vport>0</vport><userName>u</userName><password>p</password>", -1, -1},
+      {"<vport>1</vport><userName>u</userName><password>p</password>", 0, 1},
+      {"<vport>65535</vport><userName>u</userName><password>p</password>", 0, 65535},
+      {"<vport>65536</vport><userName>u</userName><password>p</password>", -1, -1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.body);

@@ -173,8 +173,22 @@ def test_set_up_refusals_end_the_run(case):
         case.web.stop()
 
 
+def test_prompted_password_keeps_127_characters(case):
+    for typed, sent in (("p" * 127, "p" * 127), ("q" * 127 + "Z", "q" * 127)):
+        case.web_server()
+        s = case.start(["-r", "127.0.0.1:%d" % case.web.port, "-u", "admin", "-f", floppy(case)], stdin=subprocess.PIPE)
+        s.proc.stdin.write((typed + "\n").encode())
+        s.proc.stdin.flush()
+        ctl, _ = case.accept()
+        check(case.web.query().get("password") == sent, "%d typed: password %r" % (len(typed), case.web.query()))
+        ctl.conn.close()
+        s.finish()
+        case.web.stop()
+
+
 if __name__ == "__main__":
     main([test_request_is_encoded_and_the_temporary_login_is_used, test_login_statuses,
           test_temporary_login_failures, test_header_and_body_in_one_block_and_comments,
           test_body_without_vport_uses_port_443, test_self_signed_certificate, test_openssl_s_server_as_the_web_server,
-          test_sigint_while_the_web_server_is_silent, test_set_up_refusals_end_the_run])
+          test_sigint_while_the_web_server_is_silent, test_set_up_refusals_end_the_run,
+          test_prompted_password_keeps_127_characters])

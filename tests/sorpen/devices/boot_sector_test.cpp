@@ -83,6 +83,34 @@ const GeometryCase kCases[] = {
        return s;
      },
      20000000, "MBR", 1, 16383, 16, 63, 2048, 16514064},
+    {"at the ATA limit",
+     [] {
+       Sector s = mbr();
+       putEntry(s, 0, 254, 63, 63, 16514064 - 63);
+       return s;
+     },
+     20000000, "MBR", 1, 1027, 255, 63, 63, 16514064 - 63},
+    {"one block past the ATA limit",
+     [] {
+       Sector s = mbr();
+       putEntry(s, 0, 254, 63, 63, 16514064 - 62);
+       return s;
+     },
+     20000000, "MBR", 1, 16383, 16, 63, 63, 16514064 - 62},
+    {"partition ending at the end of the medium",
+     [] {
+       Sector s = mbr();
+       putEntry(s, 0, 254, 63, 63, 4096 - 63);
+       return s;
+     },
+     4096, "MBR", 1, 0, 255, 63, 63, 4096 - 63},
+    {"partition one block past the end of the medium",
+     [] {
+       Sector s = mbr();
+       putEntry(s, 0, 254, 63, 63, 4096 - 62);
+       return s;
+     },
+     4096, "MBR", 1, 0, 0, 0, 0, 4096},
     {"partition past the end of the medium",
      [] {
        Sector s = mbr();

@@ -207,10 +207,34 @@ TEST(ZVMPPacket, ControllerMessagesParseTheirGoldenBytes) {
 }
 
 TEST(ZVMPPacket, VDiskInfoStopsAtTheLastWholeEntry) {
-  // Count 3, two whole entries and two stray bytes.
-  auto info = Parse<VDiskInfo>("5A564D50 00000018 8200 0000 0003 02000000 04000000 0400");
-  EXPECT_EQ(info->getCount(), 3);
-  EXPECT_EQ(info->getEntries().size(), 2u);
+  struct Case {
+    const char* what;
+    const char* hex;
+    uint16_t count;
+    size_t entries;
+  };
+  const Case cases[] = {
+      {"count 3, two entries and 2 stray bytes", "5A564D50 00000018 8200 0000 0003 02000000 04000000 0400", 3, 2},
+      {"count 3, two entries and 3 stray bytes", "5A564D50 00000019 8200 0000 0003 02000000 04000000 040000", 3, 2},
+      {"count 3, three whole entries", "5A564D50 0000001A 8200 0000 0003 02000000 04000000 04000000", 3, 3},
+      {"count 1, two entries", "5A564D50 00000016 8200 0000 0001 02000000 04000000", 1, 1},
+      {"count 0", "5A564D50 0000000E 8200 0000 0000", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto info = Parse<VDiskInfo>(c.hex);
+    EXPECT_EQ(info->getCount(), c.count);
+    EXPECT_EQ(info->getEntries().size(), c.entries);
+  }
+}
+
+TEST(ZVMPPacket, PayloadsOfExactlyTheFixedLayoutParse) {
+  auto login = Parse<LoginResponse>("5A564D50 0000000E 8100 0000 01 02");
+  EXPECT_EQ(login->getStatus(), 1);
+  EXPECT_EQ(login->getDetail(), 2);
+  EXPECT_EQ(login->getText(), "");
+  EXPECT_EQ(Parse<DeviceStatus>("5A564D50 00000010 8410 0001 00000009")->getStatus(), 9u);
+  EXPECT_EQ(Parse<ReadRequest>("5A564D50 00000018 8300 0000 00000001 00000002 00000003")->getMaxBlocks(), 3u);
 }
 
 TEST(ZVMPPacket, VDiskWriteOfTwentyBytesCarriesNoData) {
@@ -231,6 +255,11 @@ TEST(ZVMPPacket, ShortPayloadsAreRefusedWithoutReadingPastThem) {
       {"vdisk info of 1 byte", [] { Parse<VDiskInfo>("5A564D50 0000000D 8200 0000 00"); }},
       {"header shorter than 12", [] {
          Bytes h = Hex("5A564D50 0000000C 82");
+         VDiskRelease r;
+         r.parse(h, {}, 12);
+       }},
+      {"header of 11 bytes", [] {
+         Bytes h = Hex("5A564D50 0000000C 8240 00");
          VDiskRelease r;
          r.parse(h, {}, 12);
        }},

@@ -125,7 +125,10 @@ TEST_F(ZpcpTest, SessionRequestCarriesTheTableFieldsAndAFreshKey) {
 TEST_F(ZpcpTest, TheControllersKeyReplacesTheOwnOne) {
   const std::string key16 = "00112233445566778899aabbccddeeff";
   const std::string key32 = key16 + key16;
-  for (const std::string& key : {key16, key32}) {
+  // Each key ends the reply exactly; 255 bytes make the longest reply, 276 in all.
+  const std::string key255(510, 'a');
+  for (const std::string& key : {key16, key32, key255}) {
+    SCOPED_TRACE(key.size() / 2);
     auto peer = StartPeer({"--caps", "1", "--reply-key", key});
     ProtocolZPCP zpcp("127.0.0.1", peer->port("zpcp"));
     zpcp.setSocketQuiet(true);
@@ -157,6 +160,11 @@ TEST_F(ZpcpTest, MalformedRepliesRaiseTheirTexts) {
       {{"--caps", "1", "--total", "20"}, "Protocol error, bad packet length."},
       {{"--caps", "1", "--total", "100000"}, "Protocol error, bad packet length."},
       {{"--caps", "1", "--reply-key", "0011", "--key-length", "200"}, "Protocol error, bad key length."},
+      // One byte longer than what the reply carries.
+      {{"--caps", "1", "--reply-key", "0011", "--key-length", "3"}, "Protocol error, bad key length."},
+      {{"--caps", "1", "--reply-key", "", "--key-length", "1"}, "Protocol error, bad key length."},
+      // One past the longest reply (a 255-byte key).
+      {{"--caps", "1", "--reply-key", std::string(510, 'a'), "--total", "277"}, "Protocol error, bad packet length."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

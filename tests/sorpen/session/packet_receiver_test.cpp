@@ -9,6 +9,7 @@
 
 #include "common/byteorder.h"
 #include "foundation/error.h"
+#include "packets/client_messages.h"
 #include "packets/controller_messages.h"
 
 using namespace sorpen;
@@ -52,21 +53,37 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
 }
 
 TEST(PacketReceiver, LargestPacketIsReadAndTheBufferGrows) {
-  std::vector<uint8_t> payload(32767);
-  qel::PutBe32(payload.data(), 9);
-  qel::PutBe32(payload.data() + 4, 2);
-  payload[8] = 0x77;
-  ScriptedStream stream(packet(ZVMP_VDISK_WRITE, 3, payload));
+  // The first buffer's size, one byte more, and the largest payload.
+  for (size_t size : {1024u, 1025u, 32767u}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> payload(size);
+    qel::PutBe32(payload.data(), 9);
+    qel::PutBe32(payload.data() + 4, 2);
+    payload[8] = 0x77;
+    payload.back() = 0x88;
+    ScriptedStream stream(packet(ZVMP_VDISK_WRITE, 3, payload));
+    PacketReceiver receiver;
+    EXPECT_EQ(receiver.payloadCapacity(), 1024u);
+    auto message = receiver.receive(stream);
+    auto* write = dynamic_cast<VDiskWrite*>(message.get());
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->getVDiskId(), 3);
+    EXPECT_EQ(write->getStartBlock(), 9u);
+    ASSERT_EQ(write->getData().size(), size - 8);
+    EXPECT_EQ(write->getData().front(), 0x77);
+    EXPECT_EQ(write->getData().back(), 0x88);
+    EXPECT_EQ(receiver.payloadCapacity(), size);
+  }
+}
+
+TEST(PacketReceiver, HeaderOnlyPacketIsRead) {
+  ScriptedStream stream(packet(ZVMP_VDISK_RELEASE, 4, {}));
   PacketReceiver receiver;
-  EXPECT_EQ(receiver.payloadCapacity(), 1024u);
   auto message = receiver.receive(stream);
-  auto* write = dynamic_cast<VDiskWrite*>(message.get());
-  ASSERT_NE(write, nullptr);
-  EXPECT_EQ(write->getVDiskId(), 3);
-  EXPECT_EQ(write->getStartBlock(), 9u);
-  EXPECT_EQ(write->getData().size(), 32759u);
-  EXPECT_EQ(write->getData()[0], 0x77);
-  EXPECT_EQ(receiver.payloadCapacity(), 32767u);
+  auto* release = dynamic_cast<VDiskRelease*>(message.get());
+  ASSERT_NE(release, nullptr);
+  EXPECT_EQ(release->getVDiskId(), 4);
+  EXPECT_EQ(stream.left(), 0u);
 }
 
 TEST(PacketReceiver, LengthsOutsideTheLimitAreIntegerErrors) {

@@ -64,12 +64,13 @@ class Case:
         return path
 
     def partitioned(self, name="disk.img"):
-        """8 cylinders of 255 x 63, one partition at 63 of 128,457 blocks
+        """9 cylinders of 255 x 63, one partition at 63 of 128,457 blocks
+        (up to the end of cylinder 8, so a cylinder of the disk follows it)
         holding a FAT volume; boot code in byte 0."""
         path = self.path(name)
         with open(path, "wb") as f:
-            f.truncate(255 * 63 * 512 * 8)
-        subprocess.run(["sfdisk", "-q", path], input=b"start=63, type=c\n", check=True,
+            f.truncate(255 * 63 * 512 * 9)
+        subprocess.run(["sfdisk", "-q", path], input=b"start=63, size=128457, type=c\n", check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.run("mkfs.fat", "--offset=63", path, str(128457 // 2))
         with open(path, "r+b") as f:

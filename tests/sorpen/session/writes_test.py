@@ -26,8 +26,20 @@ def partition_on_floppy(case):
     case.equal(c.write(disk, 1, 2, data), 0, "write in the partition")
     case.equal(case.bytes_at(disk_image, 64 * 512, 1024), data, "write lands after the partition offset")
     before = case.bytes_at(disk_image, 0, 512)
-    case.equal(c.read(disk, 128457, 1, 8), ([], 2), "read past the partition")
-    case.equal(c.write(disk, 128456, 2, data), 1, "write past the partition")
+    # The partition's last block is served; the disk goes on past it, but a
+    # block after the partition is not the medium's.
+    responses, status = c.read(disk, 128456, 1, 8)
+    case.equal(([(s, n) for s, n, _ in responses], status), ([(63 + 128456, 1)], 0), "read of the partition's last block")
+    case.equal(responses[0][2] if responses else b"", case.bytes_at(disk_image, (63 + 128456) * 512, 512),
+               "data of the partition's last block")
+    after_partition = case.bytes_at(disk_image, (63 + 128457) * 512, 1024)
+    case.equal(c.read(disk, 128457, 1, 8), ([], 2), "read of the block after the partition")
+    case.equal(c.read(disk, 128456, 2, 8), ([], 2), "read across the partition's end")
+    case.equal(c.write(disk, 128456, 2, data), 1, "write across the partition's end")
+    case.equal(c.write(disk, 128457, 1, data[:512]), 1, "write of the block after the partition")
+    case.equal(case.bytes_at(disk_image, (63 + 128457) * 512, 1024), after_partition, "the disk after the partition is untouched")
+    case.equal(c.write(disk, 128456, 1, data[:512]), 0, "write of the partition's last block")
+    case.equal(case.bytes_at(disk_image, (63 + 128456) * 512, 512), data[:512], "the last block's write lands")
     case.equal(case.bytes_at(disk_image, 0, 512), before, "the master boot record is untouched")
     c.release(disk)
     case.check(c.closed(), "session closed")
@@ -49,6 +61,7 @@ def large_sparse_disk(case):
     case.equal(c.read_data(disk, block, 2, 1), data, "read back past 2 GiB")
 
     case.equal(c.write(disk, 10, 4, data[:512]), 1, "write with less data than its count")
+    case.equal(c.write(disk, 10, 1, data[:511]), 1, "write one byte short of its block")
     case.equal(c.write(disk, (3 << 30) // 512 - 1, 2, data), 1, "write past the end")
     case.equal(case.bytes_at(big, 10 * 512, 2048), bytes(2048), "nothing written by the refused write")
     case.equal(c.write(disk, 20, 0, b""), 0, "write of no block")
