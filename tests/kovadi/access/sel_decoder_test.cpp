@@ -158,6 +158,36 @@ TEST_F(SelDecoderTest, EveryTableRowAnswersEachOffset) {
   }
 }
 
+// One past a row's last entry the row no longer answers: the general
+// table's entry for that offset does, or no entry at all.
+TEST_F(SelDecoderTest, OffsetPastTheRowFallsThrough) {
+  int tried = 0;
+  for (const sel::EventRow& row : sel::SpecificTable()) {
+    if (row.eventType >= 0xF0 || row.entries.size() > 15) continue;
+    const uint8_t offset = uint8_t(row.entries.size());
+    if (row.sensorType == 0x08 && row.eventType == 0x6F && offset == 6) continue;  // rewritten to its own row
+    SCOPED_TRACE(testing::Message() << std::hex << int(row.sensorType) << "/" << int(row.eventType) << " offset "
+                                    << std::dec << int(offset));
+    std::string expected = std::string(sel::getSensorTypeName(row.sensorType, row.eventType)) + ": unknown event";
+    uint8_t expectedFlags = 0;
+    for (const sel::EventRow& general : sel::GeneralTable()) {
+      if (general.eventType == row.eventType && general.entries.size() > offset) {
+        expected = general.entries[offset].assertText;
+        expectedFlags = general.locationFlags;
+        break;
+      }
+    }
+    const Record r = Event(row.sensorType, row.eventType, offset, 0x00, 0x00);
+    char sentence[256];
+    uint8_t flags = 0xEE, severity = 99;
+    ASSERT_EQ(sel::selEventText(r.data(), nullptr, nullptr, sentence, sizeof sentence, &flags, &severity), 0);
+    EXPECT_EQ(sentence, expected);
+    EXPECT_EQ(flags, expectedFlags);
+    ++tried;
+  }
+  EXPECT_GT(tried, 0);
+}
+
 struct EdgeCase {
   const char* name;
   Record record;
@@ -195,8 +225,17 @@ TEST_F(SelDecoderTest, EdgeCasesWithoutRepository) {
        "The chassis is open while the power is on.", 4},
       {"psu failure cause", Event(0x08, 0x6F, 0x81, 0x02), "20110302142005.000000",
        "Power supply failed because of an over-temperature condition.", 4},
+      // The cause in event data 2 indexes the row: its last entry and one past it.
+      {"psu failure last cause", Event(0x08, 0x6F, 0x81, 0x07), "20110302142005.000000",
+       "Power supply failed because of a communication error.", 4},
+      {"psu failure past the causes", Event(0x08, 0x6F, 0x81, 0x08), "20110302142005.000000",
+       "Power Supply: unknown event", 2},
       {"os stop cause", Event(0x20, 0x6F, 0xA1, 0x00, 0x03), "20110302142005.000000",
        "The operating system stopped because of a memory error.", 5},
+      {"os stop last cause", Event(0x20, 0x6F, 0xA1, 0x00, 0x04), "20110302142005.000000",
+       "The operating system stopped because of an expired watchdog of its management agent.", 5},
+      {"os stop past the causes", Event(0x20, 0x6F, 0xA1, 0x00, 0x05), "20110302142005.000000",
+       "OS Stop: unknown event", 2},
       {"memory spare by data", Event(0x0C, 0x0B, 0x80, 0x04), "20110302142005.000000", "The spare memory is redundant.", 2},
       {"memory raid by data", Event(0x0C, 0x0B, 0x80, 0x02), "20110302142005.000000", "The memory RAID is redundant.", 2},
       {"memory mirror by data", Event(0x0C, 0x0B, 0x80, 0x01), "20110302142005.000000", "The mirrored memory is redundant.", 2},
