@@ -333,7 +333,21 @@ TEST_F(SelDecoderTest, FullRecordNameStaysInsideItsIdString) {
   Sdr other{};
   other[3] = 0x03;
   EXPECT_EQ(sel::sdrNameText(other.data(), name, sizeof name, nullptr), 1);
+  // The record's own length ends the name too: at the name's last byte, and one short of it.
+  Sdr own = Full(0x30, 0x01, 0x07, 1, "ABCDEFGH");
+  EXPECT_EQ(sel::sdrNameText(own.data(), name, sizeof name, nullptr), 0);
+  EXPECT_STREQ(name, "ABCDEFGH");
+  own[4] = uint8_t(own[4] - 1);
+  EXPECT_EQ(sel::sdrNameText(own.data(), name, sizeof name, nullptr), 0);
+  EXPECT_STREQ(name, "ABCDEFG");
+  Sdr compact = Compact(0x40, 1, 0x07, 1, "Bay");
+  compact[4] = uint8_t(compact[4] - 1);
+  EXPECT_EQ(sel::sdrNameText(compact.data(), name, sizeof name, nullptr), 0);
+  EXPECT_STREQ(name, "Ba");
+  // A name of 20 characters needs 21 bytes.
   Sdr fru = FruLocator(1, 1, std::string(20, 'x'));
+  EXPECT_EQ(sel::sdrNameText(fru.data(), name, 21, nullptr), 0);
+  EXPECT_EQ(name, std::string(20, 'x'));
   EXPECT_EQ(sel::sdrNameText(fru.data(), name, 20, nullptr), 2);
   EXPECT_EQ(sel::sdrNameText(nullptr, name, sizeof name, nullptr), 1);
 }
@@ -369,11 +383,17 @@ TEST(SelLocation, OemAndPlainTexts) {
       {"dimms lettered", Event(0x0C, 0x6F, 0xA0, 0x91, 0x03), 0x10, 0, "", "DIMM_B3,DIMM_B4"},
       {"memory board", Event(0x0C, 0x6F, 0x80, 0x10, 0x00), 0x10, 0, "", "Memory Board B"},
       {"memory board dimms", Event(0x0C, 0x6F, 0xA0, 0x11, 0x01), 0x10, 0, "", "Memory Board B DIMM9"},
+      // Boards A to H are named; board 8 is none, its DIMMs lettered.
+      {"memory board last", Event(0x0C, 0x6F, 0x80, 0x7F, 0x00), 0x10, 0, "", "Memory Board H"},
+      {"memory board past", Event(0x0C, 0x6F, 0x80, 0x8F, 0x00), 0x10, 0, "", ""},
+      {"dimms board last", Event(0x0C, 0x6F, 0xA0, 0x70, 0x01), 0x10, 0, "", "Memory Board H DIMM1"},
+      {"dimms board past", Event(0x0C, 0x6F, 0xA0, 0x80, 0x01), 0x10, 0, "", "DIMM_A1"},
       {"pci bus", Event(0x13, 0x6F, 0xA1, 0x1A, 0x05), 0x10, 0, "", "bus 5 device 3 function 2"},
       {"pci slot", Event(0x13, 0x6F, 0xA1, 0x1A, 0x83), 0x10, 0, "", "slot 3"},
       {"non fatal offset 2", Event(0xC2, 0x6F, 0xA2, 0x1A, 0x83), 0x10, 0, "", ""},
       {"version between", Event(0x2B, 0x6F, 0xA3, 0x23, 0x42), 0x10, 0, "", "between BMC 3 and Tovik in slot 2"},
       {"version no number", Event(0x2B, 0x6F, 0xA3, 0x3F, 0x42), 0x10, 0, "", "between BMC  and Tovik in slot 2"},
+      {"version last part", Event(0x2B, 0x6F, 0xA3, 0x83, 0x42), 0x10, 0, "", "between NIC 3 and Tovik in slot 2"},
       {"version unknown part", Event(0x2B, 0x6F, 0xA3, 0xA3, 0x42), 0x10, 0, "", ""},
       {"version device slot", Event(0x2B, 0x6F, 0x26, 0x00, 0x85), 0x10, 0, "", "device slot 5"},
       {"version cpu mismatch", Event(0x2B, 0x6F, 0xA1, 0x02, 0x01), 0x10, 0, "", "between BMC Firmware and CPU mismatch"},
@@ -437,6 +457,9 @@ TEST(SelLocation, NameCleanUp) {
       {"PCIe Slot1 PERR", 64, "PCIe Slot1 parity error", 0},
       {"MEZZ2_FAB_B", 64, "mezzanine card B1", 0},
       {"PERR", 8, "PERR", 2},
+      // "parity error" needs 13 bytes.
+      {"PERR", 13, "parity error", 0},
+      {"PERR", 12, "PERR", 2},
       {"", 64, "", 0},
   };
   for (const Case& c : cases) {
