@@ -270,6 +270,17 @@ TEST_F(SelDecoderTest, BuffersThatDoNotFit) {
   oem[2] = 0xC0;
   EXPECT_EQ(Decode(oem, 64, 22).status, 2);
   EXPECT_EQ(Decode(oem, 64, 23).status, 0);
+  // "Unknown: unknown event" needs 23 bytes, in the sentence and in the whole text.
+  char sentence[32] = "untouched";
+  uint8_t flags = 0, sev = 0;
+  EXPECT_EQ(sel::selEventText(Event(0xC8, 0x6F, 0).data(), nullptr, nullptr, sentence, 22, &flags, &sev), 2);
+  EXPECT_STREQ(sentence, "untouched");
+  EXPECT_EQ(sel::selEventText(Event(0xC8, 0x6F, 0).data(), nullptr, nullptr, sentence, 23, &flags, &sev), 0);
+  EXPECT_STREQ(sentence, "Unknown: unknown event");
+  EXPECT_EQ(Decode(Event(0xC8, 0x6F, 0), 64, 22).status, 2);
+  const Decoded unknown = Decode(Event(0xC8, 0x6F, 0), 64, 23);
+  EXPECT_EQ(unknown.status, 0);
+  EXPECT_EQ(unknown.event, "Unknown: unknown event");
   // Only the parts asked for run.
   uint16_t dateLength = 64;
   char date[64];
