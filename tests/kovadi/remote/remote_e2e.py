@@ -151,6 +151,21 @@ class RemoteTest(PeerTestCase):
                 self.assertEqual(rc, 2)
                 self.assertIn("ERROR: " + text, err)
 
+    def test_host_and_port_texts_at_their_limits(self):
+        # A host text of 254 characters and a port text of 15 are taken; one
+        # more is refused and scanning goes on (here to `version`).
+        cases = [
+            (["-r", "h" * 254], ""),
+            (["-r", "h" * 255], "ERROR: Invalid IP Address\n"),
+            (["-r", "host", "-P", "p" * 15], ""),
+            (["-r", "host", "-P", "p" * 16], "ERROR: Invalid Port Number\n"),
+        ]
+        for words, err_text in cases:
+            with self.subTest(words=[w[:20] for w in words]):
+                rc, out, err = run([*words, "version"])
+                self.assertEqual((rc, err), (0, err_text))
+                self.assertIn("KOVADI version", out)
+
     # -- the session ------------------------------------------------------------
 
     def test_self_signed_continues_and_runs_the_command(self):

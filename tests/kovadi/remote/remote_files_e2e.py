@@ -251,6 +251,43 @@ class FilesTest(PeerTestCase):
         self.assertEqual(rc, 1)
         self.assertIn("ERROR: Unable to open file " + os.path.join(self.work, "no", "dir.cfg") + " for writing", err)
 
+    def test_group_names_of_224_characters_are_saved_and_225_are_not(self):
+        for length, code, error in ((224, 0, ""),
+                                    (225, 1, "ERROR: The QEL named a configuration group longer than 224 characters.\n")):
+            with self.subTest(length=length):
+                name = "cfg" + "G" * (length - 3)
+                self.write("saved.cfg", b"OLD")
+                p = self.peer(script={"config": {"groups": [[name, [["cfgA", "1"]]]]}})
+                rc, out, err = self.remote(p.port, "getconfig", "-f", self.path("saved.cfg"))
+                self.assertEqual((rc, error_lines(err)), (code, error))
+                if code == 0:
+                    self.assertEqual(self.read("saved.cfg").split(b"\r\n")[0], b"[%s]\ncfgA=1\n" % name.encode())
+                    self.assertEqual(commands(p)[1], "kovadi getconfig -f config -g " + name)
+                else:
+                    self.assertEqual(self.read("saved.cfg"), b"OLD")
+                    self.assertEqual(commands(p), ["kovadi getconfig -h"])
+
+    def test_section_commands_at_the_exec_limit(self):
+        # The exec body of 2,048 bytes holds a command of 1,946 characters;
+        # a section command of 2,048 characters is not even offered to it.
+        head = "kovadi config -f -c -g cfgBig\n"
+        not_accepted = "ERROR: 1 configuration group(s) were not accepted by the QEL.\n"
+        cases = [(1946, 0, ""), (1947, 1, "ERROR: Unable to run the command on the QEL.\n" + not_accepted),
+                 (2047, 1, "ERROR: Unable to run the command on the QEL.\n" + not_accepted),
+                 (2048, 1, "ERROR: Group cfgBig is too long to send to the QEL.\n" + not_accepted)]
+        for length, code, error in cases:
+            with self.subTest(length=length):
+                # Seven lines of 252 characters and one that makes up the length.
+                lines = ["o%d=%s\n" % (i, "v" * 248) for i in range(7)]
+                lines.append("o7=%s\n" % ("v" * (length - len(head) - 7 * 252 - 4)))
+                self.assertEqual(len(head + "".join(lines)), length)
+                cfg = self.write("big.cfg", ("[cfgBig]\n" + "".join(lines)).encode())
+                p = self.config_peer()
+                rc, out, err = self.remote(p.port, "config", "-f", cfg)
+                self.assertEqual((rc, error_lines(err)), (code, error))
+                sent = [c for c in commands(p) if c.startswith("kovadi config -f")]
+                self.assertEqual(sent, [head + "".join(lines), head.replace(" -c", "") + "".join(lines)] if code == 0 else [])
+
     # -- uploads ---------------------------------------------------------------
 
     def upload_peer(self, **script):
