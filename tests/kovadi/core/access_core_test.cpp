@@ -37,7 +37,8 @@ TEST_F(CoreTest, TextParametersReadAsManySetsAsTheirLength) {
   struct Case {
     size_t length;
     size_t sets;
-  } cases[] = {{14, 1}, {15, 2}, {254, 16}};
+    size_t shown;
+  } cases[] = {{14, 1, 14}, {15, 2, 15}, {30, 2, 30}, {31, 3, 31}, {254, 16, 254}, {255, 16, 254}};
   for (const Case& c : cases) {
     Put("sysinfo.01", SysText(0, std::string(c.length, 'v')));
     ClearLog();
@@ -45,14 +46,19 @@ TEST_F(CoreTest, TextParametersReadAsManySetsAsTheirLength) {
     char text[256];
     ASSERT_EQ(getBiosVersion(table_, &encoding, text), QELIPMI_SUCCESS);
     EXPECT_EQ(encoding, 0u);
-    EXPECT_EQ(std::string(text), std::string(c.length, 'v'));
+    EXPECT_EQ(std::string(text), std::string(c.shown, 'v')) << c.length;
     EXPECT_EQ(Calls("ZQHIPMGetSystemInfoParameter"), c.sets) << c.length;
   }
-  Put("sysinfo.04", SysText(0, std::string(100, 'o')));
-  uint32_t encoding = 0;
-  char text[256];
-  ASSERT_EQ(getOsName(table_, &encoding, text), QELIPMI_SUCCESS);
-  EXPECT_EQ(std::strlen(text), 62u);
+  // The host and OS names stop after four sets: 62 characters.
+  for (const Case& c : {Case{46, 3, 46}, Case{47, 4, 47}, Case{62, 4, 62}, Case{63, 4, 62}, Case{100, 4, 62}}) {
+    Put("sysinfo.04", SysText(0, std::string(c.length, 'o')));
+    ClearLog();
+    uint32_t encoding = 0;
+    char text[256];
+    ASSERT_EQ(getOsName(table_, &encoding, text), QELIPMI_SUCCESS);
+    EXPECT_EQ(std::string(text), std::string(c.shown, 'o')) << c.length;
+    EXPECT_EQ(Calls("ZQHIPMGetSystemInfoParameter"), c.sets) << c.length;
+  }
 }
 
 TEST_F(CoreTest, LengthByte255StaysInsideTheBuffer) {

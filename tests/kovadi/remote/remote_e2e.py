@@ -142,14 +142,16 @@ class RemoteTest(PeerTestCase):
             (["-r", "host:0", "getsysinfo"], "-r port number specified is invalid"),
             (["-r", "host", "-P", "0", "getsysinfo"], "-P port number specified is invalid"),
             (["-r", "host", "-P", "70000", "getsysinfo"], "-P port number specified is invalid"),
+            (["-r", "host", "-P", "65536", "getsysinfo"], "-P port number specified is invalid"),
+            (["-r", "host:65536", "getsysinfo"], "-r port number specified is invalid"),
+            (["-r", "[::1]:65536", "getsysinfo"], "-r port number specified is invalid"),
             (["-r", "host", "-t", "5", "getsysinfo"], "Invalid option -t specified"),
             (["-r", "host", "-x", "getsysinfo"], "Invalid option -x specified"),
         ]
         for args, text in cases:
             with self.subTest(args=args):
                 rc, out, err = run(args)
-                self.assertEqual(rc, 2)
-                self.assertIn("ERROR: " + text, err)
+                self.assertEqual((rc, err), (2, "ERROR: " + text + "\n"))
 
     def test_host_and_port_texts_at_their_limits(self):
         # A host text of 254 characters and a port text of 15 are taken; one
