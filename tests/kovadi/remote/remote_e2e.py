@@ -315,6 +315,22 @@ class RemoteTest(PeerTestCase):
         login = bytes.fromhex(p.requests()[1]["body"]).decode()
         self.assertIn("<USERNAME>a&lt;b</USERNAME><PASSWORD>x&amp;y</PASSWORD>", login)
 
+    def test_login_refresh_to_a_host_of_255_characters_and_256(self):
+        # The refresh page names the host to log in at; 255 characters are
+        # followed (a dotted address padded with zeros still names 127.0.0.1),
+        # 256 are not and the page stands as the login's answer.
+        for length, logins, code in ((255, 2, 0), (256, 1, 1)):
+            with self.subTest(length=length):
+                host = "127.0.0." + "1".rjust(length - len("127.0.0."), "0")
+                p = self.peer(script={
+                    "login": ['<META HTTP-EQUIV="refresh" CONTENT="0; URL=https://%s:443/">' % host,
+                              "<RC>0x0</RC><SID>s1</SID><STATE>0x0</STATE>"],
+                    "exec": {"kovadi getsysinfo": {"rc": "0x0", "cmdrc": "0x0", "output": "ok"}}})
+                rc, out, err = self.remote(p.port, "getsysinfo")
+                self.assertEqual(rc, code, err)
+                self.assertEqual([r["path"] for r in p.requests()].count("/cgi-bin/login"), logins)
+                self.assertEqual([r["path"] for r in p.requests()].count("/cgi-bin/exec"), 1 - code)
+
     def test_login_state_is_polled_until_validated(self):
         p = self.peer(script={"login": ["<RC>0x0</RC><SID>s9</SID><STATE>0x140008</STATE>"],
                               "ssn_stat": ["<STATE>0x140008</STATE>", "<STATE>0x1</STATE>"],
