@@ -327,6 +327,25 @@ TEST_F(FtpTransfer, ServerAddressBaseIsChecked) {
 }  // namespace
 
 namespace {
+// An answer body of 8,192 bytes is read; one of 8,193 is refused whole.
+TEST_F(HttpsTransfer, AnswerBodyOf8192BytesAndOneMore) {
+  for (const auto& [length, result] : {std::pair{8192, kLibqelSuccess}, std::pair{8193, kLibqelHttpFailed}}) {
+    SCOPED_TRACE(length);
+    Start("body-" + std::to_string(length));
+    std::vector<char> text(8192, 'x');
+    uint32_t status = 7;
+    EXPECT_EQ(libqelObjectName(3, "getniccfg", text.data(), uint32_t(text.size()), &status), result);
+    if (result == kLibqelSuccess) {
+      EXPECT_EQ(status, 0u);
+      // The body less "<RC>0x0</RC><CMDOUTPUT>" and "</CMDOUTPUT>": 8,157 characters.
+      const std::string output = "NIC Enabled = 1\nIP Address = 192.168.0.120\n";
+      EXPECT_EQ(std::string(text.data()), output + std::string(8157 - output.size(), ' '));
+    }
+    libqelUninit();
+    peer_.reset();
+  }
+}
+
 // Commands and object reads in the Hvr envelope, on the same logged-in session.
 TEST_F(HttpsTransfer, CommandsAndObjects) {
   Start();
