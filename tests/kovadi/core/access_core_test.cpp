@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "access/qelipmi.h"
+#include "access/sshkeys.h"
+#include "access/users.h"
 #include "core_fixture.h"
 
 namespace {
@@ -395,6 +397,37 @@ TEST_F(CoreTest, RefusedClearingStillDropsTheCache) {
   ClearLog();
   ASSERT_EQ(getQellogRecordCount(table_, &count), QELIPMI_SUCCESS);
   EXPECT_GT(Calls("ZQHIPMGetQELExtendedConfigParameter"), 0u);
+}
+
+// Up to 16 characters a password takes the 16-byte form, from 17 the 20-byte one;
+// the test of a password tries the form it was stored in.
+TEST_F(CoreTest, PasswordOfSixteenCharactersTakesTheShortForm) {
+  ASSERT_EQ(setUsername(table_, 2, "bob"), QELIPMI_SUCCESS);
+  for (const auto& [length, form] : {std::pair{size_t(16), 16}, std::pair{size_t(17), 20}}) {
+    SCOPED_TRACE(length);
+    const std::string password(length, 'p');
+    ASSERT_EQ(setPassword(table_, 2, password.c_str()), QELIPMI_SUCCESS);
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(qelsim::StoreGet("user.2.password", &stored));
+    EXPECT_EQ(stored.at(0), form);
+    EXPECT_EQ(validateUser(table_, 2, "bob", password.c_str()), QELIPMI_SUCCESS);
+    EXPECT_EQ(validateUser(table_, 2, "bob", std::string(length, 'q').c_str()), QELIPMI_FUNCTION_FAILED);
+  }
+}
+
+// An SSH key of 1,025 characters is sent; one of 1,026 is refused unsent.
+TEST_F(CoreTest, SshKeyOf1025CharactersAndOneMore) {
+  auto record = std::make_unique<QelPKSSH>();
+  std::memset(record->keys[0].text, 'k', sizeof record->keys[0].text);
+  for (const auto& [length, expected] :
+       {std::pair{uint16_t(1025), QELIPMI_SUCCESS}, std::pair{uint16_t(1026), QELIPMI_BAD_LENGTH}}) {
+    SCOPED_TRACE(length);
+    ClearLog();
+    record->keys[0].length = length;
+    uint32_t keyStatus = 0;
+    EXPECT_EQ(setQelPKSSH(table_, 2, 0x2, record.get(), &keyStatus), expected);
+    EXPECT_EQ(Calls("ZQHIPMSetQELExtendedConfigParameter") > 0, expected == QELIPMI_SUCCESS);
+  }
 }
 
 TEST_F(CoreTest, LogLinesAreSplitAndCut) {
