@@ -319,7 +319,10 @@ bool RemoteIsLegacyEndpoint(int argc, char** argv) {
   return result == 0 || result == 1;
 }
 
-int RemoteKovadiMain(int argc, char** original) {
+int RemoteKovadiMain(int argc, char** argv) { return RemoteKovadiMain(argc, argv, nullptr); }
+
+int RemoteKovadiMain(int argc, char** original, bool* notRemote) {
+  if (notRemote != nullptr) *notRemote = false;
   // Everything below reads the copy; the argument text loses the password.
   RunWords words(argc, original);
   WipePasswordText(argc, original);
@@ -338,7 +341,10 @@ int RemoteKovadiMain(int argc, char** original) {
 
   Options o;
   if (int rc = ParseOptions(argc, argv, o)) return rc;
-  if (!(o.flags & kFlagRemote)) return kRemoteNotRemote;
+  if (!(o.flags & kFlagRemote)) {
+    if (notRemote != nullptr) *notRemote = true;
+    return kRemoteNotRemote;
+  }
   int first = optind;
   if (first >= argc) {
     KovadiPrint("%s", "");

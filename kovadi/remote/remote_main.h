@@ -4,6 +4,8 @@
 #include "net/xml_http.h"
 
 // Returned when the command line is not remote, so the local path runs.
+// A remote run may end with 20 too (an older controller's "object name too
+// long", a controller's return code): only `*notRemote` tells them apart.
 constexpr int kRemoteNotRemote = 20;
 // Returned by a remote subcommand handler that leaves the command to others.
 constexpr int kRemoteNotMine = 19;
@@ -13,6 +15,7 @@ extern const RemoteKovadiHandler remoteKovadiCommandTable[18];
 extern const char* remoteEndpoint;
 
 int RemoteKovadiMain(int argc, char** argv);
+int RemoteKovadiMain(int argc, char** argv, bool* notRemote);
 void RemoteKovadiUsage();
 bool RemoteIsLegacyEndpoint(int argc, char** argv);
 int RemoteGetOpt(int argc, char** argv, const char* options);

@@ -238,6 +238,10 @@ class RemoteTest(PeerTestCase):
             ({"rc": "0x2", "cmdrc": "0x0", "output": "rc two"}, 2, "rc two"),
             ({"rc": "0x0", "cmdrc": "0x140000", "output": "Session cache full."}, 1, "Session cache full."),
             ({"rc": "0x14000C"}, 12, ""),
+            # 19 and 20 are the codes the entry uses among its handlers and
+            # for a run that is not remote: here they are the controller's.
+            ({"rc": "0x0", "cmdrc": "0x13", "output": "nineteen"}, 19, "nineteen"),
+            ({"rc": "0x0", "cmdrc": "0x14", "output": "twenty"}, 20, "twenty"),
         ]
         for answer, code, text in cases:
             with self.subTest(answer=answer):
@@ -245,6 +249,7 @@ class RemoteTest(PeerTestCase):
                 rc, out, err = self.remote(p.port, "getsysinfo")
                 self.assertEqual(rc, code, err)
                 self.assertIn(text, out)
+                self.assertNotIn("Invalid subcommand", out + err)
 
     def test_login_refusals(self):
         cases = [
