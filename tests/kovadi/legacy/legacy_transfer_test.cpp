@@ -330,6 +330,21 @@ TEST_F(FtpTransfer, ServerAddressBaseEndingIn253AndIn254) {
   }
 }
 
+// A reply holds at most 256 lines after its first one.
+TEST_F(FtpTransfer, GreetingOf256LinesAfterItsFirstAndOfOneMore) {
+  for (const auto& [lines, expected] : {std::pair{"256", kLibqelSuccess}, std::pair{"257", kLibqelFilePutFailed}}) {
+    SCOPED_TRACE(lines);
+    libqelUninit();
+    spcmp_.reset();
+    ftp_.reset();
+    Start("127.0.2.1", {"--greeting-lines", lines});
+    Put(Local("f"), "data");
+    EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), expected);
+    EXPECT_EQ(Get(Remote("f")), expected == kLibqelSuccess ? "data" : "");
+    std::remove(Remote("f").c_str());
+  }
+}
+
 TEST_F(FtpTransfer, ServerAddressBaseIsChecked) {
   for (const char* base : {"127.0.2.254", "127.0.2.0", "nodots"}) {
     SCOPED_TRACE(base);
