@@ -193,6 +193,20 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
         rc, out, _ = run([*HOST, "config", "-f", self.path("missing.cfg")])
         self.assertEqual(rc, 1000 & 0xFF, out)
 
+    def test_group_values_are_read_up_to_511_characters(self):
+        for length, shown in ((511, 511), (512, 511)):
+            with self.subTest(length=length):
+                self.peer.stop()
+                objects = os.path.join(self.tmp, "objects-%d.json" % length)
+                with open(objects, "w") as f:
+                    json.dump(dict(SEED, **{"1.6.0": "n" * length}), f)
+                self.peer = Peer(self.tmp, ("legacy", "spcmp_controller.py"), "--host", "127.0.1.6", "--ports",
+                                 "5869", "--objects", objects)
+                self.addCleanup(self.peer.stop)
+                rc, out, err = run([*self.host, "getconfig", "-g", "idQelInfo"])
+                self.assertEqual(rc, 0, out + err)
+                self.assertIn("\nidQelName=" + "n" * shown + "\n", out)
+
     def test_single_objects_and_reads(self):
         cases = [
             # words, exit code, text in the output, stored key and value
