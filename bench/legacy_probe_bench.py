@@ -4,7 +4,7 @@ current controller. Every `kovadi -r` first asks the SPCMP port 5869 of the
 target whether an older controller answers; against a current one the
 connection is refused and the run goes on the current path.
 
-  bench/legacy_probe_bench.py [--runs N] [--bin DIR]
+  bench/legacy_probe_bench.py [--runs N] [--bin DIR] [--check]
 
 Runs in network and mount namespaces of its own (as root), so nothing else
 listens on 127.0.0.1:5869. Prints, as medians of N runs with their spread
@@ -14,6 +14,9 @@ listens on 127.0.0.1:5869. Prints, as medians of N runs with their spread
   - the probe's own connect to port 5869, timed by strace -T inside one run;
   - the difference between `kovadi -r 127.0.0.1:PORT` and `kovadi -r ab:PORT`
     (both print the usage without any request; the short host skips the probe).
+With --check (the smoke test) it also fails unless every run went as that
+says: the probe's connect seen in each run, none for the short host, and
+both usage runs ending alike.
 """
 
 import argparse
@@ -67,38 +70,54 @@ def start_peer(tmp):
     raise SystemExit("the simulated controller did not start")
 
 
-def probe_connect_ms(kovadi, port, tmp):
+def probe_connect_ms(kovadi, host, port, tmp):
     if not shutil.which("strace"):
         return None
     trace = os.path.join(tmp, "strace.out")
-    subprocess.run(["strace", "-f", "-T", "-e", "trace=connect", "-o", trace, kovadi, "-r", "127.0.0.1:%d" % port],
+    subprocess.run(["strace", "-f", "-T", "-e", "trace=connect", "-o", trace, kovadi, "-r", "%s:%d" % (host, port)],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     with open(trace) as f:
         times = [float(m.group(1)) * 1000.0 for m in map(CONNECT.search, f) if m]
     return sum(times) if times else None
 
 
+def check(failures, ok, what):
+    if not ok:
+        failures.append(what)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=20)
     ap.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"))
+    ap.add_argument("--check", action="store_true", help="fail unless each run went as expected")
     args = ap.parse_args()
     own_namespace()
     kovadi = os.path.join(args.bin, "kovadi")
     tmp = tempfile.mkdtemp()
     proc, port = start_peer(tmp)
     try:
-        whole, probed, skipped, connects = [], [], [], []
-        for _ in range(args.runs):
+        whole, probed, skipped, connects, failures = [], [], [], [], []
+        if args.check:
+            check(failures, shutil.which("strace") is not None, "strace is not installed")
+        for run in range(args.runs):
             ms, rc = timed([kovadi, "-r", "127.0.0.1:%d" % port, "-u", "admin", "-p", "pw", "getsysinfo"])
             if rc != 0:
                 raise SystemExit("the remote run failed with exit code %d" % rc)
             whole.append(ms)
-            probed.append(timed([kovadi, "-r", "127.0.0.1:%d" % port])[0])
-            skipped.append(timed([kovadi, "-r", "ab:%d" % port])[0])
-            c = probe_connect_ms(kovadi, port, tmp)
+            ms, probed_rc = timed([kovadi, "-r", "127.0.0.1:%d" % port])
+            probed.append(ms)
+            ms, skipped_rc = timed([kovadi, "-r", "ab:%d" % port])
+            skipped.append(ms)
+            c = probe_connect_ms(kovadi, "127.0.0.1", port, tmp)
             if c is not None:
                 connects.append(c)
+            if args.check:
+                check(failures, probed_rc == skipped_rc,
+                      "run %d: the usage runs ended with %d and %d" % (run + 1, probed_rc, skipped_rc))
+                check(failures, c is not None, "run %d: no connect to port 5869" % (run + 1))
+                check(failures, probe_connect_ms(kovadi, "ab", port, tmp) is None,
+                      "run %d: the short host was probed" % (run + 1))
         print("runs: %d (medians, spread min-max)" % args.runs)
         print("whole remote run (getsysinfo, current controller): %8.2f ms  (%.2f-%.2f)"
               % (statistics.median(whole), min(whole), max(whole)))
@@ -110,6 +129,8 @@ def main():
               % (statistics.median(probed) - statistics.median(skipped), min(pairs), max(pairs)))
         print("probe share of the whole run:                      %8.2f %%"
               % (100.0 * (statistics.median(connects) if connects else 0.0) / statistics.median(whole)))
+        if failures:
+            raise SystemExit("\n".join(["check failed:"] + failures))
     finally:
         proc.kill()
         proc.wait()

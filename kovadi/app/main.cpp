@@ -20,8 +20,9 @@ int main(int argc, char** original) {
     rc = 0;
   } else {
     TraceSetMask(0);
-    rc = RemoteKovadiMain(argc, argv);
-    if (rc == kRemoteNotRemote) rc = KovadiRunLocal(argc, argv);
+    bool notRemote = false;
+    rc = RemoteKovadiMain(argc, argv, &notRemote);
+    if (notRemote) rc = KovadiRunLocal(argc, argv);
   }
   KovadiOSUninit();
   return rc;

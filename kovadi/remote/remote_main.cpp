@@ -276,7 +276,10 @@ bool RemoteIsLegacyEndpoint(int argc, char** argv) {
   return result == 0 || result == 1;
 }
 
-int RemoteKovadiMain(int argc, char** argv) {
+int RemoteKovadiMain(int argc, char** argv) { return RemoteKovadiMain(argc, argv, nullptr); }
+
+int RemoteKovadiMain(int argc, char** argv, bool* notRemote) {
+  if (notRemote != nullptr) *notRemote = false;
   QEL_TRACE_DEBUG("Asking the older engine whether the target is a Pumo3 or Pumo4\n");
   if (RemoteIsLegacyEndpoint(argc, argv)) {
     const kovadixtInterfaceRecord* engine = getKovadixtInterface(kKovadixtSignature);
@@ -291,7 +294,10 @@ int RemoteKovadiMain(int argc, char** argv) {
 
   Options o;
   if (int rc = ParseOptions(argc, argv, o)) return rc;
-  if (!(o.flags & kFlagRemote)) return kRemoteNotRemote;
+  if (!(o.flags & kFlagRemote)) {
+    if (notRemote != nullptr) *notRemote = true;
+    return kRemoteNotRemote;
+  }
   int first = optind;
   if (first >= argc) {
     KovadiPrint("%s", "");

@@ -4,6 +4,8 @@
 #include "net/xml_http.h"
 
 // Returned when the command line is not remote, so the local path runs.
+// A remote run may end with 20 too (an older controller's "object name too
+// long", a controller's return code): only `*notRemote` tells them apart.
 constexpr int kRemoteNotRemote = 20;
 // Returned by a remote subcommand handler that leaves the command to others.
 constexpr int kRemoteNotMine = 19;
@@ -18,6 +20,7 @@ constexpr char kRemoteOptions[] = "v:l:L:t:iSu:p:r:P:d";
 // The run: argv is the program's own copy of its words (secrets already
 // wiped from the argument text, see app/secret_words.h).
 int RemoteKovadiMain(int argc, char** argv);
+int RemoteKovadiMain(int argc, char** argv, bool* notRemote);
 void RemoteKovadiUsage();
 bool RemoteIsLegacyEndpoint(int argc, char** argv);
 int RemoteGetOpt(int argc, char** argv, const char* options);

@@ -120,6 +120,36 @@ TEST_F(SelDecoderTest, EveryTableRowAnswersEachOffset) {
   }
 }
 
+// One past a row's last entry the row no longer answers: the general
+// table's entry for that offset does, or no entry at all.
+TEST_F(SelDecoderTest, OffsetPastTheRowFallsThrough) {
+  int tried = 0;
+  for (const sel::EventRow& row : sel::SpecificTable()) {
+    if (row.eventType >= 0xF0 || row.entries.size() > 15) continue;
+    const uint8_t offset = uint8_t(row.entries.size());
+    if (row.sensorType == 0x08 && row.eventType == 0x6F && offset == 6) continue;  // rewritten to its own row
+    SCOPED_TRACE(testing::Message() << std::hex << int(row.sensorType) << "/" << int(row.eventType) << " offset "
+                                    << std::dec << int(offset));
+    std::string expected = std::string(sel::getSensorTypeName(row.sensorType, row.eventType)) + ": unknown event";
+    uint8_t expectedFlags = 0;
+    for (const sel::EventRow& general : sel::GeneralTable()) {
+      if (general.eventType == row.eventType && general.entries.size() > offset) {
+        expected = general.entries[offset].assertText;
+        expectedFlags = general.locationFlags;
+        break;
+      }
+    }
+    const Record r = Event(row.sensorType, row.eventType, offset, 0x00, 0x00);
+    char sentence[256];
+    uint8_t flags = 0xEE, severity = 99;
+    ASSERT_EQ(sel::selEventText(r.data(), nullptr, nullptr, sentence, sizeof sentence, &flags, &severity), 0);
+    EXPECT_EQ(sentence, expected);
+    EXPECT_EQ(flags, expectedFlags);
+    ++tried;
+  }
+  EXPECT_GT(tried, 0);
+}
+
 struct EdgeCase {
   const char* name;
   Record record;
@@ -157,8 +187,17 @@ TEST_F(SelDecoderTest, EdgeCasesWithoutRepository) {
        "The chassis is open while the power is on.", 4},
       {"psu failure cause", Event(0x08, 0x6F, 0x81, 0x02), "20110302142005.000000",
        "Power supply failed because of an over-temperature condition.", 4},
+      // The cause in event data 2 indexes the row: its last entry and one past it.
+      {"psu failure last cause", Event(0x08, 0x6F, 0x81, 0x07), "20110302142005.000000",
+       "Power supply failed because of a communication error.", 4},
+      {"psu failure past the causes", Event(0x08, 0x6F, 0x81, 0x08), "20110302142005.000000",
+       "Power Supply: unknown event", 2},
       {"os stop cause", Event(0x20, 0x6F, 0xA1, 0x00, 0x03), "20110302142005.000000",
        "The operating system stopped because of a memory error.", 5},
+      {"os stop last cause", Event(0x20, 0x6F, 0xA1, 0x00, 0x04), "20110302142005.000000",
+       "The operating system stopped because of an expired watchdog of its management agent.", 5},
+      {"os stop past the causes", Event(0x20, 0x6F, 0xA1, 0x00, 0x05), "20110302142005.000000",
+       "OS Stop: unknown event", 2},
       {"memory spare by data", Event(0x0C, 0x0B, 0x80, 0x04), "20110302142005.000000", "The spare memory is redundant.", 2},
       {"memory raid by data", Event(0x0C, 0x0B, 0x80, 0x02), "20110302142005.000000", "The memory RAID is redundant.", 2},
       {"memory mirror by data", Event(0x0C, 0x0B, 0x80, 0x01), "20110302142005.000000", "The mirrored memory is redundant.", 2},
@@ -193,6 +232,17 @@ TEST_F(SelDecoderTest, BuffersThatDoNotFit) {
   oem[2] = 0xC0;
   EXPECT_EQ(Decode(oem, 64, 22).status, 2);
   EXPECT_EQ(Decode(oem, 64, 23).status, 0);
+  // "Unknown: unknown event" needs 23 bytes, in the sentence and in the whole text.
+  char sentence[32] = "untouched";
+  uint8_t flags = 0, sev = 0;
+  EXPECT_EQ(sel::selEventText(Event(0xC8, 0x6F, 0).data(), nullptr, nullptr, sentence, 22, &flags, &sev), 2);
+  EXPECT_STREQ(sentence, "untouched");
+  EXPECT_EQ(sel::selEventText(Event(0xC8, 0x6F, 0).data(), nullptr, nullptr, sentence, 23, &flags, &sev), 0);
+  EXPECT_STREQ(sentence, "Unknown: unknown event");
+  EXPECT_EQ(Decode(Event(0xC8, 0x6F, 0), 64, 22).status, 2);
+  const Decoded unknown = Decode(Event(0xC8, 0x6F, 0), 64, 23);
+  EXPECT_EQ(unknown.status, 0);
+  EXPECT_EQ(unknown.event, "Unknown: unknown event");
   // Only the parts asked for run.
   uint16_t dateLength = 64;
   char date[64];
@@ -256,7 +306,21 @@ TEST_F(SelDecoderTest, FullRecordNameStaysInsideItsIdString) {
   Sdr other{};
   other[3] = 0x03;
   EXPECT_EQ(sel::sdrNameText(other.data(), name, sizeof name, nullptr), 1);
+  // The record's own length ends the name too: at the name's last byte, and one short of it.
+  Sdr own = Full(0x30, 0x01, 0x07, 1, "ABCDEFGH");
+  EXPECT_EQ(sel::sdrNameText(own.data(), name, sizeof name, nullptr), 0);
+  EXPECT_STREQ(name, "ABCDEFGH");
+  own[4] = uint8_t(own[4] - 1);
+  EXPECT_EQ(sel::sdrNameText(own.data(), name, sizeof name, nullptr), 0);
+  EXPECT_STREQ(name, "ABCDEFG");
+  Sdr compact = Compact(0x40, 1, 0x07, 1, "Bay");
+  compact[4] = uint8_t(compact[4] - 1);
+  EXPECT_EQ(sel::sdrNameText(compact.data(), name, sizeof name, nullptr), 0);
+  EXPECT_STREQ(name, "Ba");
+  // A name of 20 characters needs 21 bytes.
   Sdr fru = FruLocator(1, 1, std::string(20, 'x'));
+  EXPECT_EQ(sel::sdrNameText(fru.data(), name, 21, nullptr), 0);
+  EXPECT_EQ(name, std::string(20, 'x'));
   EXPECT_EQ(sel::sdrNameText(fru.data(), name, 20, nullptr), 2);
   EXPECT_EQ(sel::sdrNameText(nullptr, name, sizeof name, nullptr), 1);
 }
@@ -292,11 +356,17 @@ TEST(SelLocation, OemAndPlainTexts) {
       {"dimms lettered", Event(0x0C, 0x6F, 0xA0, 0x91, 0x03), 0x10, 0, "", "DIMM_B3,DIMM_B4"},
       {"memory board", Event(0x0C, 0x6F, 0x80, 0x10, 0x00), 0x10, 0, "", "Memory Board B"},
       {"memory board dimms", Event(0x0C, 0x6F, 0xA0, 0x11, 0x01), 0x10, 0, "", "Memory Board B DIMM9"},
+      // Boards A to H are named; board 8 is none, its DIMMs lettered.
+      {"memory board last", Event(0x0C, 0x6F, 0x80, 0x7F, 0x00), 0x10, 0, "", "Memory Board H"},
+      {"memory board past", Event(0x0C, 0x6F, 0x80, 0x8F, 0x00), 0x10, 0, "", ""},
+      {"dimms board last", Event(0x0C, 0x6F, 0xA0, 0x70, 0x01), 0x10, 0, "", "Memory Board H DIMM1"},
+      {"dimms board past", Event(0x0C, 0x6F, 0xA0, 0x80, 0x01), 0x10, 0, "", "DIMM_A1"},
       {"pci bus", Event(0x13, 0x6F, 0xA1, 0x1A, 0x05), 0x10, 0, "", "bus 5 device 3 function 2"},
       {"pci slot", Event(0x13, 0x6F, 0xA1, 0x1A, 0x83), 0x10, 0, "", "slot 3"},
       {"non fatal offset 2", Event(0xC2, 0x6F, 0xA2, 0x1A, 0x83), 0x10, 0, "", ""},
       {"version between", Event(0x2B, 0x6F, 0xA3, 0x23, 0x42), 0x10, 0, "", "between BMC 3 and Tovik in slot 2"},
       {"version no number", Event(0x2B, 0x6F, 0xA3, 0x3F, 0x42), 0x10, 0, "", "between BMC  and Tovik in slot 2"},
+      {"version last part", Event(0x2B, 0x6F, 0xA3, 0x83, 0x42), 0x10, 0, "", "between NIC 3 and Tovik in slot 2"},
       {"version unknown part", Event(0x2B, 0x6F, 0xA3, 0xA3, 0x42), 0x10, 0, "", ""},
       {"version device slot", Event(0x2B, 0x6F, 0x26, 0x00, 0x85), 0x10, 0, "", "device slot 5"},
       {"version cpu mismatch", Event(0x2B, 0x6F, 0xA1, 0x02, 0x01), 0x10, 0, "", "between BMC Firmware and CPU mismatch"},
@@ -360,6 +430,9 @@ TEST(SelLocation, NameCleanUp) {
       {"PCIe Slot1 PERR", 64, "PCIe Slot1 parity error", 0},
       {"MEZZ2_FAB_B", 64, "mezzanine card B1", 0},
       {"PERR", 8, "PERR", 2},
+      // "parity error" needs 13 bytes.
+      {"PERR", 13, "parity error", 0},
+      {"PERR", 12, "PERR", 2},
       {"", 64, "", 0},
   };
   for (const Case& c : cases) {

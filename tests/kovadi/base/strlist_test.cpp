@@ -1,6 +1,7 @@
 // IPv4 text, token and key=value lists, display time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -119,7 +120,65 @@ TEST(StrToDisplayTime, FormatsTheStamp) {
   EXPECT_EQ(StrToDisplayTime("20240131235959", nullptr, 20), 0);
 }
 
-// Garbage lists never read past their text or write past the buffer (ASan).
+// Lists split by a plain model: each item of the comma list, in order.
+std::vector<std::string> Items(const std::string& text, char separator) {
+  std::vector<std::string> items;
+  size_t at = 0;
+  for (size_t next; (next = text.find(separator, at)) != std::string::npos; at = next + 1)
+    items.push_back(text.substr(at, next - at));
+  items.push_back(text.substr(at));
+  return items;
+}
+
+struct Expected {
+  uint32_t result;
+  std::string text;
+};
+
+Expected TokenModel(const std::string& text, size_t index, size_t length) {
+  const std::vector<std::string> items = Items(text, ',');
+  if (index >= items.size()) return {kStrNoSuchToken, ""};
+  const std::string& item = items[index];
+  if (item.empty()) return {index + 1 == items.size() ? kStrEndOfList : kStrOk, ""};
+  const std::string name = item.substr(0, item.find('='));
+  if (name.empty()) return {kStrOk, ""};
+  if (length < 2) return {kStrTooLong, ""};
+  if (name.size() > length - 1) return {kStrTooLong, name.substr(0, length - 1)};
+  return {kStrOk, name};
+}
+
+Expected KeyValueModel(const std::string& list, const std::string& key, size_t length) {
+  if (list.empty()) return {kStrKeyAbsent, ""};
+  const std::vector<std::string> pairs = Items(list, ',');
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const size_t eq = pairs[i].find('=');
+    if (eq == std::string::npos || pairs[i].find('=', eq + 1) != std::string::npos) return {kStrMalformed, ""};
+    if (pairs[i].substr(0, eq) == key) {
+      const std::string value = pairs[i].substr(eq + 1);
+      if (value.size() + 1 > length) return {kStrTooLong, ""};
+      return {kStrOk, value};
+    }
+    // A list that ends in ',' ends there.
+    if (i + 2 == pairs.size() && pairs[i + 1].empty()) break;
+  }
+  return {kStrKeyAbsent, ""};
+}
+
+int Ipv4Model(const std::string& text, uint8_t bytes[4]) {
+  const std::vector<std::string> parts = Items(text, '.');
+  if (parts.size() != 4) return 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string& part = parts[i];
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const int value = std::stoi(part);
+    if (value > 255) return 0;
+    bytes[i] = uint8_t(value);
+  }
+  return 1;
+}
+
+// Garbage lists give what the plain model of the list gives, never read
+// past their text nor write past the buffer, and leave the buffer a string.
 TEST(StrLists, RandomInputStaysInBounds) {
   std::mt19937 rng(12345);
   const char alphabet[] = "ab=,= ,x0";
@@ -127,12 +186,48 @@ TEST(StrLists, RandomInputStaysInBounds) {
     std::string text(rng() % 24, 'a');
     for (char& ch : text) ch = alphabet[rng() % (sizeof alphabet - 1)];
     const uint8_t length = uint8_t(rng() % 8);
-    std::vector<char> buffer(length == 0 ? 1 : length);
-    StrGetToken(text.c_str(), uint16_t(rng() % 6), length, buffer.data());
-    StrGetKeyValue(text.c_str(), "a", length, buffer.data());
-    uint8_t ip[4];
-    StrToIPv4Bytes(text.c_str(), ip, 4);
-    StrIsIPv4(text.c_str());
+    const uint16_t index = uint16_t(rng() % 6);
+    SCOPED_TRACE(testing::Message() << "\"" << text << "\" #" << index << " length " << int(length));
+    // One guard byte past the buffer must stay as it was.
+    std::vector<char> buffer(size_t(length == 0 ? 1 : length) + 1, '#');
+    const size_t room = buffer.size() - 1;
+    const uint32_t token = StrGetToken(text.c_str(), index, length, buffer.data());
+    const Expected wantToken = TokenModel(text, index, length);
+    EXPECT_EQ(token, wantToken.result);
+    EXPECT_EQ(buffer[room], '#');
+    if (length > 0) {
+      ASSERT_LT(strnlen(buffer.data(), length), size_t(length));
+      EXPECT_EQ(std::string(buffer.data()), wantToken.text);
+    }
+    std::fill(buffer.begin(), buffer.end(), '#');
+    const uint32_t pair = StrGetKeyValue(text.c_str(), "a", length, buffer.data());
+    const Expected wantPair = KeyValueModel(text, "a", length);
+    EXPECT_EQ(pair, wantPair.result);
+    EXPECT_EQ(buffer[room], '#');
+    if (length > 0) {
+      ASSERT_LT(strnlen(buffer.data(), length), size_t(length));
+      EXPECT_EQ(std::string(buffer.data()), wantPair.text);
+    }
+  }
+}
+
+// Dotted texts near the limits: at most three digits a part, parts up to 255.
+TEST(StrLists, RandomDottedTextsMatchTheModel) {
+  std::mt19937 rng(4242);
+  const char alphabet[] = "0123456789..5552x";
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(7 + rng() % 11, '0');
+    for (char& ch : text) ch = alphabet[rng() % (sizeof alphabet - 1)];
+    SCOPED_TRACE(text);
+    uint8_t want[4] = {};
+    const int valid = Ipv4Model(text, want);
+    EXPECT_EQ(StrIsIPv4(text.c_str()), valid);
+    uint8_t got[4] = {};
+    const int read = StrToIPv4Bytes(text.c_str(), got, 4);
+    if (valid) {
+      EXPECT_EQ(read, 1);
+      EXPECT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(want, want + 4));
+    }
   }
 }
 

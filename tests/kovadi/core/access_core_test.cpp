@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "access/qelipmi.h"
+#include "access/sshkeys.h"
+#include "access/users.h"
 #include "core_fixture.h"
 
 namespace {
@@ -37,7 +39,8 @@ TEST_F(CoreTest, TextParametersReadAsManySetsAsTheirLength) {
   struct Case {
     size_t length;
     size_t sets;
-  } cases[] = {{14, 1}, {15, 2}, {254, 16}};
+    size_t shown;
+  } cases[] = {{14, 1, 14}, {15, 2, 15}, {30, 2, 30}, {31, 3, 31}, {254, 16, 254}, {255, 16, 254}};
   for (const Case& c : cases) {
     Put("sysinfo.01", SysText(0, std::string(c.length, 'v')));
     ClearLog();
@@ -45,14 +48,19 @@ TEST_F(CoreTest, TextParametersReadAsManySetsAsTheirLength) {
     char text[256];
     ASSERT_EQ(getBiosVersion(table_, &encoding, text), QELIPMI_SUCCESS);
     EXPECT_EQ(encoding, 0u);
-    EXPECT_EQ(std::string(text), std::string(c.length, 'v'));
+    EXPECT_EQ(std::string(text), std::string(c.shown, 'v')) << c.length;
     EXPECT_EQ(Calls("ZQHIPMGetSystemInfoParameter"), c.sets) << c.length;
   }
-  Put("sysinfo.04", SysText(0, std::string(100, 'o')));
-  uint32_t encoding = 0;
-  char text[256];
-  ASSERT_EQ(getOsName(table_, &encoding, text), QELIPMI_SUCCESS);
-  EXPECT_EQ(std::strlen(text), 62u);
+  // The host and OS names stop after four sets: 62 characters.
+  for (const Case& c : {Case{46, 3, 46}, Case{47, 4, 47}, Case{62, 4, 62}, Case{63, 4, 62}, Case{100, 4, 62}}) {
+    Put("sysinfo.04", SysText(0, std::string(c.length, 'o')));
+    ClearLog();
+    uint32_t encoding = 0;
+    char text[256];
+    ASSERT_EQ(getOsName(table_, &encoding, text), QELIPMI_SUCCESS);
+    EXPECT_EQ(std::string(text), std::string(c.shown, 'o')) << c.length;
+    EXPECT_EQ(Calls("ZQHIPMGetSystemInfoParameter"), c.sets) << c.length;
+  }
 }
 
 TEST_F(CoreTest, LengthByte255StaysInsideTheBuffer) {
@@ -389,6 +397,37 @@ TEST_F(CoreTest, RefusedClearingStillDropsTheCache) {
   ClearLog();
   ASSERT_EQ(getQellogRecordCount(table_, &count), QELIPMI_SUCCESS);
   EXPECT_GT(Calls("ZQHIPMGetQELExtendedConfigParameter"), 0u);
+}
+
+// Up to 16 characters a password takes the 16-byte form, from 17 the 20-byte one;
+// the test of a password tries the form it was stored in.
+TEST_F(CoreTest, PasswordOfSixteenCharactersTakesTheShortForm) {
+  ASSERT_EQ(setUsername(table_, 2, "bob"), QELIPMI_SUCCESS);
+  for (const auto& [length, form] : {std::pair{size_t(16), 16}, std::pair{size_t(17), 20}}) {
+    SCOPED_TRACE(length);
+    const std::string password(length, 'p');
+    ASSERT_EQ(setPassword(table_, 2, password.c_str()), QELIPMI_SUCCESS);
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(qelsim::StoreGet("user.2.password", &stored));
+    EXPECT_EQ(stored.at(0), form);
+    EXPECT_EQ(validateUser(table_, 2, "bob", password.c_str()), QELIPMI_SUCCESS);
+    EXPECT_EQ(validateUser(table_, 2, "bob", std::string(length, 'q').c_str()), QELIPMI_FUNCTION_FAILED);
+  }
+}
+
+// An SSH key of 1,025 characters is sent; one of 1,026 is refused unsent.
+TEST_F(CoreTest, SshKeyOf1025CharactersAndOneMore) {
+  auto record = std::make_unique<QelPKSSH>();
+  std::memset(record->keys[0].text, 'k', sizeof record->keys[0].text);
+  for (const auto& [length, expected] :
+       {std::pair{uint16_t(1025), QELIPMI_SUCCESS}, std::pair{uint16_t(1026), QELIPMI_BAD_LENGTH}}) {
+    SCOPED_TRACE(length);
+    ClearLog();
+    record->keys[0].length = length;
+    uint32_t keyStatus = 0;
+    EXPECT_EQ(setQelPKSSH(table_, 2, 0x2, record.get(), &keyStatus), expected);
+    EXPECT_EQ(Calls("ZQHIPMSetQELExtendedConfigParameter") > 0, expected == QELIPMI_SUCCESS);
+  }
 }
 
 TEST_F(CoreTest, LogLinesAreSplitAndCut) {

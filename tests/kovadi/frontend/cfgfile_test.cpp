@@ -131,6 +131,27 @@ TEST(CfgFileRead, OpenFailuresAndBadArguments) {
   EXPECT_EQ(CfgFileRead(longPath.c_str(), &file), 1);
 }
 
+TEST(CfgFileRead, PathOf255CharactersIsReadAnd256IsNot) {
+  TempDir dir;
+  const size_t folder = dir.File("").size();
+  ASSERT_LT(folder, 200u);
+  const std::string edge = dir.File(std::string(255 - folder, 'p'));
+  const std::string past = dir.File(std::string(256 - folder, 'p'));
+  ASSERT_EQ(edge.size(), 255u);
+  ASSERT_EQ(past.size(), 256u);
+  WriteText(edge, "[g]\na=1\n");
+  WriteText(past, "[g]\na=1\n");
+  for (auto reader : {CfgFileRead, KovadiConfigReadFile}) {
+    CfgFile* raw = nullptr;
+    EXPECT_EQ(reader(edge.c_str(), &raw, nullptr), 0);
+    CfgFilePtr file(raw);
+    EXPECT_EQ(CfgGroupGetObjectCount(CfgFileGetGroup(file.get(), 0)), 1);
+    raw = reinterpret_cast<CfgFile*>(1);
+    EXPECT_EQ(reader(past.c_str(), &raw, nullptr), kCfgReadCannotOpen);
+    EXPECT_EQ(raw, nullptr);
+  }
+}
+
 TEST(CfgFileRead, LongValueRoundTripsThroughWriteAndRead) {
   TempDir dir;
   const std::string value(1024, 'v');
@@ -152,6 +173,21 @@ TEST(CfgFileRead, LongValueRoundTripsThroughWriteAndRead) {
     EXPECT_EQ(CfgObjectGetValue(CfgGroupFindObject(g, "cfgLdapSearchFilter")), value);
     EXPECT_STREQ(CfgObjectGetValue(CfgGroupFindObject(g, name.c_str())), "1");
     EXPECT_STREQ(CfgObjectGetValue(CfgGroupFindObject(g, "after")), "2");
+  }
+}
+
+TEST(CfgFileRead, GroupNameOf255CharactersIsRead) {
+  TempDir dir;
+  const std::string path = dir.File("edge.cfg");
+  const std::string name(255, 'g');
+  WriteText(path, "[" + name + "]\na=1\n");
+  for (auto reader : {CfgFileRead, KovadiConfigReadFile}) {
+    CfgFile* raw = nullptr;
+    ASSERT_EQ(reader(path.c_str(), &raw, nullptr), 0);
+    CfgFilePtr file(raw);
+    ASSERT_EQ(CfgFileGetGroupCount(file.get()), 1);
+    EXPECT_STREQ(CfgObjectGetValue(CfgGroupFindObject(CfgFileGetGroup(file.get(), 0), "a")), "1");
+    EXPECT_NE(CfgFileFindGroup(file.get(), name.c_str()), nullptr);
   }
 }
 

@@ -193,6 +193,20 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
         rc, out, _ = run([*HOST, "config", "-f", self.path("missing.cfg")])
         self.assertEqual(rc, 1000 & 0xFF, out)
 
+    def test_group_values_are_read_up_to_511_characters(self):
+        for length, shown in ((511, 511), (512, 511)):
+            with self.subTest(length=length):
+                self.peer.stop()
+                objects = os.path.join(self.tmp, "objects-%d.json" % length)
+                with open(objects, "w") as f:
+                    json.dump(dict(SEED, **{"1.6.0": "n" * length}), f)
+                self.peer = Peer(self.tmp, ("legacy", "spcmp_controller.py"), "--host", "127.0.1.6", "--ports",
+                                 "5869", "--objects", objects)
+                self.addCleanup(self.peer.stop)
+                rc, out, err = run([*self.host, "getconfig", "-g", "idQelInfo"])
+                self.assertEqual(rc, 0, out + err)
+                self.assertIn("\nidQelName=" + "n" * shown + "\n", out)
+
     def test_single_objects_and_reads(self):
         cases = [
             # words, exit code, text in the output, stored key and value
@@ -205,6 +219,23 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
             (["config", "-g", "cfgSerial", "-o", "cfgSerialConsoleEnable", "TRUE"], 0, "successfully",
              ("14.3.0", "TRUE")),
             (["config", "-g", "cfgMonitor", "-o", "cfgMonitorBatteryRule", "256"], 33, "only 8 bit, 0-255", None),
+            (["config", "-g", "cfgMonitor", "-o", "cfgMonitorBatteryRule", "255"], 0, "successfully", None),
+            # Each part of an address holds at most three digits.
+            (["config", "-g", "cfgLanNetworking", "-o", "cfgNicGateway", "10.0.0.255"], 0, "successfully", None),
+            (["config", "-g", "cfgLanNetworking", "-o", "cfgNicGateway", "10.0.0.0255"], 33,
+             "invalid IP field, expecting dotted decimal format range of 0-255", None),
+            # Names of 256 characters are looked up, of 257 refused; so are values.
+            (["config", "-g", "g" * 256, "-o", "x", "1"], 11, 'ERROR: group "%s" is not found' % ("g" * 256), None),
+            (["config", "-g", "g" * 257, "-o", "x", "1"], 19, "ERROR: groupname too long", None),
+            (["config", "-g", "cfgSerial", "-o", "o" * 256, "1"], 14,
+             'ERROR: specified object name "%s"' % ("o" * 256), None),
+            (["config", "-g", "cfgSerial", "-o", "o" * 257, "1"], 20, "ERROR: objectname too long", None),
+            (["config", "-g", "idQelInfo", "-o", "idQelName", "v" * 256], 33,
+             "invalid string length of 256, expected up to 15 characters", None),
+            (["config", "-g", "idQelInfo", "-o", "idQelName", "v" * 257], 6, "ERROR: argument exceeds max length", None),
+            (["config", "-f", "f" * 160], 1000 & 0xFF, "Unable to open specified file: " + "f" * 160, None),
+            (["config", "-f", "f" * 161], 2, "ERROR: filename too long", None),
+            (["config", "-i", "16", "-g", "cfgTraps", "-o", "cfgTrapsEnable", "1"], 0, "successfully", None),
             (["config", "-g", "cfgUserAdmin", "-o", "cfgUserAdminPassword", "-i", "5", "y" * 21], 6,
              "ERROR: password length exceeds max length allowed [20]", None),
             (["config", "-g", "cfgUserAdmin", "-o", "cfgUserAdminPassword", "-i", "5", "y" * 20], 0, "successfully",

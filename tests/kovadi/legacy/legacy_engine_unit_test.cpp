@@ -206,6 +206,17 @@ TEST(TftpPacket, Layouts) {
   ASSERT_EQ(TftpBuildData(0x0102, d, 3, p, sizeof p), 7u);
   EXPECT_EQ(std::memcmp(p, "\x03\x00\x02\x01\x07\x08\x09", 7), 0);
   EXPECT_EQ(TftpBuildData(1, d, kTftpBlockSize + 1, p, sizeof p), 0u);
+  // A whole block, and the room it needs: the block and four bytes.
+  std::vector<uint8_t> block(kTftpBlockSize, 0x5A);
+  ASSERT_GE(sizeof p, kTftpBlockSize + 4);
+  EXPECT_EQ(TftpBuildData(9, block.data(), kTftpBlockSize, p, kTftpBlockSize + 4), kTftpBlockSize + 4);
+  EXPECT_EQ(p[kTftpBlockSize + 3], 0x5A);
+  EXPECT_EQ(TftpBuildData(9, d, 3, p, 7), 7u);
+  EXPECT_EQ(TftpBuildData(9, d, 3, p, 6), 0u);
+  EXPECT_EQ(TftpBuildRequest(kTftpWriteRequest, "f", p, 10), 10u);
+  EXPECT_EQ(TftpBuildRequest(kTftpWriteRequest, "f", p, 9), 0u);
+  EXPECT_EQ(TftpBuildAck(1, p, 4), 4u);
+  EXPECT_EQ(TftpBuildAck(1, p, 3), 0u);
   ASSERT_EQ(TftpBuildAck(0x0304, p, sizeof p), 4u);
   TftpPacket parsed;
   ASSERT_TRUE(TftpParse(p, 4, &parsed));
@@ -234,6 +245,8 @@ TEST(XmlText, TagsAndCommandLimits) {
   EXPECT_EQ(xmlTcpObjectName(3, "", answer, sizeof answer, &status), 514u);
   EXPECT_EQ(status, uint32_t(-1));
   EXPECT_EQ(xmlTcpObjectName(3, std::string(512, 'a').c_str(), answer, sizeof answer, &status), 514u);
+  // 511 characters pass the checks and fail only at the write (no session here).
+  EXPECT_EQ(xmlTcpObjectName(3, std::string(511, 'a').c_str(), answer, sizeof answer, &status), kLibqelWriteFailed);
   EXPECT_EQ(xmlTcpObjectName(3, std::string(220, '<').c_str(), answer, sizeof answer, &status), 514u);
   EXPECT_EQ(xmlTcpObjectIdSet(3, 1, 1, 0, std::string(250, 'v').c_str(), &status), 514u);
 }

@@ -112,6 +112,12 @@ class Logs(unittest.TestCase):
                          "".join(wire.qel_record(i) for i in range(3)) +
                          "NEXTRECORD=0x00000003\r\n3 records returned.\r\n")
 
+    def test_empty_qel_log_answers_the_trailer_alone(self):
+        # An answer of exactly the 55-byte trailer holds no records and is whole.
+        self.start(logs_qel="0")
+        rc, out, err = run([*HOST, "getqellog", "-v"])
+        self.assertEqual((rc, out, err), (0, "NEXTRECORD=0x00000000\r\n0 records returned.\r\n", ""))
+
     def test_qel_log_refusals_and_faults(self):
         cases = [
             # settings, words, exit code, text

@@ -151,6 +151,29 @@ TEST(QelAccessService, EnvelopesDirectly) {
   EXPECT_EQ(QelAccessDisconnect(&empty), -1);
 }
 
+// The envelope's length may fill the buffer but not pass it.
+TEST(QelAccessService, EnvelopeLengthAtTheBufferSizeAndOnePast) {
+  const uint8_t frame[] = {0x50, 0x06, 0x00, 0x00, 0x00, 0xAA};
+  struct Case {
+    const char* fault;
+    size_t size;
+    QelAccessProblem problem;
+  } cases[] = {{"oversized", 2048, QelAccessProblem::None}, {"oversized", 2047, QelAccessProblem::Oversized}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fault << " " << c.size);
+    Peer peer = Service({"--fault", c.fault});
+    QelAccess* handle = nullptr;
+    ASSERT_EQ(QelAccessOpen(&handle, 0), 0);
+    ASSERT_EQ(QelAccessWrite(handle, frame, sizeof frame), int(sizeof frame));
+    std::vector<char> buffer(c.size);
+    QelAccessReadInfo info;
+    // The oversized envelope brings no data: a taken one waits briefly for it.
+    QelAccessRead(handle, buffer.data(), buffer.size(), 100, &info);
+    EXPECT_EQ(info.problem, c.problem);
+    EXPECT_EQ(QelAccessClose(handle), 0);
+  }
+}
+
 TEST(QelAccessService, StatusEnvelopeCarriesTheServiceStatus) {
   Peer peer = Service({"--fault", "status-resetting"});
   QelAccess handle;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "legacy/transport/chap.h"
 #include "legacy/transport/libqel_interface.h"
@@ -166,6 +167,23 @@ TEST_P(SpcmpTcpFault, FailsWithItsCodeAndIsNotRepeated) {
 INSTANTIATE_TEST_SUITE_P(Table, SpcmpTcpFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return legacy_test::FaultName(info.param.fault); });
 
+// A challenge that fills its packet is answered; one that claims a byte
+// more than the packet holds is refused before any response is sent.
+TEST(SpcmpTcp, ChallengeFillingThePacketAndOneBytePast) {
+  for (const auto& [fault, expected, responses] :
+       {std::tuple{"challenge-fills-packet", kLibqelSuccess, size_t(1)},
+        std::tuple{"challenge-past-packet", kLibqelAuthenticationFailed, size_t(0)}}) {
+    SCOPED_TRACE(fault);
+    Peer peer = Controller({"--fault", fault});
+    StartSession();
+    char out[64];
+    uint32_t status = 0;
+    EXPECT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), expected);
+    EXPECT_EQ(peer.Lines("\"event\": \"login\"").size(), responses);
+    libqelUninit();
+  }
+}
+
 TEST(SpcmpTcp, NoControllerIsAConnectFailureTriedThreeTimes) {
   StartSession();
   char out[64];
@@ -193,7 +211,9 @@ struct ProbeRow {
 constexpr ProbeRow kProbes[] = {
     {"pumo3", kLibqelSuccess, kQelTypeSpcmp},
     {"pumo4", kLibqelSuccess, kQelTypeXml},
+    {"banner", kLibqelSuccess, kQelTypeXml},
     {"tiny", kLibqelReadFailed, kQelTypeSpcmp},
+    {"five", kLibqelSuccess, kQelTypeSpcmp},
 };
 
 class Probe : public ::testing::TestWithParam<ProbeRow> {};

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <functional>
+#include <tuple>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -243,12 +244,12 @@ TEST_F(HttpsTransfer, AcknowledgementBehindIsResentBoundedly) {
 class FtpTransfer : public Transfer {
  protected:
   void Start(const std::string& base = "127.0.2.1", std::vector<std::string> ftpArgs = {},
-             const std::string& password = "ftppass") {
+             const std::string& password = "ftppass", const std::string& ftpHost = "127.0.2.2") {
     Put(dir_ + "/objects.json", "{\"16.2.0\": \"" + base + "\", \"16.6.0\": \"ftpuser\", \"16.7.0\": \"0\", " +
                                     "\"16.8.0\": \"" + password + "\"}");
     spcmp_ = std::make_unique<Peer>("spcmp_controller.py", std::vector<std::string>{
                                                                "--host", "127.0.1.5", "--objects", dir_ + "/objects.json"});
-    std::vector<std::string> args = {"--host", "127.0.2.2", "--root", dir_ + "/remote"};
+    std::vector<std::string> args = {"--host", ftpHost, "--root", dir_ + "/remote"};
     args.insert(args.end(), ftpArgs.begin(), ftpArgs.end());
     ftp_ = std::make_unique<Peer>("ftp_server.py", args, kDebianPython);
     OpenSession(kLibqelSessionSpcmpTcp, "127.0.1.5", "calvin");
@@ -312,6 +313,38 @@ TEST_F(FtpTransfer, ReplyLineLongerThanTheBufferFailsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
 }
 
+// The server is the base address plus one: a base ending in 253 names .254,
+// one ending in 254 is refused (a server waits at .255 all the same).
+TEST_F(FtpTransfer, ServerAddressBaseEndingIn253AndIn254) {
+  for (const auto& [base, server, expected] : {std::tuple{"127.0.2.253", "127.0.2.254", kLibqelSuccess},
+                                                std::tuple{"127.0.2.254", "127.0.2.255", kLibqelFilePutFailed}}) {
+    SCOPED_TRACE(base);
+    libqelUninit();
+    spcmp_.reset();
+    ftp_.reset();
+    Start(base, {}, "ftppass", server);
+    Put(Local("f"), "data");
+    EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), expected);
+    EXPECT_EQ(Get(Remote("f")), expected == kLibqelSuccess ? "data" : "");
+    std::remove(Remote("f").c_str());
+  }
+}
+
+// A reply holds at most 256 lines after its first one.
+TEST_F(FtpTransfer, GreetingOf256LinesAfterItsFirstAndOfOneMore) {
+  for (const auto& [lines, expected] : {std::pair{"256", kLibqelSuccess}, std::pair{"257", kLibqelFilePutFailed}}) {
+    SCOPED_TRACE(lines);
+    libqelUninit();
+    spcmp_.reset();
+    ftp_.reset();
+    Start("127.0.2.1", {"--greeting-lines", lines});
+    Put(Local("f"), "data");
+    EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), expected);
+    EXPECT_EQ(Get(Remote("f")), expected == kLibqelSuccess ? "data" : "");
+    std::remove(Remote("f").c_str());
+  }
+}
+
 TEST_F(FtpTransfer, ServerAddressBaseIsChecked) {
   for (const char* base : {"127.0.2.254", "127.0.2.0", "nodots"}) {
     SCOPED_TRACE(base);
@@ -327,6 +360,25 @@ TEST_F(FtpTransfer, ServerAddressBaseIsChecked) {
 }  // namespace
 
 namespace {
+// An answer body of 8,192 bytes is read; one of 8,193 is refused whole.
+TEST_F(HttpsTransfer, AnswerBodyOf8192BytesAndOneMore) {
+  for (const auto& [length, result] : {std::pair{8192, kLibqelSuccess}, std::pair{8193, kLibqelHttpFailed}}) {
+    SCOPED_TRACE(length);
+    Start("body-" + std::to_string(length));
+    std::vector<char> text(8192, 'x');
+    uint32_t status = 7;
+    EXPECT_EQ(libqelObjectName(3, "getniccfg", text.data(), uint32_t(text.size()), &status), result);
+    if (result == kLibqelSuccess) {
+      EXPECT_EQ(status, 0u);
+      // The body less "<RC>0x0</RC><CMDOUTPUT>" and "</CMDOUTPUT>": 8,157 characters.
+      const std::string output = "NIC Enabled = 1\nIP Address = 192.168.0.120\n";
+      EXPECT_EQ(std::string(text.data()), output + std::string(8157 - output.size(), ' '));
+    }
+    libqelUninit();
+    peer_.reset();
+  }
+}
+
 // Commands and object reads in the Hvr envelope, on the same logged-in session.
 TEST_F(HttpsTransfer, CommandsAndObjects) {
   Start();

@@ -150,6 +150,18 @@ TEST(Frame, RequestLayout) {
   ASSERT_EQ(SpcmpBuildFrame(kSpcmpTypeCommand, true, 0, payload, 4, frame, sizeof frame), 9u);
   EXPECT_EQ(frame[0], 0x58);
   EXPECT_EQ(SpcmpBuildFrame(kSpcmpTypeCommand, false, 0, payload, 4, frame, 8), 0u);
+  EXPECT_EQ(SpcmpBuildFrame(kSpcmpTypeCommand, false, 0, payload, 4, frame, 9), 9u);
+  // The length field holds at most 0xFFFF bytes.
+  std::vector<uint8_t> big(kSpcmpMaxFrame + 1, 0x11);
+  std::vector<uint8_t> bigFrame(kSpcmpMaxFrame + 8);
+  EXPECT_EQ(SpcmpBuildFrame(kSpcmpTypeCommand, false, 0, big.data(), kSpcmpMaxFrame - kSpcmpRequestOverhead,
+                            bigFrame.data(), bigFrame.size()),
+            kSpcmpMaxFrame);
+  EXPECT_EQ(bigFrame[1], 0xFF);
+  EXPECT_EQ(bigFrame[2], 0xFF);
+  EXPECT_EQ(SpcmpBuildFrame(kSpcmpTypeCommand, false, 0, big.data(), kSpcmpMaxFrame - kSpcmpRequestOverhead + 1,
+                            bigFrame.data(), bigFrame.size()),
+            0u);
   uint8_t write[16];
   ASSERT_EQ(SpcmpObjectWritePayload(17, 0, 2, "ab", write, sizeof write), 7u);
   EXPECT_EQ(std::vector<uint8_t>(write, write + 7), (std::vector<uint8_t>{17, 0, 2, 'a', 'b', 0, 0}));
@@ -187,6 +199,13 @@ TEST(Frame, ReplyChecks) {
   auto nine = Reply(6, 0, 0, "");
   EXPECT_EQ(SpcmpCheckReply(nine.data(), nine.size(), 5, 0, 10, &r), kLibqelInvalidResponse);
   EXPECT_EQ(SpcmpCheckReply(nine.data(), nine.size(), 5, 0, 6, &r), 0u);
+  // Six bytes hold the status and the checksum; five do not.
+  const std::vector<uint8_t> six = {0x60, 6, 0, 2, 9, uint8_t(0u - (0x60 + 6 + 2 + 9))};
+  ASSERT_EQ(SpcmpCheckReply(six.data(), six.size(), 5, 2, 0, &r), 0u);
+  EXPECT_EQ(r.status, 9);
+  EXPECT_EQ(r.textLength, 0u);
+  const std::vector<uint8_t> five = {0x60, 5, 0, 2, uint8_t(0u - (0x60 + 5 + 2))};
+  EXPECT_EQ(SpcmpCheckReply(five.data(), five.size(), 5, 2, 0, &r), kLibqelInvalidResponse);
   auto file = Reply(7, 1, 0, "xx");
   EXPECT_EQ(SpcmpCheckReply(file.data(), file.size(), 7, 1, 10, &r), 0u);
 

@@ -198,6 +198,16 @@ TEST_F(ExtCfgTest, HeaderThatCannotHoldALengthIsRefused) {
   EXPECT_EQ(getQelExtCfgParam(Data(), 10, 0, sizeof buffer, &length, buffer), QELIPMI_BAD_DATA_FORMAT);
 }
 
+TEST_F(ExtCfgTest, WrittenObjectHoldsAtMost65535Bytes) {
+  // With its 5-byte header: 65,530 data bytes make the largest object.
+  std::vector<uint8_t> data(0xFFFB, 0x41);
+  EXPECT_EQ(setQelExtCfgParam(Data(), 10, 0, 1, 1, 0xFFFB, data.data()), QELIPMI_BAD_LENGTH);
+  EXPECT_TRUE(LogLines(kWrite).empty());
+  EXPECT_NE(setQelExtCfgParam(Data(), 10, 0, 1, 1, 0xFFFA, data.data()), QELIPMI_BAD_LENGTH);
+  ASSERT_FALSE(LogLines(kWrite).empty());
+  EXPECT_EQ(Arg(LogLines(kWrite)[0], "count"), "0xffff");
+}
+
 TEST_F(ExtCfgTest, WriteStatusRulesByToken) {
   struct Case {
     uint8_t token;

@@ -142,14 +142,31 @@ class RemoteTest(PeerTestCase):
             (["-r", "host:0", "getsysinfo"], "-r port number specified is invalid"),
             (["-r", "host", "-P", "0", "getsysinfo"], "-P port number specified is invalid"),
             (["-r", "host", "-P", "70000", "getsysinfo"], "-P port number specified is invalid"),
+            (["-r", "host", "-P", "65536", "getsysinfo"], "-P port number specified is invalid"),
+            (["-r", "host:65536", "getsysinfo"], "-r port number specified is invalid"),
+            (["-r", "[::1]:65536", "getsysinfo"], "-r port number specified is invalid"),
             (["-r", "host", "-t", "5", "getsysinfo"], "Invalid option -t specified"),
             (["-r", "host", "-x", "getsysinfo"], "Invalid option -x specified"),
         ]
         for args, text in cases:
             with self.subTest(args=args):
                 rc, out, err = run(args)
-                self.assertEqual(rc, 2)
-                self.assertIn("ERROR: " + text, err)
+                self.assertEqual((rc, err), (2, "ERROR: " + text + "\n"))
+
+    def test_host_and_port_texts_at_their_limits(self):
+        # A host text of 254 characters and a port text of 15 are taken; one
+        # more is refused and scanning goes on (here to `version`).
+        cases = [
+            (["-r", "h" * 254], ""),
+            (["-r", "h" * 255], "ERROR: Invalid IP Address\n"),
+            (["-r", "host", "-P", "p" * 15], ""),
+            (["-r", "host", "-P", "p" * 16], "ERROR: Invalid Port Number\n"),
+        ]
+        for words, err_text in cases:
+            with self.subTest(words=[w[:20] for w in words]):
+                rc, out, err = run([*words, "version"])
+                self.assertEqual((rc, err), (0, err_text))
+                self.assertIn("KOVADI version", out)
 
     # -- the session ------------------------------------------------------------
 
@@ -221,6 +238,10 @@ class RemoteTest(PeerTestCase):
             ({"rc": "0x2", "cmdrc": "0x0", "output": "rc two"}, 2, "rc two"),
             ({"rc": "0x0", "cmdrc": "0x140000", "output": "Session cache full."}, 1, "Session cache full."),
             ({"rc": "0x14000C"}, 12, ""),
+            # 19 and 20 are the codes the entry uses among its handlers and
+            # for a run that is not remote: here they are the controller's.
+            ({"rc": "0x0", "cmdrc": "0x13", "output": "nineteen"}, 19, "nineteen"),
+            ({"rc": "0x0", "cmdrc": "0x14", "output": "twenty"}, 20, "twenty"),
         ]
         for answer, code, text in cases:
             with self.subTest(answer=answer):
@@ -228,6 +249,7 @@ class RemoteTest(PeerTestCase):
                 rc, out, err = self.remote(p.port, "getsysinfo")
                 self.assertEqual(rc, code, err)
                 self.assertIn(text, out)
+                self.assertNotIn("Invalid subcommand", out + err)
 
     def test_login_refusals(self):
         cases = [
@@ -297,6 +319,22 @@ class RemoteTest(PeerTestCase):
         rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "a<b", "-p", "x&y", "getsysinfo"])
         login = bytes.fromhex(p.requests()[1]["body"]).decode()
         self.assertIn("<USERNAME>a&lt;b</USERNAME><PASSWORD>x&amp;y</PASSWORD>", login)
+
+    def test_login_refresh_to_a_host_of_255_characters_and_256(self):
+        # The refresh page names the host to log in at; 255 characters are
+        # followed (a dotted address padded with zeros still names 127.0.0.1),
+        # 256 are not and the page stands as the login's answer.
+        for length, logins, code in ((255, 2, 0), (256, 1, 1)):
+            with self.subTest(length=length):
+                host = "127.0.0." + "1".rjust(length - len("127.0.0."), "0")
+                p = self.peer(script={
+                    "login": ['<META HTTP-EQUIV="refresh" CONTENT="0; URL=https://%s:443/">' % host,
+                              "<RC>0x0</RC><SID>s1</SID><STATE>0x0</STATE>"],
+                    "exec": {"kovadi getsysinfo": {"rc": "0x0", "cmdrc": "0x0", "output": "ok"}}})
+                rc, out, err = self.remote(p.port, "getsysinfo")
+                self.assertEqual(rc, code, err)
+                self.assertEqual([r["path"] for r in p.requests()].count("/cgi-bin/login"), logins)
+                self.assertEqual([r["path"] for r in p.requests()].count("/cgi-bin/exec"), 1 - code)
 
     def test_login_state_is_polled_until_validated(self):
         p = self.peer(script={"login": ["<RC>0x0</RC><SID>s9</SID><STATE>0x140008</STATE>"],

@@ -251,6 +251,43 @@ class FilesTest(PeerTestCase):
         self.assertEqual(rc, 1)
         self.assertIn("ERROR: Unable to open file " + os.path.join(self.work, "no", "dir.cfg") + " for writing", err)
 
+    def test_group_names_of_224_characters_are_saved_and_225_are_not(self):
+        for length, code, error in ((224, 0, ""),
+                                    (225, 1, "ERROR: The QEL named a configuration group longer than 224 characters.\n")):
+            with self.subTest(length=length):
+                name = "cfg" + "G" * (length - 3)
+                self.write("saved.cfg", b"OLD")
+                p = self.peer(script={"config": {"groups": [[name, [["cfgA", "1"]]]]}})
+                rc, out, err = self.remote(p.port, "getconfig", "-f", self.path("saved.cfg"))
+                self.assertEqual((rc, error_lines(err)), (code, error))
+                if code == 0:
+                    self.assertEqual(self.read("saved.cfg").split(b"\r\n")[0], b"[%s]\ncfgA=1\n" % name.encode())
+                    self.assertEqual(commands(p)[1], "kovadi getconfig -f config -g " + name)
+                else:
+                    self.assertEqual(self.read("saved.cfg"), b"OLD")
+                    self.assertEqual(commands(p), ["kovadi getconfig -h"])
+
+    def test_section_commands_at_the_exec_limit(self):
+        # The exec body of 2,048 bytes holds a command of 1,946 characters;
+        # a section command of 2,048 characters is not even offered to it.
+        head = "kovadi config -f -c -g cfgBig\n"
+        not_accepted = "ERROR: 1 configuration group(s) were not accepted by the QEL.\n"
+        cases = [(1946, 0, ""), (1947, 1, "ERROR: Unable to run the command on the QEL.\n" + not_accepted),
+                 (2047, 1, "ERROR: Unable to run the command on the QEL.\n" + not_accepted),
+                 (2048, 1, "ERROR: Group cfgBig is too long to send to the QEL.\n" + not_accepted)]
+        for length, code, error in cases:
+            with self.subTest(length=length):
+                # Seven lines of 252 characters and one that makes up the length.
+                lines = ["o%d=%s\n" % (i, "v" * 248) for i in range(7)]
+                lines.append("o7=%s\n" % ("v" * (length - len(head) - 7 * 252 - 4)))
+                self.assertEqual(len(head + "".join(lines)), length)
+                cfg = self.write("big.cfg", ("[cfgBig]\n" + "".join(lines)).encode())
+                p = self.config_peer()
+                rc, out, err = self.remote(p.port, "config", "-f", cfg)
+                self.assertEqual((rc, error_lines(err)), (code, error))
+                sent = [c for c in commands(p) if c.startswith("kovadi config -f")]
+                self.assertEqual(sent, [head + "".join(lines), head.replace(" -c", "") + "".join(lines)] if code == 0 else [])
+
     # -- uploads ---------------------------------------------------------------
 
     def upload_peer(self, **script):
@@ -447,21 +484,34 @@ class FilesTest(PeerTestCase):
         self.assertEqual(cmds[1:], ["kovadi getsel -c 10 -s %d" % s for s in range(1, 500, 10)])
 
     def test_ranges_flags_and_count_form(self):
+        beyond = "ERROR: Number of records specified exceeds number of records available.\n"
         cases = [
+            # words, commands sent, exit code, stderr
             (["gettracelog", "-c", "25", "-s", "5", "-E", "-m", "server-3"],
              ["kovadi gettracelog -i -m server-3", "kovadi gettracelog -c 10 -s 5 -E -m server-3",
-              "kovadi gettracelog -c 10 -s 15 -E -m server-3", "kovadi gettracelog -c 5 -s 25 -E -m server-3"], 0),
-            (["gettracelog", "-i"], ["kovadi gettracelog -i", "kovadi gettracelog -i"], 0),
-            (["gettracelog", "-s", "101"], ["kovadi gettracelog -i"], 1),
-            (["gettracelog", "-i", "-E"], [], 2),
-            (["gettracelog", "-c", "0"], [], 2),
-            (["gettracelog", "-m", "blade-1"], [], 2),
+              "kovadi gettracelog -c 10 -s 15 -E -m server-3", "kovadi gettracelog -c 5 -s 25 -E -m server-3"], 0, ""),
+            (["gettracelog", "-i"], ["kovadi gettracelog -i", "kovadi gettracelog -i"], 0, ""),
+            # The first record and the last of the 100, one past the last.
+            (["gettracelog", "-s", "1", "-c", "1"], ["kovadi gettracelog -i", "kovadi gettracelog -c 1 -s 1"], 0, ""),
+            (["gettracelog", "-s", "100"], ["kovadi gettracelog -i", "kovadi gettracelog -c 1 -s 100"], 0, ""),
+            (["gettracelog", "-s", "101"], ["kovadi gettracelog -i"], 1, beyond),
+            (["gettracelog", "-s", "0"], [], 2, "ERROR: The starting record must be greater than zero.\n"),
+            (["gettracelog", "-s", "-1"], [], 2, "ERROR: The starting record must be greater than zero.\n"),
+            # A page of ten and one more; a count past the last record.
+            (["gettracelog", "-c", "10"], ["kovadi gettracelog -i", "kovadi gettracelog -c 10 -s 1"], 0, ""),
+            (["gettracelog", "-c", "11"],
+             ["kovadi gettracelog -i", "kovadi gettracelog -c 10 -s 1", "kovadi gettracelog -c 1 -s 11"], 0, ""),
+            (["gettracelog", "-s", "91", "-c", "11"], ["kovadi gettracelog -i", "kovadi gettracelog -c 10 -s 91"], 0, ""),
+            (["gettracelog", "-i", "-E"], [], 2, "ERROR: The syntax of the command specified is not correct.\n"),
+            (["gettracelog", "-c", "0"], [], 2, "ERROR: The number of records to display must be greater than zero.\n"),
+            (["gettracelog", "-m", "blade-1"], [], 2,
+             "ERROR: Invalid -m option. Try --more or refer help for proper usage\n"),
         ]
-        for words, expected, code in cases:
+        for words, expected, code, error in cases:
             with self.subTest(words=words):
                 p = self.peer(script=self.LOG)
                 rc, out, err = self.remote(p.port, *words)
-                self.assertEqual(rc, code, err)
+                self.assertEqual((rc, own_errors(err)), (code, error))
                 self.assertEqual(commands(p), expected)
 
     def test_page_faults_fail(self):
@@ -537,6 +587,19 @@ class FilesTest(PeerTestCase):
         self.assertEqual(counts[0], 23)
         self.assertTrue(all(c == 24 for c in counts[1:-1]), counts)
         self.assertEqual(sum(counts), 500)
+
+    def test_more_counts_a_line_of_eighty_characters_twice(self):
+        # 23 screen lines: 23 lines of 79 characters, or 11 of 80.
+        for width, first in ((79, 23), (80, 11)):
+            with self.subTest(width=width):
+                p = self.peer(script={"logs": {"getsel": {"records": 30, "format": "%03d" + "x" * (width - 3)}}})
+                rc, screen = self.more_session(p.port, [b" "] * 5)
+                self.assertEqual(rc, 0)
+                erased = "\r" + " " * 77 + "\r"
+                body = screen[screen.index("001x"):]
+                screens = [[line.lstrip(" ") for line in s.replace(erased, "").split("\n") if line.strip()]
+                           for s in body.split("[more]")]
+                self.assertEqual(screens[0], ["%03d" % n + "x" * (width - 3) for n in range(1, first + 1)])
 
     def test_more_quits_on_q(self):
         p = self.peer(script=self.LOG)

@@ -95,7 +95,14 @@ TEST(RemoteEntry, WithoutDashRTheLocalPathRuns) {
   Argv a({"kovadi", "getsysinfo"});
   EXPECT_EQ(RemoteKovadiMain(a.argc(), a.argv()), kRemoteNotRemote);
   Argv b({"kovadi", "-u", "x", "getsysinfo"});
-  EXPECT_EQ(RemoteKovadiMain(b.argc(), b.argv()), kRemoteNotRemote);
+  bool notRemote = false;
+  EXPECT_EQ(RemoteKovadiMain(b.argc(), b.argv(), &notRemote), kRemoteNotRemote);
+  EXPECT_TRUE(notRemote);
+  // A remote run that cannot start is no local one.
+  Argv c({"kovadi", "-r", "host:0", "getsysinfo"});
+  notRemote = true;
+  EXPECT_EQ(RemoteKovadiMain(c.argc(), c.argv(), &notRemote), 2);
+  EXPECT_FALSE(notRemote);
 }
 
 TEST(RemoteEntry, JoinsWordsQuotingBlanksAndEmptyWords) {

@@ -7,6 +7,8 @@ that a client does not follow a data address other than its peer's.
 --mode trickle-line greets with "220 " and then one byte every 0.1 s (300
 bytes); both then hold the connection until the client goes (the standard
 library's sockets, no FTP behind them).
+--greeting-lines N greets with a multi-line 220 reply of N lines after its
+first one.
 Says "ready" on standard output once listening.
 """
 import argparse
@@ -63,6 +65,7 @@ def main():
     ap.add_argument("--password", default="ftppass")
     ap.add_argument("--mode", default="normal", choices=["normal", "no-port", "endless-line", "trickle-line"])
     ap.add_argument("--masquerade", default="10.9.9.9")
+    ap.add_argument("--greeting-lines", type=int, default=0)
     ap.add_argument("--journal")
     ap.add_argument("--ready-file")
     args = ap.parse_args()
@@ -75,6 +78,9 @@ def main():
     handler.authorizer = auth
     # Over 75 characters: pyftpdlib greets with a multi-line 220 reply.
     handler.banner = "Test FTP server of the older controller stack, greeting every client on several lines"
+    if args.greeting_lines:
+        # "220-" and the first text, then the other texts and the closing "220 ".
+        handler.banner = "\r\n".join("greeting line %d" % i for i in range(args.greeting_lines))
     if args.mode == "no-port":
         handler.masquerade_address = args.masquerade
     server = FTPServer((args.host, args.port), handler)

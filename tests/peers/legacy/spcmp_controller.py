@@ -3,7 +3,9 @@
 Listens on --host at the SPCMP ports 5869 and 5860 (or the ports given).
 One TCP connection per request: CHAP offer, Challenge, Response (checked
 with hashlib), Success or Failure, one frame and its reply, close.
---kind pumo4 answers every connection with a banner ending in "Pumo4_01".
+--kind pumo4 answers every connection with a banner ending in "Pumo4_01",
+--kind banner with those 8 bytes alone, --kind tiny with 4 bytes and
+--kind five with 5.
 --fwupdate-walk and --ftp-root set the firmware update (spcmp_fwupdate);
 --fault picks a failure mode; every event goes to the --journal as JSON lines.
 """
@@ -54,8 +56,11 @@ class Peer:
         if self.args.kind == "pumo4":
             conn.sendall(b"\x01\x00\x00\x10Pumo4_01")
             return
-        if self.args.kind == "tiny":
-            conn.sendall(b"\x01\x00\x00\x04")
+        if self.args.kind == "banner":
+            conn.sendall(b"Pumo4_01")
+            return
+        if self.args.kind in ("tiny", "five"):
+            conn.sendall(b"\x01\x00\x00\x04\x00"[:4 if self.args.kind == "tiny" else 5])
             return
         with self.lock:
             self.counter += 1
@@ -64,7 +69,11 @@ class Peer:
         vsize = len(challenge)
         if fault == "challenge-size-64":
             vsize, challenge = 64, os.urandom(64)
-        packet = bytes([vsize]) + challenge + b"QEL"
+        # The challenge may fill the packet, or claim one byte more than it holds.
+        trailer = b"" if fault in ("challenge-fills-packet", "challenge-past-packet") else b"QEL"
+        if fault == "challenge-past-packet":
+            vsize += 1
+        packet = bytes([vsize]) + challenge + trailer
         length = 4 + len(packet)
         if fault == "challenge-length-1029":
             length = 1029
@@ -141,7 +150,7 @@ def main():
     ap.add_argument("--ports", default="5869,5860")
     ap.add_argument("--user", default="root")
     ap.add_argument("--password", default="calvin")
-    ap.add_argument("--kind", default="pumo3", choices=["pumo3", "pumo4", "tiny"])
+    ap.add_argument("--kind", default="pumo3", choices=["pumo3", "pumo4", "banner", "tiny", "five"])
     ap.add_argument("--fault", default="none")
     ap.add_argument("--objects")
     ap.add_argument("--fwupdate-walk", help="update states answered in turn (see spcmp_fwupdate)")

@@ -12,6 +12,8 @@ store of spcmp_wire.Controller, other commands by the Controller itself.
 Every request goes to the --journal (JSON lines).
 --fault trickle-headers answers every request with a header block that
 never ends: one byte every 0.1 s (300 bytes), then silence.
+--fault body-N pads each command's output with blanks so that its answer
+body is N bytes long.
 """
 import argparse
 import http.server
@@ -124,7 +126,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             line = unescape(m.group(1))
             status, text = self.run_command(line)
             out = text.rstrip(b"\0").decode("latin-1")
-            return self.answer("<RC>0x%x</RC><CMDOUTPUT>%s</CMDOUTPUT>" % (status, escape(out)))
+            body = "<RC>0x%x</RC><CMDOUTPUT>%s</CMDOUTPUT>" % (status, escape(out))
+            if fault.startswith("body-"):
+                pad = int(fault[len("body-"):]) - len(body)
+                body = body.replace("</CMDOUTPUT>", " " * pad + "</CMDOUTPUT>")
+            return self.answer(body)
         if path == "/cgi/tftp_process":
             if len(body) < 5 or sum(body) & 0xFF:
                 return self.answer(tftp_wire.error(4, "bad checksum") + b"\0")

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ini_file.h"
 
@@ -21,6 +22,14 @@ const Case kCases[] = {
     {"[s]\r\nk=v\r\r\n", "s", "k", "v"},
     {"[s]\nk=v\r\r\r", "s", "k", "v"},
     {"[s]\r\n k = two words \r\n", "s", "k", "two words"},
+    // A comment holding "=" is no key, with blanks before its mark or not.
+    {"[s]\n#k=v\n", "s", "#k", std::nullopt},
+    {"[s]\n;k=v\n", "s", ";k", std::nullopt},
+    {"[s]\n  # k = v\n", "s", "# k", std::nullopt},
+    {"[s]\n#k=v\nk=w\n", "s", "k", "w"},
+    // The mark starts a comment only at the line's start.
+    {"[s]\nk=v#w;x\n", "s", "k", "v#w;x"},
+    {"[s]\nk#=v\n", "s", "k#", "v"},
 };
 
 TEST(IniFileParse, RewriteReadsBackTheSame) {
@@ -32,6 +41,11 @@ TEST(IniFileParse, RewriteReadsBackTheSame) {
     EXPECT_EQ(again.Serialize(), once) << c.text;
     EXPECT_EQ(again.Value(c.section, c.key), c.value) << c.text;
   }
+}
+
+TEST(IniFileParse, CommentsHoldNoKeys) {
+  const zqsupt::IniFile ini = zqsupt::IniFile::Parse("[s]\n#a=1\n ;b=2\nc=3\n\t# d = 4\n");
+  EXPECT_EQ(ini.Keys("s"), std::optional<std::vector<std::string>>({"c"}));
 }
 
 }  // namespace
