@@ -205,6 +205,7 @@ def bad_erase_block(rig):
     rig.expected_errors = ["(): holvap: the controller's erase block size 0x0 is not supported\n",
                            "(): holvap: the controller's erase block size 0x1 is not supported\n",
                            "(): holvap: the controller's erase block size 0x3 is not supported\n",
+                           "(): holvap: the controller's erase block size 0x10002 is not supported\n",
                            "(): holvap: the controller's erase block size 0x20000 is not supported\n"]
     rig.image(blocks=2)
     # 0x10000 is the largest that works (the default of the other
@@ -368,6 +369,10 @@ def planted_links(rig):
         os.symlink(victim, os.path.join(rig.flash, name))
     r = rig.run("-noxml", "-f", "-i=" + image)
     c.true("the update did not succeed", r.status != 0, str(r.status))
+    # The image never reached the engine's store, so the controller cannot
+    # report its version.
+    rig.expected_errors = ["%r: holvap: the controller does not report the image's version after the update\n"
+                           % (("-noxml", "-f", "-i=" + image),)]
     for name, victim in victims.items():
         with open(victim, "rb") as f:
             c.eq(name + " through its link", f.read(), b"root's own file\n")

@@ -57,6 +57,7 @@ def checkout_value(text, section, key):
 
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
 class WholeConfigurationOnIpmiSim(ipmisim.SimTestCase):
+    maxDiff = None
     sim_options = {"users": [("bob", "Bob12pass")], "sol": True}
 
     def static_addressing(self):

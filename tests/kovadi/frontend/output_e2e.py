@@ -35,6 +35,8 @@ class Output(KovadiTestCase):
         with open(path, "wb") as f:
             for i in range(count):
                 f.write(sel_entry(1700000000 + i))
+        # Only the test's own records: the seeded ones go first.
+        self.qelsim("sel", "clear")
         self.qelsim("sel", "load", path)
 
     def writes(self, args, **streams):

@@ -232,6 +232,8 @@ class GetselMixed(KovadiTestCase):
         records = events()
         with open(path, "wb") as f:
             f.write(b"".join(records))
+        # Only the test's own records: the seeded ones go first.
+        self.qelsim("sel", "clear")
         self.assertEqual(self.qelsim("sel", "load", path), "%d\n" % len(records))
         rc, out, err = self.kovadi_exact("getsel", "-o", timeout=600)
         with open(EXPECTED, encoding="utf-8", newline="") as f:

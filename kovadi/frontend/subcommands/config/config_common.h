@@ -65,11 +65,11 @@ bool KovadiGetConfigIsEmptyGroup(KovadiContext* context, const char* group, uint
 struct CfgGroup;
 int KovadiConfigSetObject(KovadiContext* context, const char* group, const char* object, uint16_t index,
                           const char* value, bool validateOnly);
-// The dependencies between settings for one object: 0 when none refuses it,
-// 12 when the setting it depends on does (a file then leaves it as it is), 1
-// when that setting cannot be read.
+// The dependencies between settings for one object, printing nothing: 0
+// when none refuses it, 12 when the setting it depends on does (a file then
+// leaves it as it is), 1 when that setting cannot be read.
 int KovadiConfigCheckDependencies(KovadiContext* context, const char* group, const char* object, uint16_t index,
-                                  const char* value, bool quiet);
+                                  const char* value);
 int KovadiConfigApplyGroup(KovadiContext* context, const CfgGroup* section, bool validateOnly);
 int KovadiConfigFromFile(KovadiContext* context, const char* path, uint32_t optionBits);
 uint16_t KovadiConfigFindIndex(KovadiContext* context, const char* group, const char* indexObject,

@@ -75,7 +75,7 @@ bool Applies(const Dependency& d, const char* group, const char* object, const c
 
 // 0 to go on; otherwise the code that ends the set.
 int CheckDependencies(KovadiContext* context, const char* group, const char* object, uint16_t index,
-                      const char* value, bool quiet) {
+                      const char* value, bool quiet, bool reportReadFailure = true) {
   for (const Dependency& d : kDependencies) {
     if (!Applies(d, group, object, value)) continue;
     const std::string path = d.path != nullptr ? d.path : "OEM_VORN_PEF.FilterIndex=" + std::to_string(index);
@@ -84,7 +84,7 @@ int CheckDependencies(KovadiContext* context, const char* group, const char* obj
         context->mapApiTable->ops.GetProperty(context->session, path.c_str(), d.property, sizeof read, read);
     if (status != OBJMGR_OK) {
       QEL_TRACE_ERROR("GetProperty %s %s: %u\n", path.c_str(), d.property, unsigned(status));
-      KovadiPrintError("%s", kKovadiLocalConfigDisabledText);
+      if (reportReadFailure) KovadiPrintError("%s", kKovadiLocalConfigDisabledText);
       return 1;
     }
     if (d.message == nullptr) {
@@ -167,8 +167,8 @@ int MapSetStatus(KovadiContext* context, ObjMgrStatus status, const char* group,
 }  // namespace
 
 int KovadiConfigCheckDependencies(KovadiContext* context, const char* group, const char* object, uint16_t index,
-                                  const char* value, bool quiet) {
-  return CheckDependencies(context, group, object, index, value, quiet);
+                                  const char* value) {
+  return CheckDependencies(context, group, object, index, value, true, false);
 }
 
 int KovadiConfigSetObject(KovadiContext* context, const char* group, const char* object, uint16_t index,

@@ -90,7 +90,7 @@ int CheckIndex(const KovadiConfigGroup* group, uint16_t index, uint16_t maxIndex
 // depends on keeps config from setting (an address while auto configuration
 // is on) stays as it is, whatever its value.
 bool Restorable(KovadiContext* context, const KovadiConfigMapping* row, uint16_t index, const std::string& value) {
-  if (KovadiConfigCheckDependencies(context, row->groupName, row->objectName, index, value.c_str(), true) == 12)
+  if (KovadiConfigCheckDependencies(context, row->groupName, row->objectName, index, value.c_str()) == 12)
     return true;
   const ObjMgrStatus status =
       context->mapApiTable->ops.ValidateProperty(row->className, row->propertyName, value.c_str());
