@@ -136,6 +136,13 @@ void RequestProcessor::processWrite(int32_t diskId, uint32_t startBlock, uint32_
   }
   LinuxVMProvider* provider = manager.getProvider();
   if (!provider) throw TextError("No VMProvider has been set.");
+  // Blocks sent from the medium's pages are not copied: they must have left
+  // before the write changes those pages.
+  if (piped_) {
+    pool_.waitPipesSent();
+    session_->waitDelivered();
+    piped_ = false;
+  }
   if (local.getHandle() <= 0) local.setHandle(provider->openDrive(local.getPath(), local.isWritable(), false));
   const int64_t blockOffset = int64_t(startBlock) + local.getStartOffset();
   int64_t written = 0;
