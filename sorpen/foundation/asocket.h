@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_queue.h"
 #include "foundation/component_log.h"
 #include "foundation/streams.h"
 
@@ -177,12 +178,12 @@ class ASocket : public AOutputStream, public AInputStream {
   bool tlsDrained_ = false;
   uint64_t tlsDrainedFeeds_ = 0;
   // Under tlsMutex_: the records OpenSSL produced and nobody has sent yet.
-  std::vector<uint8_t> tlsOutPending_;
+  ByteQueue tlsOutPending_;
   // Under tlsFeedMutex_: one thread at a time reads the socket for TLS.
   std::vector<uint8_t> tlsFeedBuffer_;
   std::mutex tlsFeedMutex_;
   // Under tlsSendMutex_: one thread at a time takes the output and sends it.
-  std::vector<uint8_t> tlsSending_;
+  ByteQueue tlsSending_;
   std::mutex tlsSendMutex_;
   std::mutex tlsMutex_;
   std::mutex opsMutex_;
