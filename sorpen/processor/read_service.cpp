@@ -151,8 +151,39 @@ ssize_t RequestProcessor::pipeChunk(ResponseChunk& chunk, LocalDevice& local, Li
                                              int(memoryPlaces_.size()));
     if (n != ssize_t(wanted)) return pipeFailed(chunk, local, 0, 0);
   }
-  piped_ = true;
+  notePiped(local, blockOffset, int64_t(plannedBytes() / blockSize));
   return ssize_t(plannedBytes());
+}
+
+void RequestProcessor::notePiped(const LocalDevice& local, int64_t first, int64_t count) {
+  // A read goes on where the last one ended, mostly: one range grows.
+  constexpr size_t kMostRanges = 64;
+  if (!piped_.empty() && piped_.back().medium == &local && first <= piped_.back().end &&
+      first + count >= piped_.back().first) {
+    piped_.back().first = std::min(piped_.back().first, first);
+    piped_.back().end = std::max(piped_.back().end, first + count);
+    return;
+  }
+  piped_.push_back({&local, first, first + count});
+  if (piped_.size() <= kMostRanges) return;
+  // Too many to keep apart: one range per medium from its first to its last block.
+  std::vector<PipedRange> hulls;
+  for (const PipedRange& range : piped_) {
+    auto hull = std::find_if(hulls.begin(), hulls.end(), [&](const PipedRange& h) { return h.medium == range.medium; });
+    if (hull == hulls.end()) {
+      hulls.push_back(range);
+    } else {
+      hull->first = std::min(hull->first, range.first);
+      hull->end = std::max(hull->end, range.end);
+    }
+  }
+  piped_.swap(hulls);
+}
+
+bool RequestProcessor::overlapsPiped(const LocalDevice& local, int64_t first, int64_t count) const {
+  return std::any_of(piped_.begin(), piped_.end(), [&](const PipedRange& range) {
+    return range.medium == &local && first < range.end && range.first < first + count;
+  });
 }
 
 ssize_t RequestProcessor::pipeFailed(ResponseChunk& chunk, LocalDevice& local, ssize_t moved, int error) {

@@ -69,6 +69,10 @@ class RequestProcessor {
   // then on. -1.
   ssize_t pipeFailed(ResponseChunk& chunk, LocalDevice& local, ssize_t moved, int error);
   bool noPipes(const LocalDevice& local) const;
+  // Counts count device blocks from first as sent from the medium's pages.
+  void notePiped(const LocalDevice& local, int64_t first, int64_t count);
+  // Some of the blocks may still be on their way from the medium's pages.
+  bool overlapsPiped(const LocalDevice& local, int64_t first, int64_t count) const;
   // The bytes of places_.
   size_t plannedBytes() const;
 
@@ -83,8 +87,14 @@ class RequestProcessor {
   std::vector<const LocalDevice*> noPipes_;
   // The last pipeChunk failed because the pipe took less than planned.
   bool pipeShort_ = false;
-  // Blocks went through a pipe since the last write.
-  bool piped_ = false;
+  // Blocks of a medium (device blocks first to end) that went through pipes
+  // and may not have reached the controller yet.
+  struct PipedRange {
+    const LocalDevice* medium;
+    int64_t first;
+    int64_t end;
+  };
+  std::vector<PipedRange> piped_;
 };
 
 }  // namespace sorpen

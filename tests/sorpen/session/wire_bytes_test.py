@@ -5,8 +5,8 @@ taken raw and compared byte for byte with the stream built here from the
 image: ReadResponses of at most the allowed blocks, then the ClientStatus.
 Media: an image file, the same image as a loop block device, a partition
 exposed to a remote floppy, and an image cut short after it was mapped. Last,
-a write over blocks whose read the controller has not taken yet leaves that
-read's bytes as they were."""
+a write over blocks whose read the controller has not taken yet waits, so
+that read carries the bytes as they were."""
 
 import os
 import struct
@@ -146,19 +146,25 @@ def short_at_the_end(case, mode):
 
 
 def write_over_unread_blocks(case):
-    """The controller asks for 160 blocks (through pipes) and at once writes
-    8 of them, then takes its time: the read still carries the old bytes."""
+    """The controller asks for blocks 0-159 (through pipes) and at once
+    writes block 160, then block 159, then takes its time: block 160 is
+    written at once, block 159 only once the read has reached the controller,
+    which gets the old bytes."""
     path = make_image(case, "busy.img", IMAGE_BLOCKS)
     before = open(path, "rb").read()
     client, c, disk = serve(case, "pipes", path)
-    new = os.urandom(8 * BLOCK)
+    after, last = os.urandom(BLOCK), os.urandom(BLOCK)
     c.send(p.read_request(disk, 0, 160, 63))
-    c.send(p.vdisk_write(disk, 100, 8, new))
-    time.sleep(0.3)  # the write arrives long before the read is taken
-    compare(case, "read before the write", raw_answer(c), expected(disk, before, 0, 0, 160, 63))
-    case.equal(c.status(disk), 0, "status of the write")
-    case.equal(c.read_data(disk, 100, 8, 63), new, "the written blocks read back")
-    case.equal(case.bytes_at(path, 100 * BLOCK, 8 * BLOCK), new, "the written blocks in the image")
+    c.send(p.vdisk_write(disk, 160, 1, after))
+    c.send(p.vdisk_write(disk, 159, 1, last))
+    time.sleep(0.3)  # the writes arrive long before the read is taken
+    case.equal(case.bytes_at(path, 160 * BLOCK, BLOCK), after, "a write past the blocks read is not held back")
+    case.equal(case.bytes_at(path, 159 * BLOCK, BLOCK), before[159 * BLOCK:160 * BLOCK],
+               "a write over blocks not yet taken waits")
+    compare(case, "read before the writes", raw_answer(c), expected(disk, before, 0, 0, 160, 63))
+    case.equal((c.status(disk), c.status(disk)), (0, 0), "statuses of the writes")
+    case.equal(c.read_data(disk, 159, 2, 63), last + after, "the written blocks read back")
+    case.equal(case.bytes_at(path, 159 * BLOCK, 2 * BLOCK), last + after, "the written blocks in the image")
     end_session(case, client, c, disk)
 
 
