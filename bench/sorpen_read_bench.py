@@ -14,10 +14,12 @@ whole in each case, plain and over TLS:
     flight, and sorpen is compared with the best of them (printed);
   - once per round, from socat to socat, plain and TLS: the loopback limit.
 Each case runs once first with the reader checking every byte (SHA-256 of
-the image), then five interleaved rounds; the table shows medians: MB/s,
-CPU seconds per GiB on the serving and the reading side, and the ratios
-(sorpen at the first --max-blocks over nbd, and sorpen's rate at the second
---max-blocks over its rate at the first).
+the image), then five interleaved rounds; two tables show the rounds run and
+each median with its spread (min-max): MB/s, CPU seconds per GiB on the
+serving and the reading side, and the ratios of the medians (sorpen at the
+first --max-blocks over nbd, and sorpen's rate at the second --max-blocks
+over its rate at the first). A case whose requests the image is too small
+for is named before the measurements.
 
   bench/sorpen_read_bench.py [--size-mib N] [--rounds N] [--build DIR] [--no-build] [--smoke]
 
@@ -236,6 +238,12 @@ def median(results, field):
     return statistics.median(getattr(r, field) for r in results)
 
 
+def spread(results, field, digits):
+    """'median (min-max)' of a field over the rounds."""
+    values = [getattr(r, field) for r in results]
+    return "%.*f (%.*f-%.*f)" % (digits, statistics.median(values), digits, min(values), digits, max(values))
+
+
 def size_label(request, depth):
     return "%s x%d" % ("%d MiB" % (request >> 20) if request >= 1 << 20 else "%d KiB" % (request >> 10), depth)
 
@@ -245,40 +253,61 @@ def nbd_settings(request, depth):
     return NBD_WHOLE if request is None else [(request, depth)]
 
 
-def print_table(runs, rounds, size, most):
+def too_small(size):
+    """Lines naming the cases whose requests do not fit the image."""
+    lines = []
+    for label, request, depth in CASES:
+        if request is None:
+            continue
+        if request > size:
+            lines.append("%s: the %d MiB image is smaller than one request: one request of the whole image"
+                         % (label, size >> 20))
+        elif request * depth > size:
+            lines.append("%s: the %d MiB image holds %d requests, fewer than the %d in flight"
+                         % (label, size >> 20, size // request, depth))
+    return lines
+
+
+def print_table(runs, size, most):
     small, large = most
-    print("\nmedian of %d rounds, %d MiB image; CPU in seconds per GiB read (serving side / reading side)"
-          % (rounds, size >> 20))
+    rounds = sorted(set(len(results) for results in runs.values()))
+    print("\n%s rounds run, %d MiB image; each median with its spread (min-max); ratios of the medians"
+          % ("/".join(str(n) for n in rounds), size >> 20))
     print("sorpen at -m %d (responses of at most %d blocks) against nbd; -m %d/%d: sorpen's rate at -m %d over -m %d"
           % (small, small, large, small, large, small))
-    head = "%-16s %9s %9s %6s | %8s %8s %6s | %8s %8s | %9s %7s"
-    print(head % ("case", "sorpen", "nbd", "ratio", "sorpen", "nbd-srv", "ratio", "reader", "nbdcopy",
-                  "-m %d" % large, "%d/%d" % (large, small)))
-    print(head % ("", "MB/s", "MB/s", "", "CPU/GiB", "CPU/GiB", "", "CPU/GiB", "CPU/GiB", "MB/s", ""))
     chosen = []
+    rows = []
     for mode in MODES:
         for label, request, depth in CASES:
-            s = runs[("sorpen", mode, label, small)]
             settings = nbd_settings(request, depth)
             best = max(settings, key=lambda k: median(runs[("nbd", mode, k)], "mbps"))
             if len(settings) > 1:
                 chosen.append("%s %s: nbdcopy's best of %d settings is %s" % (
                     mode, label, len(settings), size_label(*best)))
-            n = runs[("nbd", mode, best)]
-            ms, mn = median(s, "mbps"), median(n, "mbps")
-            cs, cn = median(s, "server"), median(n, "server")
-            ml = median(runs[("sorpen", mode, label, large)], "mbps")
-            print("%-16s %9.0f %9.0f %6.2f | %8.2f %8.2f %6.2f | %8.2f %8.2f | %9.0f %7.2f"
-                  % ("%s %s" % (mode, label), ms, mn, ms / mn, cs, cn, cs / cn, median(s, "reader"),
-                     median(n, "reader"), ml, ml / ms))
+            rows.append(("%s %s" % (mode, label), runs[("sorpen", mode, label, small)], runs[("nbd", mode, best)],
+                         runs[("sorpen", mode, label, large)]))
+    head = "%-16s %22s %22s %6s | %22s %7s"
+    print("\nMB/s")
+    print(head % ("case", "sorpen", "nbd", "ratio", "sorpen -m %d" % large, "%d/%d" % (large, small)))
+    for name, s, n, l in rows:
+        print(head % (name, spread(s, "mbps", 0), spread(n, "mbps", 0), "%.2f" % (median(s, "mbps") / median(n, "mbps")),
+                      spread(l, "mbps", 0), "%.2f" % (median(l, "mbps") / median(s, "mbps"))))
+    head = "%-16s %22s %22s %6s | %22s %22s"
+    print("\nCPU seconds per GiB read (serving side / reading side)")
+    print(head % ("case", "sorpen", "nbd-server", "ratio", "reader", "nbdcopy"))
+    for name, s, n, _ in rows:
+        print(head % (name, spread(s, "server", 2), spread(n, "server", 2),
+                      "%.2f" % (median(s, "server") / median(n, "server")), spread(s, "reader", 2),
+                      spread(n, "reader", 2)))
     for line in chosen:
         print(line)
     print("\nloopback limit (socat to socat, 1 MiB buffers):")
     for mode in MODES:
         r = runs[("socat", mode, "")]
         whole = median(runs[("sorpen", mode, "whole x1", small)], "mbps")
-        print("  %-5s %7.0f MB/s, CPU/GiB %.2f serving, %.2f reading; sorpen whole image at %.2f of it"
-              % (mode, median(r, "mbps"), median(r, "server"), median(r, "reader"), whole / median(r, "mbps")))
+        print("  %-5s %s MB/s, CPU/GiB %s serving, %s reading; sorpen whole image at %.2f of it"
+              % (mode, spread(r, "mbps", 0), spread(r, "server", 2), spread(r, "reader", 2),
+                 whole / median(r, "mbps")))
 
 
 def main():
@@ -292,6 +321,8 @@ def main():
     ap.add_argument("--no-build", action="store_true", help="use the programs in the build tree as they are")
     ap.add_argument("--smoke", action="store_true", help="sorpen only, each case once, bytes checked")
     args = ap.parse_args()
+    if args.rounds < 1 or args.size_mib < 1:
+        ap.error("--rounds and --size-mib must be at least 1")
     tree = os.path.abspath(args.build)
     tools = ensure_build(tree, not args.no_build)
     print("measured build: %s" % build_info.describe(tools[0]), flush=True)
@@ -306,6 +337,8 @@ def main():
             shutil.copy(os.path.join(work, source), os.path.join(work, "nbdtls", name))
         image = os.path.join(work, "disk.img")
         digest = make_image(image, size)
+        for line in too_small(size):
+            print(line, flush=True)
         for mode in MODES:
             for label, request, depth in CASES:
                 for most in args.max_blocks:
@@ -316,6 +349,7 @@ def main():
                         print("%-5s %-10s -m %-5d %8.0f MB/s  SHA-256 matches" % (mode, label, most, result.mbps),
                               flush=True)
         if args.smoke:
+            print("1 round run (bytes checked, nothing measured)")
             return
         print("every case read the image byte for byte (SHA-256)", flush=True)
         runs = {}
@@ -332,7 +366,7 @@ def main():
                         runs.setdefault(("nbd", mode, setting), []).append(nbd_run(work, image, size, mode, *setting))
                 runs.setdefault(("socat", mode, ""), []).append(socat_run(work, image, size, mode))
             print("round %d of %d done" % (n + 1, args.rounds), flush=True)
-        print_table(runs, args.rounds, size, args.max_blocks)
+        print_table(runs, size, args.max_blocks)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -139,6 +139,16 @@ ssize_t LinuxVMProvider::readDriveInto(LocalDevice& device, int handle, int64_t 
   }
 }
 
+ssize_t LinuxVMProvider::readDriveToPipe(LocalDevice& device, int handle, int64_t blockOffset, int pipeFd,
+                                         size_t count) {
+  int64_t offset = 0;
+  if (!byteOffset(blockOffset, device.getBlockSize(), offset)) return -1;
+  for (;;) {
+    const ssize_t n = io_.spliceToPipe(handle, offset, pipeFd, count);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
 ssize_t LinuxVMProvider::readSectors(int handle, int32_t blockSize, int64_t blockCount, int64_t blockOffset,
                                      uint8_t* buffer) {
   int64_t offset = 0;

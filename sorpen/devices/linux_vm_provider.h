@@ -21,6 +21,7 @@ class LinuxVMProvider : public VMProvider {
                     uint8_t* buffer) override;
   ssize_t readDriveInto(LocalDevice& device, int handle, int64_t blockOffset, const iovec* buffers,
                         int count) override;
+  ssize_t readDriveToPipe(LocalDevice& device, int handle, int64_t blockOffset, int pipeFd, size_t count) override;
   ssize_t readSectors(int handle, int32_t blockSize, int64_t blockCount, int64_t blockOffset,
                       uint8_t* buffer) override;
   int lockDoor(const std::string& path) override;

@@ -23,6 +23,10 @@ class SysIo {
   virtual ssize_t write(int fd, const void* buf, size_t count);
   // One read at a byte offset into several buffers; the position is not used.
   virtual ssize_t preadv(int fd, const iovec* buffers, int count, int64_t offset);
+  // Moves up to count bytes at a byte offset into a pipe without copying
+  // them (the pipe refers to the file's pages), never waiting for room in
+  // the pipe; the position is not used. Bytes moved, 0 at the end, or -1.
+  virtual ssize_t spliceToPipe(int fd, int64_t offset, int pipeFd, size_t count);
   // Sets the position to a byte offset from the start; the new position or -1.
   virtual int64_t seek(int fd, int64_t offset);
   virtual int flock(int fd, int operation);

@@ -33,6 +33,12 @@ class VMProvider {
   // IOV_MAX buffers.
   virtual ssize_t readDriveInto(LocalDevice& device, int handle, int64_t blockOffset, const iovec* buffers,
                                 int count) = 0;
+  // As readDrive, count bytes from blockOffset into a pipe, the pipe taking
+  // the medium's pages without a copy; never waits for room in the pipe.
+  // Bytes moved (fewer when the pipe is full), 0 at the end, -1 on error
+  // (EINVAL and the like: the medium cannot be read this way).
+  virtual ssize_t readDriveToPipe(LocalDevice& device, int handle, int64_t blockOffset, int pipeFd,
+                                  size_t count) = 0;
   // Exactly blockSize x blockCount bytes at blockOffset, or -1.
   virtual ssize_t readSectors(int handle, int32_t blockSize, int64_t blockCount, int64_t blockOffset,
                               uint8_t* buffer) = 0;

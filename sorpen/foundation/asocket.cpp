@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -22,6 +24,8 @@
 
 #include "common/byteorder.h"
 #include "foundation/error.h"
+#include "foundation/peer_queue.h"
+#include "foundation/sleep.h"
 
 namespace sorpen {
 
@@ -315,7 +319,7 @@ bool ASocket::tlsOut(int fd, const uint8_t* bytes, size_t length) {
   return true;
 }
 
-ssize_t ASocket::plainOut(int fd, const iovec* buffers, size_t count) {
+ssize_t ASocket::plainOut(int fd, const iovec* buffers, size_t count, int flags) {
   outBuffers_.assign(buffers, buffers + count);
   size_t next = 0;
   size_t done = 0;
@@ -331,7 +335,9 @@ ssize_t ASocket::plainOut(int fd, const iovec* buffers, size_t count) {
     msghdr message{};
     message.msg_iov = &outBuffers_[next];
     message.msg_iovlen = std::min<size_t>(outBuffers_.size() - next, IOV_MAX);
-    ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL);
+    // Only the last send may go without the flag.
+    const int more = next + message.msg_iovlen < outBuffers_.size() ? MSG_MORE : flags;
+    ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL | more);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Blocking, the socket's send time-out has passed.
@@ -390,6 +396,77 @@ ssize_t ASocket::transferOut(const iovec* buffers, size_t count) {
   return ssize_t(done);
 }
 
+ssize_t ASocket::spliceOut(int fd, int pipeFd, size_t length, bool more) {
+  size_t done = 0;
+  while (done < length) {
+    if (shut_.load()) {
+      errno = EPIPE;
+      return -1;
+    }
+    const ssize_t n = splice(pipeFd, nullptr, fd, nullptr, length - done, more ? SPLICE_F_MORE : 0);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      int held = 0;
+      // The pipe is never empty here: an empty one is a fault of ours.
+      if (ioctl(pipeFd, FIONREAD, &held) != 0 || held == 0) {
+        errno = EIO;
+        return -1;
+      }
+      // Blocking, the socket's send time-out has passed.
+      if (blocking_.load() || waitReady(POLLOUT, writeTimeoutMs_) == 0) {
+        errno = ETIMEDOUT;
+        return -1;
+      }
+      continue;
+    }
+    if (n == 0) errno = EIO;
+    return -1;
+  }
+  return ssize_t(done);
+}
+
+ssize_t ASocket::transferPieces(const OutPiece* pieces, size_t count) {
+  Operation op(*this);
+  if (!op.ok()) {
+    errno = EBADF;
+    return -1;
+  }
+  if (useTls_ && ssl_ != nullptr) {
+    // Pipes hold bytes for plain connections only.
+    pieceBuffers_.clear();
+    for (size_t i = 0; i < count; ++i) {
+      if (pieces[i].pipeFd >= 0) {
+        errno = EINVAL;
+        return -1;
+      }
+      pieceBuffers_.push_back({const_cast<uint8_t*>(pieces[i].bytes), pieces[i].length});
+    }
+    // transferOut takes an operation of its own.
+    return transferOut(pieceBuffers_.data(), pieceBuffers_.size());
+  }
+  size_t done = 0;
+  for (size_t i = 0; i < count;) {
+    if (pieces[i].pipeFd >= 0) {
+      if (pieces[i].length > 0 && spliceOut(op.fd(), pieces[i].pipeFd, pieces[i].length, i + 1 < count) < 0)
+        return -1;
+      done += pieces[i].length;
+      ++i;
+      continue;
+    }
+    pieceBuffers_.clear();
+    for (; i < count && pieces[i].pipeFd < 0; ++i) {
+      pieceBuffers_.push_back({const_cast<uint8_t*>(pieces[i].bytes), pieces[i].length});
+      done += pieces[i].length;
+    }
+    if (plainOut(op.fd(), pieceBuffers_.data(), pieceBuffers_.size(), i < count ? MSG_MORE : 0) < 0) return -1;
+  }
+  return ssize_t(done);
+}
+
 void ASocket::failWrite(int error) {
   state_ = STATE_FAILED;
   // A write after our own shutdown is expected while a session stops.
@@ -410,6 +487,11 @@ void ASocket::write(const uint8_t* bytes, size_t length) {
 void ASocket::writeVec(const iovec* buffers, size_t count) {
   if (state_.load() != STATE_CONNECTED || count == 0) return;
   if (transferOut(buffers, count) < 0) failWrite(errno);
+}
+
+void ASocket::writePieces(const OutPiece* pieces, size_t count) {
+  if (state_.load() != STATE_CONNECTED || count == 0) return;
+  if (transferPieces(pieces, count) < 0) failWrite(errno);
 }
 
 void ASocket::writeByte(uint32_t value) {
@@ -483,6 +565,18 @@ int32_t ASocket::readInt(uint32_t& value) {
   if (readFully(bytes, 0, 4) < 0) return -1;
   value = qel::GetBe32(bytes);
   return 4;
+}
+
+bool ASocket::waitDelivered() {
+  const int64_t deadline = writeTimeoutMs_ > 0 ? NowMs() + writeTimeoutMs_ : 0;
+  for (;;) {
+    const int fd = getHandle();
+    int queued = 0;
+    if (fd < 0 || shut_.load() || ioctl(fd, SIOCOUTQ, &queued) != 0) return false;
+    if (queued == 0 && LocalPeerUnread(fd) <= 0) return true;
+    if (deadline != 0 && NowMs() >= deadline) return false;
+    SleepMs(1);
+  }
 }
 
 void ASocket::shutdownBoth() {

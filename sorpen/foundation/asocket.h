@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_queue.h"
 #include "foundation/component_log.h"
 #include "foundation/streams.h"
 
@@ -56,6 +57,10 @@ class ASocket : public AOutputStream, public AInputStream {
   // Plain: sendmsg over all buffers. TLS: small buffers are gathered so that
   // each SSL_write gets a large one; large buffers are written in place.
   void writeVec(const iovec* buffers, size_t count) override;
+  // Plain: memory pieces through sendmsg, pipe pieces spliced to the socket,
+  // each marked as followed by more until the last. TLS: as writeVec (no
+  // pipe pieces).
+  void writePieces(const OutPiece* pieces, size_t count) override;
 
   int32_t read(uint8_t* buffer, size_t offset, size_t size) override;
   int32_t readInt(uint32_t& value) override;
@@ -69,6 +74,8 @@ class ASocket : public AOutputStream, public AInputStream {
   // Any other handshake failure raises "SSL Connection error".
   int startTLS(bool verify);
   void setUseTLS(bool useTls) { useTls_ = useTls; }
+  // Reads and writes go through the TLS session.
+  bool usesTLS() const { return useTls_ && ssl_ != nullptr; }
   bool isTLSActive() const { return tlsActive_; }
   // Text of the certificate error recorded in this socket's last handshake.
   std::string getVerifyError() const;
@@ -80,6 +87,12 @@ class ASocket : public AOutputStream, public AInputStream {
   // Shuts both directions down without releasing the handle: reads and
   // writes in progress on other threads fail at once, later ones too.
   void shutdownBoth();
+
+  // Waits until the peer has every byte written: acknowledged, and read
+  // when the peer is on this host (its receive queue still holds what was
+  // sent, not a copy). At most the write deadline; false when it does not
+  // come, or the socket was shut down.
+  bool waitDelivered();
 
   // 0 waits without limit (TCP keep-alive still notices a vanished peer).
   void setTimeouts(int32_t readMs, int32_t writeMs);
@@ -111,7 +124,11 @@ class ASocket : public AOutputStream, public AInputStream {
   // >0 bytes, 0 end of stream, -1 error with errno set.
   ssize_t transferIn(uint8_t* buffer, size_t size);
   ssize_t transferOut(const iovec* buffers, size_t count);
-  ssize_t plainOut(int fd, const iovec* buffers, size_t count);
+  // flags: MSG_MORE when more bytes follow at once.
+  ssize_t plainOut(int fd, const iovec* buffers, size_t count, int flags = 0);
+  // Moves length bytes from a pipe that holds them to the socket.
+  ssize_t spliceOut(int fd, int pipeFd, size_t length, bool more);
+  ssize_t transferPieces(const OutPiece* pieces, size_t count);
   // Encrypts all bytes, sending as output gathers; false with errno set.
   bool tlsOut(int fd, const uint8_t* bytes, size_t length);
   // Blocking for plain use, non-blocking under TLS.
@@ -145,6 +162,7 @@ class ASocket : public AOutputStream, public AInputStream {
   size_t inEnd_ = 0;
   std::vector<iovec> outBuffers_;
   std::vector<uint8_t> tlsGather_;
+  std::vector<iovec> pieceBuffers_;
   // Under tlsRawMutex_ (taken inside tlsMutex_, or alone by a feed): the
   // records received and not yet taken by OpenSSL, the end of the stream,
   // the number of feeds so far and its value when OpenSSL last found no
@@ -160,12 +178,12 @@ class ASocket : public AOutputStream, public AInputStream {
   bool tlsDrained_ = false;
   uint64_t tlsDrainedFeeds_ = 0;
   // Under tlsMutex_: the records OpenSSL produced and nobody has sent yet.
-  std::vector<uint8_t> tlsOutPending_;
+  ByteQueue tlsOutPending_;
   // Under tlsFeedMutex_: one thread at a time reads the socket for TLS.
   std::vector<uint8_t> tlsFeedBuffer_;
   std::mutex tlsFeedMutex_;
   // Under tlsSendMutex_: one thread at a time takes the output and sends it.
-  std::vector<uint8_t> tlsSending_;
+  ByteQueue tlsSending_;
   std::mutex tlsSendMutex_;
   std::mutex tlsMutex_;
   std::mutex opsMutex_;

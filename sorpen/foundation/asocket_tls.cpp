@@ -93,7 +93,7 @@ int ASocket::bioWrite(BIO* bio, const char* bytes, int length) {
   auto* self = static_cast<ASocket*>(BIO_get_data(bio));
   BIO_clear_retry_flags(bio);
   if (length <= 0) return 0;
-  self->tlsOutPending_.insert(self->tlsOutPending_.end(), bytes, bytes + length);
+  self->tlsOutPending_.append(bytes, size_t(length));
   return length;
 }
 

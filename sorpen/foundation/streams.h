@@ -9,6 +9,14 @@
 
 namespace sorpen {
 
+// One piece of a gathered write: length bytes in memory, or, with a pipe
+// (pipeFd >= 0), the next length bytes that pipe holds.
+struct OutPiece {
+  const uint8_t* bytes;
+  size_t length;
+  int pipeFd;
+};
+
 class AOutputStream {
  public:
   virtual void write(const uint8_t* bytes, size_t length) = 0;
@@ -24,6 +32,8 @@ class AOutputStream {
   virtual void writeVec(const iovec* buffers, size_t count) {
     for (size_t i = 0; i < count; ++i) write(static_cast<const uint8_t*>(buffers[i].iov_base), buffers[i].iov_len);
   }
+  // The pieces' bytes in order.
+  virtual void writePieces(const OutPiece* pieces, size_t count) = 0;
 };
 
 class AInputStream {

@@ -2,8 +2,15 @@
 // laid out as the ReadResponses that carry it, and each chunk goes to the
 // send thread as soon as it is read. A response larger than a chunk's room
 // is announced whole and its blocks follow over several chunks, so its first
-// bytes leave while the rest is still being read.
+// bytes leave while the rest is still being read. On a plain connection a
+// chunk's prefixes and blocks go into the chunk's pipes instead, the blocks
+// as the medium's own pages, and from there to the socket without a copy;
+// whatever comes short there is read into memory again as if no pipe had
+// been tried, so the bytes on the wire are the same either way.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <utility>
 
@@ -20,6 +27,10 @@ namespace sorpen {
 namespace {
 
 constexpr size_t kFirstChunkBytes = size_t(128) << 10;
+// A chunk of at most this many bytes is read into memory even where it could
+// go through a pipe: for so few bytes the calls per response that a pipe
+// takes cost more than the copies they save.
+constexpr size_t kCopiedChunkBytes = size_t(64) << 10;
 // At most this many responses per chunk: one preadv takes them all.
 constexpr size_t kMostResponsesPerChunk = IOV_MAX;
 constexpr size_t kPrefix = ReadResponse::kPrefixLength;
@@ -78,6 +89,121 @@ void RequestProcessor::planChunk(ResponseChunk& chunk, int64_t blocksLeft, int64
   }
 }
 
+ssize_t RequestProcessor::pipeChunk(ResponseChunk& chunk, LocalDevice& local, LinuxVMProvider& provider,
+                                    int64_t blockOffset, uint16_t disk, size_t blockSize) {
+  static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t pipes = chunk.openPipes();
+  size_t pipe = 0;
+  size_t pagesLeft = chunk.pipePages(0);
+  int64_t block = blockOffset;
+  int64_t memoryBlock = -1;
+  memoryPlaces_.clear();
+  for (size_t i = 0; i < places_.size(); ++i) {
+    uint8_t* data = static_cast<uint8_t*>(places_[i].iov_base);
+    const size_t length = places_[i].iov_len;
+    if (memoryBlock >= 0) {
+      memoryPlaces_.push_back(places_[i]);
+      continue;
+    }
+    // The prefix first, the one of a read in full (any shortfall below
+    // sends the chunk through memory instead); then as many whole blocks as
+    // the pipe's pages hold, the rest in the next pipe. Each write and each
+    // page moved takes a page of the pipe.
+    bool prefixed = responseBlocks_[i] == 0;
+    size_t moved = 0;
+    while (moved < length) {
+      if (!prefixed && pagesLeft >= 2) {
+        ReadResponse::putPrefix(data - kPrefix, disk, uint32_t(block), uint32_t(responseBlocks_[i]),
+                                size_t(responseBlocks_[i]) * blockSize);
+        if (!chunk.putInPipe(pipe, size_t(data - kPrefix - chunk.bytes()), kPrefix))
+          return pipeFailed(chunk, local, -1, EAGAIN);
+        --pagesLeft;
+        prefixed = true;
+      }
+      const uint64_t at = uint64_t(block) * blockSize + moved;
+      size_t fits = prefixed && pagesLeft > 0 ? pagesLeft * page - size_t(at % page) : 0;
+      fits -= fits % blockSize;
+      const size_t part = std::min(length - moved, fits);
+      if (part > 0) {
+        const ssize_t n = provider.readDriveToPipe(local, local.getHandle(), block + int64_t(moved / blockSize),
+                                                   chunk.pipeIn(pipe), part);
+        if (n != ssize_t(part)) return pipeFailed(chunk, local, n, errno);
+        chunk.addPiped(pipe, size_t(data - chunk.bytes()) + moved, part);
+        pagesLeft -= size_t((at + part - 1) / page - at / page + 1);
+        moved += part;
+      }
+      if (moved == length || pipe + 1 >= pipes) break;
+      pagesLeft = chunk.pipePages(++pipe);
+    }
+    if (!prefixed) {
+      memoryBlock = block;
+      memoryPlaces_.push_back(places_[i]);
+    } else if (moved < length) {
+      memoryBlock = block + int64_t(moved / blockSize);
+      memoryPlaces_.push_back({data + moved, length - moved});
+    }
+    block += int64_t(length / blockSize);
+  }
+  if (!memoryPlaces_.empty()) {
+    size_t wanted = 0;
+    for (const iovec& place : memoryPlaces_) wanted += place.iov_len;
+    const ssize_t n = provider.readDriveInto(local, local.getHandle(), memoryBlock, memoryPlaces_.data(),
+                                             int(memoryPlaces_.size()));
+    if (n != ssize_t(wanted)) return pipeFailed(chunk, local, 0, 0);
+  }
+  notePiped(local, blockOffset, int64_t(plannedBytes() / blockSize));
+  return ssize_t(plannedBytes());
+}
+
+void RequestProcessor::notePiped(const LocalDevice& local, int64_t first, int64_t count) {
+  // A read goes on where the last one ended, mostly: one range grows.
+  constexpr size_t kMostRanges = 64;
+  if (!piped_.empty() && piped_.back().medium == &local && first <= piped_.back().end &&
+      first + count >= piped_.back().first) {
+    piped_.back().first = std::min(piped_.back().first, first);
+    piped_.back().end = std::max(piped_.back().end, first + count);
+    return;
+  }
+  piped_.push_back({&local, first, first + count});
+  if (piped_.size() <= kMostRanges) return;
+  // Too many to keep apart: one range per medium from its first to its last block.
+  std::vector<PipedRange> hulls;
+  for (const PipedRange& range : piped_) {
+    auto hull = std::find_if(hulls.begin(), hulls.end(), [&](const PipedRange& h) { return h.medium == range.medium; });
+    if (hull == hulls.end()) {
+      hulls.push_back(range);
+    } else {
+      hull->first = std::min(hull->first, range.first);
+      hull->end = std::max(hull->end, range.end);
+    }
+  }
+  piped_.swap(hulls);
+}
+
+bool RequestProcessor::overlapsPiped(const LocalDevice& local, int64_t first, int64_t count) const {
+  return std::any_of(piped_.begin(), piped_.end(), [&](const PipedRange& range) {
+    return range.medium == &local && first < range.end && range.first < first + count;
+  });
+}
+
+ssize_t RequestProcessor::pipeFailed(ResponseChunk& chunk, LocalDevice& local, ssize_t moved, int error) {
+  chunk.dropPipes();
+  if (moved < 0 && (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ESPIPE))
+    noPipes_.push_back(&local);
+  pipeShort_ = moved >= 0 || error == EAGAIN;
+  return -1;
+}
+
+size_t RequestProcessor::plannedBytes() const {
+  size_t bytes = 0;
+  for (const iovec& place : places_) bytes += place.iov_len;
+  return bytes;
+}
+
+bool RequestProcessor::noPipes(const LocalDevice& local) const {
+  return std::find(noPipes_.begin(), noPipes_.end(), &local) != noPipes_.end();
+}
+
 void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t startBlock, uint32_t blockCount,
                                  uint32_t maxBlocks) {
   LinuxVMProvider& provider = *session_->getDeviceManager().getProvider();
@@ -109,6 +235,9 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
   // On an idle connection the first chunk is small, so its responses leave
   // at once; behind queued data large chunks cost fewer calls.
   size_t room = session_->isSendIdle() ? kFirstChunkBytes : ResponsePool::kChunkBytes;
+  // On a plain connection the blocks go from the medium's pages through
+  // each chunk's pipe to the socket, unless the medium cannot do that.
+  const bool pipes = session_->sendsFromPipes();
   while (blocksLeft > 0) {
     // A stop, or a lost connection, does not wait for the rest of a read
     // that may span the medium.
@@ -123,8 +252,16 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
     if (!failed) {
       try {
         if (local.getHandle() <= 0) local.setHandle(provider.openDrive(local.getPath(), local.isWritable(), false));
-        got = provider.readDriveInto(local, local.getHandle(), blockOffset, places_.data(), int(places_.size()));
+        pipeShort_ = false;
+        if (pipes && plannedBytes() > kCopiedChunkBytes && !noPipes(local) && chunk->openPipes() > 0)
+          got = pipeChunk(*chunk, local, provider, blockOffset, responseDisk, bytesPerBlock);
+        if (got < 0) {
+          got = provider.readDriveInto(local, local.getHandle(), blockOffset, places_.data(), int(places_.size()));
+          // The medium had it all, the pipe took less: it is not used again.
+          if (pipeShort_ && got == ssize_t(plannedBytes())) noPipes_.push_back(&local);
+        }
       } catch (...) {
+        chunk->dropPipes();
         if (openBlocks == 0) throw;
       }
     }

@@ -136,8 +136,15 @@ void RequestProcessor::processWrite(int32_t diskId, uint32_t startBlock, uint32_
   }
   LinuxVMProvider* provider = manager.getProvider();
   if (!provider) throw TextError("No VMProvider has been set.");
-  if (local.getHandle() <= 0) local.setHandle(provider->openDrive(local.getPath(), local.isWritable(), false));
   const int64_t blockOffset = int64_t(startBlock) + local.getStartOffset();
+  // Blocks sent from the medium's pages are not copied: those the write
+  // changes must have reached the controller first.
+  if (overlapsPiped(local, blockOffset, blockCount)) {
+    pool_.waitPipesSent();
+    session_->waitDelivered();
+    piped_.clear();
+  }
+  if (local.getHandle() <= 0) local.setHandle(provider->openDrive(local.getPath(), local.isWritable(), false));
   int64_t written = 0;
   if (provider->seekDrive(local.getHandle(), blockOffset * blockSize) == blockOffset * blockSize)
     written = provider->writeDrive(local, blockOffset, blockCount, data.data());

@@ -15,6 +15,7 @@
 
 namespace sorpen {
 
+class LinuxVMProvider;
 class LocalDevice;
 class ZVMPPacket;
 class ZVMPSession;
@@ -56,11 +57,44 @@ class RequestProcessor {
   void planChunk(ResponseChunk& chunk, int64_t blocksLeft, int64_t openBlocks, int64_t mostBlocks, size_t blockSize,
                  size_t room);
 
+  // Reads the planned chunk through the chunk's pipes as far as they hold
+  // it (each prefix written there, the blocks moved there from the medium's
+  // pages), the rest into memory. All planned bytes, or -1 when anything
+  // came short: the chunk is then to be read into memory as a whole, as if
+  // no pipe had been tried.
+  ssize_t pipeChunk(ResponseChunk& chunk, LocalDevice& local, LinuxVMProvider& provider, int64_t blockOffset,
+                    uint16_t disk, size_t blockSize);
+  // Drops what the pipe holds after a move that gave moved (error: its
+  // errno); a medium that cannot move its pages is read into memory from
+  // then on. -1.
+  ssize_t pipeFailed(ResponseChunk& chunk, LocalDevice& local, ssize_t moved, int error);
+  bool noPipes(const LocalDevice& local) const;
+  // Counts count device blocks from first as sent from the medium's pages.
+  void notePiped(const LocalDevice& local, int64_t first, int64_t count);
+  // Some of the blocks may still be on their way from the medium's pages.
+  bool overlapsPiped(const LocalDevice& local, int64_t first, int64_t count) const;
+  // The bytes of places_.
+  size_t plannedBytes() const;
+
   ZVMPSession* session_;
   bool quiet_;
   ResponsePool pool_;
   std::vector<iovec> places_;
   std::vector<int64_t> responseBlocks_;
+  std::vector<iovec> memoryPlaces_;
+  // Media that cannot move their pages into a pipe, or whose pipes took
+  // less than they should.
+  std::vector<const LocalDevice*> noPipes_;
+  // The last pipeChunk failed because the pipe took less than planned.
+  bool pipeShort_ = false;
+  // Blocks of a medium (device blocks first to end) that went through pipes
+  // and may not have reached the controller yet.
+  struct PipedRange {
+    const LocalDevice* medium;
+    int64_t first;
+    int64_t end;
+  };
+  std::vector<PipedRange> piped_;
 };
 
 }  // namespace sorpen

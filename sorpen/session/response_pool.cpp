@@ -1,6 +1,83 @@
 #include "session/response_pool.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+
 namespace sorpen {
+
+namespace {
+
+// The pipe should hold a whole chunk; the system may allow less.
+constexpr int kPipeBytes[] = {int(ResponsePool::kMostDataBytes * 2), int(ResponsePool::kMostDataBytes)};
+// Below this a pipe saves too little to be worth its calls.
+constexpr size_t kLeastPipeBytes = size_t(256) << 10;
+
+}  // namespace
+
+ResponseChunk::~ResponseChunk() { closePipes(); }
+
+void ResponseChunk::closePipes() {
+  for (Pipe& pipe : pipes_) {
+    for (int& fd : pipe.fds) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+    pipe.pages = 0;
+  }
+  pipesOpen_ = 0;
+}
+
+size_t ResponseChunk::openPipes() {
+  if (pipesOpen_ > 0) return pipesOpen_;
+  const long page = sysconf(_SC_PAGESIZE);
+  for (Pipe& pipe : pipes_) {
+    if (page <= 0 || pipe2(pipe.fds, O_CLOEXEC | O_NONBLOCK) != 0) break;
+    for (int bytes : kPipeBytes)
+      if (fcntl(pipe.fds[1], F_SETPIPE_SZ, bytes) >= 0) break;
+    const int size = fcntl(pipe.fds[1], F_GETPIPE_SZ);
+    if (size < 0 || size_t(size) < kLeastPipeBytes) {
+      ::close(pipe.fds[0]);
+      ::close(pipe.fds[1]);
+      pipe.fds[0] = pipe.fds[1] = -1;
+      break;
+    }
+    pipe.pages = size_t(size) / size_t(page);
+    ++pipesOpen_;
+  }
+  return pipesOpen_;
+}
+
+bool ResponseChunk::putInPipe(size_t i, size_t offset, size_t length) {
+  const uint8_t* from = bytes() + offset;
+  for (size_t left = length; left > 0;) {
+    const ssize_t n = ::write(pipes_[i].fds[1], from, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      dropPipes();
+      return false;
+    }
+    from += n;
+    left -= size_t(n);
+  }
+  addPiped(i, offset, length);
+  return true;
+}
+
+void ResponseChunk::addPiped(size_t i, size_t offset, size_t length) {
+  const int fd = pipes_[i].fds[0];
+  if (!piped_.empty() && piped_.back().pipeFd == fd && piped_.back().offset + piped_.back().length == offset)
+    piped_.back().length += length;
+  else
+    piped_.push_back({offset, length, fd});
+}
+
+void ResponseChunk::dropPipes() {
+  closePipes();
+  piped_.clear();
+}
 
 ResponsePool::ResponsePool() {
   for (ResponseChunk& chunk : chunks_) chunk.pool_ = this;
@@ -14,6 +91,7 @@ ResponseChunk* ResponsePool::take() {
       if (chunk.inUse_) continue;
       chunk.inUse_ = true;
       chunk.length_ = 0;
+      chunk.piped_.clear();
       // Allocated on first use and kept until release().
       if (!chunk.storage_) chunk.storage_ = std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes);
       return &chunk;
@@ -22,11 +100,23 @@ ResponseChunk* ResponsePool::take() {
   }
 }
 
-void ResponsePool::give(ResponseChunk* chunk) {
+void ResponsePool::give(ResponseChunk* chunk, bool sent) {
   if (chunk == nullptr) return;
   MonitorLock lock = monitor_.lock();
+  // Pipes that may still hold some of it are made anew rather than emptied.
+  if (!sent && !chunk->piped_.empty()) chunk->dropPipes();
   chunk->inUse_ = false;
   monitor_.notifyAll();
+}
+
+void ResponsePool::waitPipesSent() {
+  MonitorLock lock = monitor_.lock();
+  for (;;) {
+    bool piped = false;
+    for (const ResponseChunk& chunk : chunks_) piped = piped || (chunk.inUse_ && !chunk.piped_.empty());
+    if (!piped || stopped_) return;
+    monitor_.wait(lock);
+  }
 }
 
 void ResponsePool::stop() {
@@ -42,8 +132,11 @@ void ResponsePool::restart() {
 
 void ResponsePool::release() {
   MonitorLock lock = monitor_.lock();
-  for (ResponseChunk& chunk : chunks_)
-    if (!chunk.inUse_) chunk.storage_.reset();
+  for (ResponseChunk& chunk : chunks_) {
+    if (chunk.inUse_) continue;
+    chunk.storage_.reset();
+    chunk.closePipes();
+  }
 }
 
 }  // namespace sorpen

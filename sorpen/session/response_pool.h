@@ -4,6 +4,10 @@
 // ClientStatus). The send thread writes a chunk from where the medium was
 // read and gives it back, so nothing is copied or allocated per packet.
 //
+// On a plain connection some of a chunk's blocks may instead be in its pipe,
+// moved there from the medium's pages without a copy (pipedSpans(), in
+// order); the rest of the chunk is in memory, laid out as if all of it were.
+//
 // The pool holds at most kChunkCount chunks: a reader that has all of them
 // queued waits for one to be written, so a controller that never reads
 // cannot make the client hold more than kChunkCount * kChunkBytes of the
@@ -14,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/monitor.h"
 
@@ -23,6 +28,19 @@ class ResponsePool;
 
 class ResponseChunk {
  public:
+  // Bytes of the chunk, by their offset from its start, that a pipe holds.
+  struct Span {
+    size_t offset;
+    size_t length;
+    int pipeFd;
+  };
+  static constexpr size_t kPipeCount = 2;
+
+  ResponseChunk() = default;
+  ResponseChunk(const ResponseChunk&) = delete;
+  ResponseChunk& operator=(const ResponseChunk&) = delete;
+  ~ResponseChunk();
+
   uint8_t* bytes() { return storage_.get(); }
   const uint8_t* bytes() const { return storage_.get(); }
   // Bytes laid out so far, from the start.
@@ -30,12 +48,38 @@ class ResponseChunk {
   void setLength(size_t length) { length_ = length; }
   ResponsePool* pool() const { return pool_; }
 
+  // The chunk's pipes, made on first use; 0 when the system gives none
+  // large enough (the chunk is then sent from memory only).
+  size_t openPipes();
+  // Pages pipe i holds; each write into it, and each page of a medium
+  // moved into it, takes one.
+  size_t pipePages(size_t i) const { return pipes_[i].pages; }
+  int pipeIn(size_t i) const { return pipes_[i].fds[1]; }
+  // Writes the chunk's bytes at offset into pipe i, never waiting; false
+  // when it is full.
+  bool putInPipe(size_t i, size_t offset, size_t length);
+  // The length bytes at offset are in pipe i now.
+  void addPiped(size_t i, size_t offset, size_t length);
+  // The chunk's bytes the pipes hold, in order.
+  const std::vector<Span>& pipedSpans() const { return piped_; }
+  // Forgets what the pipes hold: they are made anew on the next use.
+  void dropPipes();
+
  private:
   friend class ResponsePool;
+  struct Pipe {
+    int fds[2] = {-1, -1};
+    size_t pages = 0;
+  };
+  void closePipes();
+
   std::unique_ptr<uint8_t[]> storage_;
   size_t length_ = 0;
   bool inUse_ = false;
   ResponsePool* pool_ = nullptr;
+  std::array<Pipe, kPipeCount> pipes_;
+  size_t pipesOpen_ = 0;
+  std::vector<Span> piped_;
 };
 
 class ResponsePool {
@@ -50,15 +94,20 @@ class ResponsePool {
   ResponsePool(const ResponsePool&) = delete;
   ResponsePool& operator=(const ResponsePool&) = delete;
 
-  // A free chunk of kChunkBytes, length 0; waits while all are in use. Null
-  // once stop() was called (until restart()).
+  // A free chunk of kChunkBytes, length 0, nothing piped; waits while all
+  // are in use. Null once stop() was called (until restart()).
   ResponseChunk* take();
-  // Back from the send thread (or from a read that sends nothing).
-  void give(ResponseChunk* chunk);
+  // Back from the send thread, sent: all it held was written. Otherwise
+  // (not written, or not all of it) its pipes are dropped.
+  void give(ResponseChunk* chunk, bool sent = false);
+  // Waits until no chunk taken holds a medium's pages in its pipe, so a
+  // write to the medium cannot change blocks read before it and not yet
+  // sent. Returns at once after stop().
+  void waitPipesSent();
   // Wakes and refuses every taker; restart() accepts them again.
   void stop();
   void restart();
-  // Frees the storage of the chunks not in use.
+  // Frees the storage and pipes of the chunks not in use.
   void release();
 
  private:

@@ -52,6 +52,14 @@ class ZVMPSession {
   // that ends a request may be written by the caller when the send thread
   // has nothing to do (see SendThread::send).
   void sendResponseChunk(ResponseChunk* chunk, bool endsRequest = false);
+  // True when the connection is plain, so response chunks may be written
+  // from their pipes.
+  bool sendsFromPipes() const { return connection_ && !connection_->usesTLS(); }
+  // Waits until the peer has what was written (bounded by the write
+  // deadline).
+  void waitDelivered() {
+    if (connection_) connection_->waitDelivered();
+  }
   // True while the send thread has nothing to write.
   bool isSendIdle() { return sendThread_.isIdle(); }
   void sendHeartbeat();

@@ -43,13 +43,16 @@ void SendThread::send(ResponseChunk* chunk, bool writeHere) {
   if (writeHere && queue_.empty() && !writing_ && running_ && !isStopRequested()) {
     writing_ = true;
     lock.unlock();
-    const iovec buffer{chunk->bytes(), chunk->length()};
+    std::vector<OutPiece> pieces;
+    piecesOf(*chunk, pieces);
+    bool sent = false;
     try {
-      session_->getOutputStream().writeVec(&buffer, 1);
+      session_->getOutputStream().writePieces(pieces.data(), pieces.size());
+      sent = session_->isConnected();
     } catch (const TextError&) {
       // No connection any more: the session is stopping.
     }
-    chunk->pool()->give(chunk);
+    chunk->pool()->give(chunk, sent);
     MonitorLock again = monitor_.lock();
     writing_ = false;
     // This thread goes on with whatever was queued meanwhile, or with a stop;
@@ -96,8 +99,18 @@ int SendThread::start() {
   return result;
 }
 
-void SendThread::giveBack(Queued& item) {
-  if (item.chunk != nullptr) item.chunk->pool()->give(std::exchange(item.chunk, nullptr));
+void SendThread::piecesOf(ResponseChunk& chunk, std::vector<OutPiece>& pieces) {
+  size_t at = 0;
+  for (const ResponseChunk::Span& span : chunk.pipedSpans()) {
+    if (span.offset > at) pieces.push_back({chunk.bytes() + at, span.offset - at, -1});
+    pieces.push_back({nullptr, span.length, span.pipeFd});
+    at = span.offset + span.length;
+  }
+  if (chunk.length() > at) pieces.push_back({chunk.bytes() + at, chunk.length() - at, -1});
+}
+
+void SendThread::giveBack(Queued& item, bool sent) {
+  if (item.chunk != nullptr) item.chunk->pool()->give(std::exchange(item.chunk, nullptr), sent);
 }
 
 bool SendThread::writeBatch() {
@@ -129,28 +142,30 @@ bool SendThread::writeBatch() {
   size_t offset = 0;
   size_t first = 0;
   size_t grouped = 0;
-  buffers_.clear();
+  pieces_.clear();
   for (size_t i = 0; i < usable; ++i) {
     const Queued& item = batch_[i];
     if (item.chunk != nullptr) {
-      buffers_.push_back({item.chunk->bytes(), item.chunk->length()});
+      piecesOf(*item.chunk, pieces_);
       grouped += item.chunk->length();
     } else if (item.bytes > 0) {
-      buffers_.push_back({packetBytes_.data() + offset, item.bytes});
+      pieces_.push_back({packetBytes_.data() + offset, item.bytes, -1});
       offset += item.bytes;
       grouped += item.bytes;
     }
     if (grouped < kGroupBytes && i + 1 < usable) continue;
+    bool sent = false;
     try {
-      if (!buffers_.empty()) session_->getOutputStream().writeVec(buffers_.data(), buffers_.size());
+      if (!pieces_.empty()) session_->getOutputStream().writePieces(pieces_.data(), pieces_.size());
+      sent = session_->isConnected();
     } catch (const TextError& e) {
       if (failure.empty()) failure = e.what();
     }
-    for (; first <= i; ++first) giveBack(batch_[first]);
-    buffers_.clear();
+    for (; first <= i; ++first) giveBack(batch_[first], sent);
+    pieces_.clear();
     grouped = 0;
   }
-  for (; first < batch_.size(); ++first) giveBack(batch_[first]);
+  for (; first < batch_.size(); ++first) giveBack(batch_[first], false);
   batch_.clear();
   if (failure.empty()) return true;
   // A message that cannot be built (an over-long user name) ends the session.

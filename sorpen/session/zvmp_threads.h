@@ -12,6 +12,7 @@
 
 #include "foundation/athread.h"
 #include "foundation/monitor.h"
+#include "foundation/streams.h"
 #include "packets/zvmp_packet.h"
 #include "session/response_pool.h"
 
@@ -59,13 +60,16 @@ class SendThread : public AThread {
   // Writes one batch taken from the queue; false when a packet could not be
   // built (the rest is dropped).
   bool writeBatch();
-  // Returns a written (or dropped) chunk to its pool.
-  static void giveBack(Queued& item);
+  // Returns a written (sent) or dropped chunk to its pool.
+  static void giveBack(Queued& item, bool sent);
+  // The chunk's bytes as written, in order: from its memory, and the spans
+  // its pipes hold.
+  static void piecesOf(ResponseChunk& chunk, std::vector<OutPiece>& pieces);
 
   std::vector<Queued> queue_;
   std::vector<Queued> batch_;
   std::vector<uint8_t> packetBytes_;
-  std::vector<iovec> buffers_;
+  std::vector<OutPiece> pieces_;
   size_t queuedBytes_ = 0;
   ZVMPSession* session_;
   Monitor monitor_;

@@ -1,13 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "foundation/asocket.h"
 #include "foundation/error.h"
+#include "foundation/peer_queue.h"
 #include "loopback.h"
 
 namespace sorpen {
@@ -159,6 +165,133 @@ TEST(ASocket, ASilentPeerEndsAReadAtTheDeadline) {
   EXPECT_EQ(s.getState(), ASocket::STATE_FAILED);
   release = true;
   s.close();
+}
+
+// A pipe holding the given bytes.
+struct FilledPipe {
+  explicit FilledPipe(const std::string& bytes) {
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    if (!bytes.empty() && write(fds[1], bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+      throw std::runtime_error("pipe write failed");
+  }
+  ~FilledPipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  int held() const {
+    int n = -1;
+    ioctl(fds[0], FIONREAD, &n);
+    return n;
+  }
+  int fds[2] = {-1, -1};
+};
+
+TEST(ASocket, WritesPiecesFromMemoryAndPipesInOrder) {
+  std::string received;
+  FilledPipe first("pip");
+  FilledPipe second("XYZ");
+  {
+    LoopbackServer server([&](int fd) { received = ReadN(fd, 14); });
+    ASocket s("127.0.0.1", server.port(), true);
+    const uint8_t head[] = {'h', 'e', 'a', 'd'};
+    const uint8_t tail[] = {'t', 'a', 'i', 'l'};
+    // The second pipe gives one of its bytes now, the rest in a later write.
+    const OutPiece pieces[] = {{head, 4, -1}, {nullptr, 3, first.fds[0]}, {tail, 4, -1}, {nullptr, 1, second.fds[0]}};
+    s.writePieces(pieces, 4);
+    const OutPiece rest[] = {{nullptr, 2, second.fds[0]}};
+    s.writePieces(rest, 1);
+    EXPECT_EQ(s.getState(), ASocket::STATE_CONNECTED);
+    s.close();
+  }
+  EXPECT_EQ(received, "headpiptailXYZ");
+  EXPECT_EQ(first.held(), 0);
+  EXPECT_EQ(second.held(), 0);
+}
+
+TEST(ASocket, APipeWriteToAPeerThatReadsNothingEndsAtTheDeadline) {
+  std::atomic<bool> release{false};
+  LoopbackServer server([&](int) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  ASocket s("127.0.0.1", server.port(), true);
+  s.setTimeouts(0, 300);
+  const std::string block(1 << 20, 'z');
+  testing::internal::CaptureStderr();
+  // Loopback buffers hold megabytes: write until the deadline passes,
+  // bounded by time rather than by count.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (s.getState() == ASocket::STATE_CONNECTED && std::chrono::steady_clock::now() < giveUp) {
+    FilledPipe pipe(block);
+    const OutPiece piece{nullptr, block.size(), pipe.fds[0]};
+    s.writePieces(&piece, 1);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Socket write failed: Connection timed out\n");
+  EXPECT_EQ(s.getState(), ASocket::STATE_FAILED);
+  release = true;
+  s.close();
+}
+
+TEST(ASocket, DeliveredOnlyOnceAPeerOnThisHostHasReadEverything) {
+  std::atomic<int> phase{0};
+  LoopbackServer server([&](int fd) {
+    while (phase == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ReadN(fd, 5000);
+    phase = 2;
+    while (phase != 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  ASocket s("127.0.0.1", server.port(), true);
+  s.setTimeouts(0, 300);
+  const std::string bytes(5000, 'd');
+  s.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  // Acknowledged at once over loopback, but not read: not delivered by the
+  // deadline (which counts whole milliseconds).
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(s.waitDelivered());
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(250));
+  phase = 1;
+  while (phase != 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(s.waitDelivered());
+  phase = 3;
+  s.close();
+}
+
+TEST(LocalPeerUnread, CountsWhatThePeerOnThisHostHasNotRead) {
+  std::atomic<size_t> toRead{0};
+  std::atomic<size_t> read{0};
+  LoopbackServer server([&](int fd) {
+    while (read < 1000) {
+      if (toRead > read) read += ReadN(fd, toRead - read).size();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  ASocket s("127.0.0.1", server.port(), true);
+  const int fd = s.getHandle();
+  // What the peer holds, once loopback has handed it over.
+  auto unreadSettles = [&](int64_t want) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int64_t got = LocalPeerUnread(fd);
+    while (got != want && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      got = LocalPeerUnread(fd);
+    }
+    return got;
+  };
+  EXPECT_EQ(LocalPeerUnread(fd), 0);
+  const std::string bytes(1000, 'u');
+  s.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_EQ(unreadSettles(1000), 1000);
+  toRead = 400;
+  EXPECT_EQ(unreadSettles(600), 600);
+  toRead = 1000;
+  EXPECT_EQ(unreadSettles(0), 0);
+  s.close();
+  // Not a TCP connection: nothing to ask.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_EQ(LocalPeerUnread(fds[0]), -1);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

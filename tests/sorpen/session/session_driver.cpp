@@ -4,10 +4,12 @@
 //
 //   zvmp_session_driver --port P [--host H] [--user U] [--password W]
 //                       [--floppy PATH] [--cd PATH] [--timeout SECONDS]
-//                       [--fsize-limit BYTES] [--bad-from BYTE]
+//                       [--fsize-limit BYTES] [--bad-from BYTE] [--splice no]
 //
 // --bad-from makes every read of the media fail from that byte on, as a bad
 // sector does: a read that reaches it comes back short, one at it fails.
+// --splice no makes the media refuse to move their pages into a pipe, as a
+// file that cannot do that does: every read goes through memory.
 //
 // Exit codes: 0 the session ended, 1 a set-up error, 2 bad arguments,
 // 3 the session did not end in time, 4 the login was refused.
@@ -43,11 +45,25 @@ struct Options {
   int timeoutSeconds = 30;
   long long fsizeLimit = -1;
   long long badFrom = -1;
+  bool noSplice = false;
 };
 
 class BadSectorIo : public SysIo {
  public:
-  explicit BadSectorIo(long long badFrom) : badFrom_(badFrom) {}
+  BadSectorIo(long long badFrom, bool noSplice) : badFrom_(badFrom), noSplice_(noSplice) {}
+  // A medium whose pages cannot be moved into a pipe: reads go through memory.
+  ssize_t spliceToPipe(int fd, int64_t offset, int pipeFd, size_t count) override {
+    if (noSplice_) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (badFrom_ >= 0 && offset >= badFrom_) {
+      errno = EIO;
+      return -1;
+    }
+    if (badFrom_ >= 0) count = std::min(count, size_t(badFrom_ - offset));
+    return SysIo::spliceToPipe(fd, offset, pipeFd, count);
+  }
   ssize_t preadv(int fd, const iovec* buffers, int count, int64_t offset) override {
     if (badFrom_ < 0) return SysIo::preadv(fd, buffers, count, offset);
     if (offset >= badFrom_) {
@@ -65,6 +81,7 @@ class BadSectorIo : public SysIo {
 
  private:
   long long badFrom_;
+  bool noSplice_;
 };
 
 int32_t typeOfPath(const std::string& path, bool cd) {
@@ -77,7 +94,7 @@ int32_t typeOfPath(const std::string& path, bool cd) {
 
 class Driver : public VMSessionListener, public DeviceManagerListener {
  public:
-  explicit Driver(const Options& options) : options_(options), io_(options.badFrom), session_(io_) {}
+  explicit Driver(const Options& options) : options_(options), io_(options.badFrom, options.noSplice), session_(io_) {}
 
   void loginStatus(int32_t status) override {
     printf("driver: login status %d\n", status);
@@ -181,6 +198,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (arg == "--timeout") o.timeoutSeconds = atoi(value.c_str());
     else if (arg == "--fsize-limit") o.fsizeLimit = atoll(value.c_str());
     else if (arg == "--bad-from") o.badFrom = atoll(value.c_str());
+    else if (arg == "--splice") o.noSplice = value == "no";
     else return false;
   }
   return o.port != 0;

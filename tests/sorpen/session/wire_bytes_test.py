@@ -1,0 +1,192 @@
+"""The bytes of a read on the wire do not depend on how the client takes the
+blocks: from the medium's pages through pipes (plain TCP), into memory (a
+medium that refuses pipes), or into memory under TLS. Each read's packets are
+taken raw and compared byte for byte with the stream built here from the
+image: ReadResponses of at most the allowed blocks, then the ClientStatus.
+Media: an image file, the same image as a loop block device, a partition
+exposed to a remote floppy, and an image cut short after it was mapped. Last,
+a write over blocks whose read the controller has not taken yet waits, so
+that read carries the bytes as they were."""
+
+import os
+import struct
+import subprocess
+import sys
+import time
+
+from session_case import main, media, packets as p
+from zvmp import session_setup
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+from sorpen_e2e import make_certificates  # noqa: E402
+
+BLOCK = 512
+IMAGE_BLOCKS = 12288  # 6 MiB: reads of several chunks, each more than a pipe holds
+PARTITION_START, PARTITION_BLOCKS = 63, 128457
+# Split rule of the answers and the chunks: responses of 63 blocks (under
+# 32 KiB) and of 2047 (about 1 MiB, larger than a first chunk); unaligned
+# starts; the medium's last blocks; one exactly 64 KiB and one a block more.
+READS = [(0, IMAGE_BLOCKS, 63), (0, IMAGE_BLOCKS, 2047), (1, 4097, 2047), (3, 5000, 700), (7, 128, 63),
+         (7, 129, 63), (IMAGE_BLOCKS - 5, 5, 2), (0, 3, 1)]
+PARTITION_READS = [(0, 8192, 63), (PARTITION_BLOCKS - 4000, 4000, 2047), (100, 3000, 700)]
+MODES = ("pipes", "memory", "TLS")
+
+
+def make_image(case, name, blocks):
+    """An image without a partition table, distinct bytes in every block."""
+    path = case.path(name)
+    with open(path, "wb") as f:
+        f.write(bytes(BLOCK) + os.urandom((blocks - 1) * BLOCK))
+    return path
+
+
+def expected(disk, image, base, start, count, most, end=None):
+    """The packets of a read of the exposed blocks start.. (device block
+    base + start on), when the medium has `end` whole device blocks."""
+    out = b""
+    status = 0
+    block, left = base + start, count
+    while left > 0:
+        n = min(most, left)
+        have = n if end is None else max(0, min(n, end - block))
+        if have > 0:
+            out += p.packet(p.READ_RESPONSE, disk, struct.pack(">II", block, have)
+                            + image[block * BLOCK:(block + have) * BLOCK])
+        if have < n:
+            status = 2
+            break
+        block += n
+        left -= n
+    return out + p.packet(p.CLIENT_STATUS, disk, struct.pack(">I", status))
+
+
+def raw_read(c, disk, start, count, most):
+    """The raw packets that answer a ReadRequest, heartbeats left out."""
+    c.send(p.read_request(disk, start, count, most))
+    return raw_answer(c)
+
+
+def raw_answer(c):
+    out = []
+    while True:
+        header = p.recv_exact(c.conn, p.HEADER.size)
+        _, total, ptype, _ = p.HEADER.unpack(header)
+        packet = header + p.recv_exact(c.conn, total - p.HEADER.size)
+        if ptype == p.HEARTBEAT:
+            continue
+        out.append(packet)
+        if ptype != p.READ_RESPONSE:
+            return b"".join(out)
+
+
+def first_difference(got, want):
+    for i, (a, b) in enumerate(zip(got, want)):
+        if a != b:
+            return i
+    return min(len(got), len(want))
+
+
+def serve(case, mode, medium, kind=media.KIND_FLOPPY):
+    """Starts the client on one medium in a mode; (client, controller, disk)."""
+    args = ["--floppy", medium] + (["--splice", "no"] if mode == "memory" else [])
+    client = case.driver(*args)
+    if mode == "TLS":
+        c, _ = session_setup.accept_session(case.listener, 4, case.path("server.pem"), case.path("server.key"))
+    else:
+        c = case.connect()
+    c.login(0)
+    c.offer([kind])
+    disk, _, _ = c.take_map()
+    return client, c, disk
+
+
+def compare(case, what, got, want):
+    if got != want:
+        at = first_difference(got, want)
+        case.check(False, "%s: %d bytes, want %d; first difference at byte %d: %s, want %s" % (
+            what, len(got), len(want), at, got[at:at + 24].hex(), want[at:at + 24].hex()))
+
+
+def end_session(case, client, c, disk):
+    c.release(disk)
+    case.check(c.closed(), "the client closes the connection after the release")
+    case.finish(client, 0)
+
+
+def reads_match(case, mode, medium, image, reads, base=0, label="image"):
+    client, c, disk = serve(case, mode, medium)
+    for start, count, most in reads:
+        compare(case, "%s %s: %d blocks at %d by %d" % (mode, label, count, start, most),
+                raw_read(c, disk, start, count, most), expected(disk, image, base, start, count, most))
+    end_session(case, client, c, disk)
+
+
+def loop_device(case, path):
+    """A loop block device over path, or None where there is none."""
+    made = subprocess.run(["losetup", "-f", "--show", path], capture_output=True, text=True)
+    if made.returncode != 0:
+        print("no loop device here (%s): the block device reads are left out" % made.stderr.strip(), flush=True)
+        return None
+    return made.stdout.strip()
+
+
+def short_at_the_end(case, mode):
+    """The image loses its last 5.5 blocks after it was mapped: a read over
+    the new end answers up to the last whole block, then status 2."""
+    path = make_image(case, "short.img", IMAGE_BLOCKS)
+    client, c, disk = serve(case, mode, path)
+    os.truncate(path, (IMAGE_BLOCKS - 5) * BLOCK - BLOCK // 2)
+    image = open(path, "rb").read()
+    end = IMAGE_BLOCKS - 6
+    for start, count, most in [(IMAGE_BLOCKS - 200, 200, 63), (IMAGE_BLOCKS - 1000, 1000, 200),
+                               (end - 63, 63, 63), (end, 6, 8), (end - 189, 195, 63)]:
+        compare(case, "%s cut image: %d blocks at %d by %d" % (mode, count, start, most),
+                raw_read(c, disk, start, count, most), expected(disk, image, 0, start, count, most, end))
+    end_session(case, client, c, disk)
+
+
+def write_over_unread_blocks(case):
+    """The controller asks for blocks 0-159 (through pipes) and at once
+    writes block 160, then block 159, then takes its time: block 160 is
+    written at once, block 159 only once the read has reached the controller,
+    which gets the old bytes."""
+    path = make_image(case, "busy.img", IMAGE_BLOCKS)
+    before = open(path, "rb").read()
+    client, c, disk = serve(case, "pipes", path)
+    after, last = os.urandom(BLOCK), os.urandom(BLOCK)
+    c.send(p.read_request(disk, 0, 160, 63))
+    c.send(p.vdisk_write(disk, 160, 1, after))
+    c.send(p.vdisk_write(disk, 159, 1, last))
+    time.sleep(0.3)  # the writes arrive long before the read is taken
+    case.equal(case.bytes_at(path, 160 * BLOCK, BLOCK), after, "a write past the blocks read is not held back")
+    case.equal(case.bytes_at(path, 159 * BLOCK, BLOCK), before[159 * BLOCK:160 * BLOCK],
+               "a write over blocks not yet taken waits")
+    compare(case, "read before the writes", raw_answer(c), expected(disk, before, 0, 0, 160, 63))
+    case.equal((c.status(disk), c.status(disk)), (0, 0), "statuses of the writes")
+    case.equal(c.read_data(disk, 159, 2, 63), last + after, "the written blocks read back")
+    case.equal(case.bytes_at(path, 159 * BLOCK, 2 * BLOCK), last + after, "the written blocks in the image")
+    end_session(case, client, c, disk)
+
+
+def scenario(case):
+    make_certificates(case.dir)
+    os.environ["SSL_CERT_FILE"] = case.path("ca.pem")
+    path = make_image(case, "medium.img", IMAGE_BLOCKS)
+    image = open(path, "rb").read()
+    partitioned = case.partitioned()
+    disk_image = open(partitioned, "rb").read()
+    for mode in MODES:
+        reads_match(case, mode, path, image, READS)
+        reads_match(case, mode, partitioned, disk_image, PARTITION_READS, PARTITION_START, "partition")
+        short_at_the_end(case, mode)
+    loop = loop_device(case, path)
+    if loop is not None:
+        try:
+            for mode in MODES:
+                reads_match(case, mode, loop, image, READS, label="loop device")
+        finally:
+            subprocess.run(["losetup", "-d", loop], check=False)
+    write_over_unread_blocks(case)
+
+
+main("wire_bytes", scenario)
