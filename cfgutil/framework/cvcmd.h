@@ -79,6 +79,9 @@ struct CVCmdSecretParam {
   const char* name;
 };
 const CVCmdSecretParam* CVCmdGetSecretParams(int32_t* count);
+// Whether a parameter name, of any command, names a secret: one of the
+// program's secret parameters or a password-like name (any letter case).
+bool CVCmdIsSecretParamName(const char* name);
 // Zeroes the values of the named command's secret parameters ("name=" stays)
 // in the argument text, which every local user can read; the run works on
 // its own copy of the words.

@@ -24,19 +24,12 @@ void PrintSpaces(CVCmdContext* ctx, int n) {
   if (n > 0) CVCmdPrintf(ctx, "%*s", n, "");
 }
 
-// Parameters that carry a password: the SMUX password, the master user's
-// old and new ones.
-bool IsSecretName(const std::string& name) {
-  return strcasestr(name.c_str(), "passw") || strcasecmp(name.c_str(), "newpw") == 0 ||
-         strcasecmp(name.c_str(), "oldpw") == 0;
-}
-
 // The word as typed, except that a secret's value shows as asterisks.
 std::string ShownWord(const char* word) {
   const char* eq = std::strchr(word, '=');
   if (!eq) return word;
   std::string name(word, size_t(eq - word));
-  return IsSecretName(name) ? name + "=********" : std::string(word);
+  return CVCmdIsSecretParamName(name.c_str()) ? name + "=********" : std::string(word);
 }
 
 }  // namespace

@@ -88,6 +88,15 @@ int32_t RunScript(CVCmdContext* ctx, FILE* script, uint32_t maxErrors) {
 
 const char* CVCmdProgramName() { return gProgramName; }
 
+bool CVCmdIsSecretParamName(const char* name) {
+  if (qel::IsSecretObjectName(name)) return true;
+  int32_t rows = 0;
+  const CVCmdSecretParam* secrets = CVCmdGetSecretParams(&rows);
+  for (int32_t r = 0; secrets != nullptr && r < rows; ++r)
+    if (strcasecmp(secrets[r].name, name) == 0) return true;
+  return false;
+}
+
 void CVCmdWipeSecretParams(int argc, char** argv) {
   // The command is named as CVCmdParseOptions finds it; its parameters
   // follow the first word.

@@ -237,12 +237,14 @@ TEST(Services, ValidateParams) {
   static constexpr CVCmdParamDesc rows[] = {{"name", CVCMD_TYPE_STRING, 0, ""}, {"value", CVCMD_TYPE_U32, 0, ""}};
   constexpr CVCmdDescriptor desc = {"", nullptr, rows, 2};
   char w1[] = "name==x", w2[] = "valuex", w3[] = "value=1", w4[] = "commandfoo", w5[] = "password=secret",
-       w6[] = "comman=1", w7[] = "Oldpw==old", w8[] = "name=";
+       w6[] = "comman=1", w7[] = "B==old", w8[] = "name=";
   char* words[] = {w1, w2, w3, w4, w5, w6, w7, w8};
   EXPECT_EQ(CVCmdValidateParams(&ctx, 8, words, &desc), 0);
-  // Reported last first, each whole word as typed, except a password's value.
+  // Reported last first, each whole word as typed, except the value of a
+  // password-like name or of a name the program lists as secret ("b" of the
+  // test program's echo, in any letter case).
   const std::string errors(ctx.errorText.pStr, ctx.errorText.length);
-  const std::string want = std::string("invalid parameter: Oldpw=********") + '\0' + "invalid parameter: comman=1" +
+  const std::string want = std::string("invalid parameter: B=********") + '\0' + "invalid parameter: comman=1" +
                            '\0' + "invalid parameter: password=********" + '\0' + "invalid parameter: valuex" +
                            '\0' + "invalid parameter: name==x" + '\0';
   EXPECT_EQ(errors, want);
