@@ -405,18 +405,23 @@ int xmlHttpLogout(XmlHttpSession* session) {
   return XMLHTTP_OK;
 }
 
+bool xmlHttpExecFits(const char* command) {
+  const size_t len = std::strlen(command);
+  if (len == 0 || len >= kExecBodySize) return false;
+  const size_t fixed = std::strlen(kExecFormat) - 2;
+  return fixed + Escaped(command).size() + 1 <= kExecBodySize;
+}
+
 int xmlHttpExec(XmlHttpSession* session, const char* command, char* output, size_t capacity, uint32_t* returnCode) {
   if (returnCode) *returnCode = 1;
   if (!session || !command || !output || capacity == 0 || !returnCode) return XMLHTTP_FAILURE;
   std::memset(output, 0, capacity);
-  size_t len = std::strlen(command);
-  std::string escaped = len ? Escaped(command) : std::string();
-  size_t fixed = std::strlen(kExecFormat) - 2;
   // A command whose escaped form does not fit the body is refused, never cut.
-  if (len == 0 || len >= kExecBodySize || fixed + escaped.size() + 1 > kExecBodySize) {
+  if (!xmlHttpExecFits(command)) {
     QEL_TRACE_ERROR("Invalid command length\n");
     return XMLHTTP_FAILURE;
   }
+  const std::string escaped = Escaped(command);
   std::vector<char> body(kExecBodySize);
   int bodyLen = std::snprintf(body.data(), body.size(), kExecFormat, escaped.c_str());
   std::vector<char> answer(kAnswerSize);

@@ -56,6 +56,8 @@ int xmlHttpSendMessage(XmlHttpSession* session, const char* method, const char* 
 int xmlHttpDiscover(XmlHttpSession* session, DiscoverInfo* info);
 int xmlHttpLogin(XmlHttpSession* session, const char* user, const char* password);
 int xmlHttpLogout(XmlHttpSession* session);
+// Whether a command, escaped, fits the exec request's body.
+bool xmlHttpExecFits(const char* command);
 int xmlHttpExec(XmlHttpSession* session, const char* command, char* output, size_t capacity, uint32_t* returnCode);
 // Uploads a file into a slot; a file that grows beyond maxBytes while it is
 // read is refused (2) before the piece that passes the limit is sent.

@@ -17,7 +17,6 @@ namespace {
 
 constexpr char kGroupListHeader[] = "Available Configuration Groups:";
 constexpr size_t kMaxGroupName = 224;
-constexpr size_t kMaxSectionCommand = 2047;
 constexpr char kVersionMarker[] = "idQelVersionInfo=";
 
 // Which reader a controller's files need: the common one below a version.
@@ -142,7 +141,7 @@ int ConfigSection(XmlHttpSession** session, const CfgGroup* group, Pass pass) {
   }
   TracePrint(kTraceInfo, "INFO: Command: %s\n", traced.c_str());
   KovadiPrintPartial(pass == Pass::Verify ? "Verifying: [%s]" : "Configuring: [%s]", name);
-  if (command.size() > kMaxSectionCommand) {
+  if (!xmlHttpExecFits(command.c_str())) {
     RemotePrintLineEraser();
     KovadiPrintError("Group %s is too long to send to the QEL.", name);
     return kSectionExchangeFailed;

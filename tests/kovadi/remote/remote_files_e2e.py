@@ -269,17 +269,18 @@ class FilesTest(PeerTestCase):
 
     def test_section_commands_at_the_exec_limit(self):
         # The exec body of 2,048 bytes holds a command of 1,946 characters;
-        # a section command of 2,048 characters is not even offered to it.
+        # a section command that does not fit is not even offered to it.
         head = "kovadi config -f -c -g cfgBig\n"
         not_accepted = "ERROR: 1 configuration group(s) were not accepted by the QEL.\n"
-        cases = [(1946, 0, ""), (1947, 1, "ERROR: Unable to run the command on the QEL.\n" + not_accepted),
-                 (2047, 1, "ERROR: Unable to run the command on the QEL.\n" + not_accepted),
-                 (2048, 1, "ERROR: Group cfgBig is too long to send to the QEL.\n" + not_accepted)]
-        for length, code, error in cases:
-            with self.subTest(length=length):
+        too_long = "ERROR: Group cfgBig is too long to send to the QEL.\n" + not_accepted
+        # A "&" goes as "&amp;": the same length no longer fits.
+        cases = [(1946, "v", 0, ""), (1947, "v", 1, too_long), (2047, "v", 1, too_long), (2048, "v", 1, too_long),
+                 (1942, "&", 0, ""), (1943, "&", 1, too_long)]
+        for length, last, code, error in cases:
+            with self.subTest(length=length, last=last):
                 # Seven lines of 252 characters and one that makes up the length.
                 lines = ["o%d=%s\n" % (i, "v" * 248) for i in range(7)]
-                lines.append("o7=%s\n" % ("v" * (length - len(head) - 7 * 252 - 4)))
+                lines.append("o7=%s%s\n" % ("v" * (length - len(head) - 7 * 252 - 5), last))
                 self.assertEqual(len(head + "".join(lines)), length)
                 cfg = self.write("big.cfg", ("[cfgBig]\n" + "".join(lines)).encode())
                 p = self.config_peer()
