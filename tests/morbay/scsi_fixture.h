@@ -42,11 +42,13 @@ inline std::string PathOfLength(const TempDir& dir, const std::string& name, siz
   for (size_t left = length - path.size() - 1 - name.size(); left > 0;) {
     size_t take = std::min<size_t>(left - 1, 200);
     if (left - (take + 1) == 1) --take;
-    path += "/" + std::string(take, 'd');
+    path += '/';
+    path.append(take, 'd');
     left -= take + 1;
   }
   std::filesystem::create_directories(path);
-  path += "/" + name;
+  path += '/';
+  path += name;
   return path;
 }
 
