@@ -284,7 +284,7 @@ bool ReadAll(int fd, std::string* text) {
 }  // namespace
 
 bool ReadTextFile(const std::string& path, std::string* text) {
-  return ReadAll(open(path.c_str(), O_RDONLY | O_CLOEXEC), text);
+  return ReadAll(qel::OpenNoWait(path.c_str(), O_RDONLY, qel::kFileRegular), text);
 }
 
 bool ReadStateFile(const std::string& path, std::string* text) {

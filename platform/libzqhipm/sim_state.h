@@ -65,7 +65,8 @@ std::vector<uint8_t> StoreGetOr(const std::string& key, std::span<const uint8_t>
 
 // Whole-file helpers for the log and the fault script. ReadStateFile reads
 // a file of the state directory: a regular file, its link not followed,
-// opened without waiting; ReadTextFile any file a user names.
+// opened without waiting; ReadTextFile a regular file a user names, opened
+// without waiting.
 bool ReadStateFile(const std::string& path, std::string* text);
 bool ReadTextFile(const std::string& path, std::string* text);
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes);

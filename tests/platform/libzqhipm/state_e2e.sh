@@ -2,7 +2,8 @@
 # client processes share records, the fault script and the account.
 set -euo pipefail
 export QELSIM_STATE=$(mktemp -d)
-trap 'rm -rf "$QELSIM_STATE"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$QELSIM_STATE" "$scratch"' EXIT
 sim="$QEL_BIN/qelsim"
 probe="$QEL_BIN/zqhipm_probe"
 fail() { echo "FAIL: $*"; exit 1; }
@@ -31,6 +32,12 @@ expect "$("$sim" faults)" "" "spent rule removed"
 if "$sim" fault x 1 bogus 2>/dev/null; then fail "bad fault kind accepted"; fi
 if "$sim" seed nosuchkind 2>/dev/null; then fail "bad kind accepted"; fi
 if "$sim" set ../x 01 2>/dev/null; then fail "bad key accepted"; fi
+# A file to load that is no regular file is refused at once, never waited on.
+mkfifo "$scratch/fifo"
+for f in "$scratch/fifo" "$scratch"; do
+  if err=$(timeout 10 "$sim" sel load "$f" 2>&1 >/dev/null); then fail "sel load of $f accepted"; fi
+  expect "$err" "qelsim: cannot read $f" "sel load of $f"
+done
 
 # Every answer handed out was freed; the log has one line per request.
 expect "$("$sim" account)" "handed=4 freed=4 outstanding=0 badfree=0" "account"
