@@ -214,9 +214,12 @@ class Readme(unittest.TestCase):
                  "qelsim seed monolithic ready && qelsim show"]
         results = self.checkout.run(lines)
         self.assertEqual([r[0] for r in results], [0, 0, 0, 0], results)
-        first, again = results[1][1], results[3][1]
+        # The SEL's last add and erase times are clock readings of each seeding.
+        clock = ("sel.added ", "sel.erased ")
+        first, again = ([line for line in r[1].splitlines(True) if not line.startswith(clock)] for r in (results[1], results[3]))
         self.assertEqual(again, first)
-        keys = [line.split()[0] for line in first.splitlines()]
+        keys = [line.split()[0] for line in results[1][1].splitlines()]
+        self.assertTrue({"sel.added", "sel.erased"} <= set(keys), keys)
         self.assertTrue({"file.22.1", "sel.records", "sessions"} <= set(keys), keys)
 
     def test_every_kovadi_example_of_the_prose_is_run(self):
