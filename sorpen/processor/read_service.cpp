@@ -93,9 +93,23 @@ ssize_t RequestProcessor::pipeChunk(ResponseChunk& chunk, LocalDevice& local, Li
                                     int64_t blockOffset, uint16_t disk, size_t blockSize) {
   static const size_t page = size_t(sysconf(_SC_PAGESIZE));
   const size_t pipes = chunk.openPipes();
+  // The prefixes, as planned, all into the prefix pipe in one go (any
+  // shortfall below sends the chunk through memory instead).
+  prefixPlaces_.clear();
+  int64_t block = blockOffset;
+  for (size_t i = 0; i < places_.size(); ++i) {
+    uint8_t* data = static_cast<uint8_t*>(places_[i].iov_base);
+    if (responseBlocks_[i] != 0) {
+      ReadResponse::putPrefix(data - kPrefix, disk, uint32_t(block), uint32_t(responseBlocks_[i]),
+                              size_t(responseBlocks_[i]) * blockSize);
+      prefixPlaces_.push_back({data - kPrefix, kPrefix});
+    }
+    block += int64_t(places_[i].iov_len / blockSize);
+  }
+  if (!prefixPipe_.put(prefixPlaces_.data(), prefixPlaces_.size())) return pipeFailed(chunk, local, -1, EAGAIN);
   size_t pipe = 0;
   size_t pagesLeft = chunk.pipePages(0);
-  int64_t block = blockOffset;
+  block = blockOffset;
   int64_t memoryBlock = -1;
   memoryPlaces_.clear();
   for (size_t i = 0; i < places_.size(); ++i) {
@@ -105,18 +119,15 @@ ssize_t RequestProcessor::pipeChunk(ResponseChunk& chunk, LocalDevice& local, Li
       memoryPlaces_.push_back(places_[i]);
       continue;
     }
-    // The prefix first, the one of a read in full (any shortfall below
-    // sends the chunk through memory instead); then as many whole blocks as
-    // the pipe's pages hold, the rest in the next pipe. Each write and each
-    // page moved takes a page of the pipe.
+    // The prefix first, then as many whole blocks as the pipe's pages hold,
+    // the rest in the next pipe. Each prefix and each page moved takes a
+    // page (a slot) of the pipe.
     bool prefixed = responseBlocks_[i] == 0;
     size_t moved = 0;
     while (moved < length) {
       if (!prefixed && pagesLeft >= 2) {
-        ReadResponse::putPrefix(data - kPrefix, disk, uint32_t(block), uint32_t(responseBlocks_[i]),
-                                size_t(responseBlocks_[i]) * blockSize);
-        if (!chunk.putInPipe(pipe, size_t(data - kPrefix - chunk.bytes()), kPrefix))
-          return pipeFailed(chunk, local, -1, EAGAIN);
+        if (!prefixPipe_.moveTo(chunk.pipeIn(pipe), kPrefix)) return pipeFailed(chunk, local, -1, EAGAIN);
+        chunk.addPiped(pipe, size_t(data - kPrefix - chunk.bytes()), kPrefix);
         --pagesLeft;
         prefixed = true;
       }
@@ -151,6 +162,8 @@ ssize_t RequestProcessor::pipeChunk(ResponseChunk& chunk, LocalDevice& local, Li
                                              int(memoryPlaces_.size()));
     if (n != ssize_t(wanted)) return pipeFailed(chunk, local, 0, 0);
   }
+  // Prefixes of responses sent from memory.
+  prefixPipe_.clear();
   notePiped(local, blockOffset, int64_t(plannedBytes() / blockSize));
   return ssize_t(plannedBytes());
 }
@@ -188,6 +201,7 @@ bool RequestProcessor::overlapsPiped(const LocalDevice& local, int64_t first, in
 
 ssize_t RequestProcessor::pipeFailed(ResponseChunk& chunk, LocalDevice& local, ssize_t moved, int error) {
   chunk.dropPipes();
+  prefixPipe_.clear();
   if (moved < 0 && (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ESPIPE))
     noPipes_.push_back(&local);
   pipeShort_ = moved >= 0 || error == EAGAIN;

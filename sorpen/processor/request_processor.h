@@ -82,6 +82,8 @@ class RequestProcessor {
   std::vector<iovec> places_;
   std::vector<int64_t> responseBlocks_;
   std::vector<iovec> memoryPlaces_;
+  std::vector<iovec> prefixPlaces_;
+  PrefixPipe prefixPipe_;
   // Media that cannot move their pages into a pipe, or whose pipes took
   // less than they should.
   std::vector<const LocalDevice*> noPipes_;

@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
+#include <climits>
 
 namespace sorpen {
 
@@ -50,22 +51,6 @@ size_t ResponseChunk::openPipes() {
   return pipesOpen_;
 }
 
-bool ResponseChunk::putInPipe(size_t i, size_t offset, size_t length) {
-  const uint8_t* from = bytes() + offset;
-  for (size_t left = length; left > 0;) {
-    const ssize_t n = ::write(pipes_[i].fds[1], from, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      dropPipes();
-      return false;
-    }
-    from += n;
-    left -= size_t(n);
-  }
-  addPiped(i, offset, length);
-  return true;
-}
-
 void ResponseChunk::addPiped(size_t i, size_t offset, size_t length) {
   const int fd = pipes_[i].fds[0];
   if (!piped_.empty() && piped_.back().pipeFd == fd && piped_.back().offset + piped_.back().length == offset)
@@ -77,6 +62,75 @@ void ResponseChunk::addPiped(size_t i, size_t offset, size_t length) {
 void ResponseChunk::dropPipes() {
   closePipes();
   piped_.clear();
+}
+
+PrefixPipe::~PrefixPipe() { close(); }
+
+bool PrefixPipe::open() {
+  if (fds_[0] >= 0) return true;
+  if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) == 0) return true;
+  fds_[0] = fds_[1] = -1;
+  return false;
+}
+
+void PrefixPipe::close() {
+  for (int& fd : fds_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  held_ = 0;
+}
+
+bool PrefixPipe::put(const iovec* prefixes, size_t count) {
+  static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  clear();
+  if (count == 0) return true;
+  if (count > IOV_MAX || !open()) return false;
+  // A write into a pipe that is not empty goes on in its last page when it
+  // fits there, else it starts a page; so each write here of at most a
+  // page's worth starts a page, and no prefix crosses one.
+  for (size_t first = 0; first < count;) {
+    size_t bytes = 0;
+    size_t last = first;
+    while (last < count && bytes + prefixes[last].iov_len <= page) bytes += prefixes[last++].iov_len;
+    if (last == first) {
+      clear();
+      return false;
+    }
+    ssize_t n;
+    do n = ::writev(fds_[1], prefixes + first, int(last - first));
+    while (n < 0 && errno == EINTR);
+    if (n > 0) held_ += size_t(n);
+    if (n != ssize_t(bytes)) {
+      clear();
+      return false;
+    }
+    first = last;
+  }
+  return true;
+}
+
+bool PrefixPipe::moveTo(int pipeFd, size_t length) {
+  if (held_ < length) return false;
+  ssize_t n;
+  do n = ::splice(fds_[0], nullptr, pipeFd, nullptr, length, SPLICE_F_NONBLOCK);
+  while (n < 0 && errno == EINTR);
+  if (n > 0) held_ -= size_t(n);
+  return n == ssize_t(length);
+}
+
+void PrefixPipe::clear() {
+  uint8_t scratch[4096];
+  while (held_ > 0) {
+    const ssize_t n = ::read(fds_[0], scratch, std::min(held_, sizeof scratch));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // What it holds is unknown now: a new pipe next time.
+      close();
+      return;
+    }
+    held_ -= size_t(n);
+  }
 }
 
 ResponsePool::ResponsePool() {

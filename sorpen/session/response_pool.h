@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/uio.h>
+
 #include "foundation/monitor.h"
 
 namespace sorpen {
@@ -55,9 +57,6 @@ class ResponseChunk {
   // moved into it, takes one.
   size_t pipePages(size_t i) const { return pipes_[i].pages; }
   int pipeIn(size_t i) const { return pipes_[i].fds[1]; }
-  // Writes the chunk's bytes at offset into pipe i, never waiting; false
-  // when it is full.
-  bool putInPipe(size_t i, size_t offset, size_t length);
   // The length bytes at offset are in pipe i now.
   void addPiped(size_t i, size_t offset, size_t length);
   // The chunk's bytes the pipes hold, in order.
@@ -80,6 +79,36 @@ class ResponseChunk {
   std::array<Pipe, kPipeCount> pipes_;
   size_t pipesOpen_ = 0;
   std::vector<Span> piped_;
+};
+
+// The ReadResponse prefixes of a chunk on their way into its pipes: written
+// here together, then moved one at a time between the blocks. A prefix so
+// takes a slot of the chunk's pipe and a share of one page, not a page of
+// its own.
+class PrefixPipe {
+ public:
+  PrefixPipe() = default;
+  PrefixPipe(const PrefixPipe&) = delete;
+  PrefixPipe& operator=(const PrefixPipe&) = delete;
+  ~PrefixPipe();
+
+  // Takes the prefixes in order (at most IOV_MAX, each shorter than a
+  // page), none across a page, so each one moves into a single slot; what an
+  // earlier call left is dropped first. Never waits; false when the pipe
+  // cannot be made or takes less.
+  bool put(const iovec* prefixes, size_t count);
+  // Moves the next prefix, length bytes, into the pipe written through
+  // pipeFd, never waiting; false when it moves less.
+  bool moveTo(int pipeFd, size_t length);
+  // Drops what was not moved.
+  void clear();
+
+ private:
+  bool open();
+  void close();
+
+  int fds_[2] = {-1, -1};
+  size_t held_ = 0;
 };
 
 class ResponsePool {
