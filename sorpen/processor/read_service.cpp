@@ -1,8 +1,9 @@
 // Serving a ReadRequest: the medium is read straight into response chunks
 // laid out as the ReadResponses that carry it, and each chunk goes to the
-// send thread as soon as it is read. A response larger than a chunk's room
-// is announced whole and its blocks follow over several chunks, so its first
-// bytes leave while the rest is still being read. On a plain connection a
+// send thread as soon as it is read (under TLS the reading thread writes it
+// itself unless the send thread is busy). A response larger than a chunk's
+// room is announced whole and its blocks follow over several chunks, so its
+// first bytes leave while the rest is still being read. On a plain connection a
 // chunk's prefixes and blocks go into the chunk's pipes instead, the blocks
 // as the medium's own pages, and from there to the socket without a copy;
 // whatever comes short there is read into memory again as if no pipe had
@@ -27,6 +28,10 @@ namespace sorpen {
 namespace {
 
 constexpr size_t kFirstChunkBytes = size_t(128) << 10;
+// Under TLS the thread that reads a chunk encrypts it while it is in its
+// cache: chunks of at most this many bytes, each written at once by that
+// thread unless the send thread is busy.
+constexpr size_t kMostEncryptedChunkBytes = size_t(256) << 10;
 // A chunk of at most this many bytes is read into memory even where it could
 // go through a pipe: for so few bytes the calls per response that a pipe
 // takes cost more than the copies they save.
@@ -248,10 +253,11 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
   bool failed = false;
   // On an idle connection the first chunk is small, so its responses leave
   // at once; behind queued data large chunks cost fewer calls.
-  size_t room = session_->isSendIdle() ? kFirstChunkBytes : ResponsePool::kChunkBytes;
   // On a plain connection the blocks go from the medium's pages through
   // each chunk's pipe to the socket, unless the medium cannot do that.
   const bool pipes = session_->sendsFromPipes();
+  const size_t mostRoom = pipes ? ResponsePool::kChunkBytes : kMostEncryptedChunkBytes;
+  size_t room = session_->isSendIdle() ? std::min(kFirstChunkBytes, mostRoom) : mostRoom;
   while (blocksLeft > 0) {
     // A stop, or a lost connection, does not wait for the rest of a read
     // that may span the medium.
@@ -261,7 +267,7 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
     if (chunk == nullptr) return;
     planChunk(*chunk, failed ? openBlocks : blocksLeft, openBlocks, mostBlocks, bytesPerBlock,
               std::min(room, ResponsePool::kChunkBytes - ClientStatusMessage::kLength));
-    room = std::min(room * 2, ResponsePool::kChunkBytes);
+    room = std::min(room * 2, mostRoom);
     ssize_t got = -1;
     if (!failed) {
       try {
@@ -324,7 +330,7 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
       length += ClientStatusMessage::kLength;
     }
     chunk->setLength(length);
-    session_->sendResponseChunk(hold.handOn(), blocksLeft == 0);
+    session_->sendResponseChunk(hold.handOn(), blocksLeft == 0 || !pipes);
   }
 }
 

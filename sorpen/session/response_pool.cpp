@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 
 namespace sorpen {
 
@@ -85,7 +84,7 @@ bool PrefixPipe::put(const iovec* prefixes, size_t count) {
   static const size_t page = size_t(sysconf(_SC_PAGESIZE));
   clear();
   if (count == 0) return true;
-  if (count > IOV_MAX || !open()) return false;
+  if (!open()) return false;
   // A write into a pipe that is not empty goes on in its last page when it
   // fits there, else it starts a page; so each write here of at most a
   // page's worth starts a page, and no prefix crosses one.

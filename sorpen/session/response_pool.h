@@ -92,10 +92,10 @@ class PrefixPipe {
   PrefixPipe& operator=(const PrefixPipe&) = delete;
   ~PrefixPipe();
 
-  // Takes the prefixes in order (at most IOV_MAX, each shorter than a
-  // page), none across a page, so each one moves into a single slot; what an
-  // earlier call left is dropped first. Never waits; false when the pipe
-  // cannot be made or takes less.
+  // Takes the prefixes in order (each shorter than a page), none across a
+  // page, so each one moves into a single slot; what an earlier call left
+  // is dropped first. Never waits; false when the pipe cannot be made or
+  // takes less.
   bool put(const iovec* prefixes, size_t count);
   // Moves the next prefix, length bytes, into the pipe written through
   // pipeFd, never waiting; false when it moves less.

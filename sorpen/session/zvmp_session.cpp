@@ -154,13 +154,13 @@ void ZVMPSession::sendMapRequest(LocalDevice* local, RemoteDevice* remote) {
   fflush(stdout);
 }
 
-void ZVMPSession::sendResponseChunk(ResponseChunk* chunk, bool endsRequest) {
+void ZVMPSession::sendResponseChunk(ResponseChunk* chunk, bool writeHere) {
   if (chunk == nullptr) return;
   if (destroying_) {
     chunk->pool()->give(chunk);
     return;
   }
-  sendThread_.send(chunk, endsRequest);
+  sendThread_.send(chunk, writeHere);
 }
 
 void ZVMPSession::stopSession() {

@@ -48,10 +48,10 @@ class ZVMPSession {
   void sendMapRequest2(LocalDevice* local, RemoteDevice* remote);
   void sendMapRequest(LocalDevice* local, RemoteDevice* remote);
   // Hands a chunk of ReadResponses (from the request processor's read
-  // buffer) to the send thread, which gives it back once written. A chunk
-  // that ends a request may be written by the caller when the send thread
-  // has nothing to do (see SendThread::send).
-  void sendResponseChunk(ResponseChunk* chunk, bool endsRequest = false);
+  // buffer) to the send thread, which gives it back once written. With
+  // writeHere the caller writes it itself when the send thread has nothing
+  // to do (see SendThread::send).
+  void sendResponseChunk(ResponseChunk* chunk, bool writeHere = false);
   // True when the connection is plain, so response chunks may be written
   // from their pipes.
   bool sendsFromPipes() const { return connection_ && !connection_->usesTLS(); }

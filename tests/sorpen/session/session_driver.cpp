@@ -10,6 +10,8 @@
 // sector does: a read that reaches it comes back short, one at it fails.
 // --splice no makes the media refuse to move their pages into a pipe, as a
 // file that cannot do that does: every read goes through memory.
+// At the end it prints "driver: session ended, N bytes of the media through
+// pipes".
 //
 // Exit codes: 0 the session ended, 1 a set-up error, 2 bad arguments,
 // 3 the session did not end in time, 4 the login was refused.
@@ -62,8 +64,12 @@ class BadSectorIo : public SysIo {
       return -1;
     }
     if (badFrom_ >= 0) count = std::min(count, size_t(badFrom_ - offset));
-    return SysIo::spliceToPipe(fd, offset, pipeFd, count);
+    const ssize_t n = SysIo::spliceToPipe(fd, offset, pipeFd, count);
+    if (n > 0) piped_ += uint64_t(n);
+    return n;
   }
+  // Bytes of the media moved into pipes so far (the read service's thread only).
+  uint64_t piped() const { return piped_; }
   ssize_t preadv(int fd, const iovec* buffers, int count, int64_t offset) override {
     if (badFrom_ < 0) return SysIo::preadv(fd, buffers, count, offset);
     if (offset >= badFrom_) {
@@ -82,6 +88,7 @@ class BadSectorIo : public SysIo {
  private:
   long long badFrom_;
   bool noSplice_;
+  uint64_t piped_ = 0;
 };
 
 int32_t typeOfPath(const std::string& path, bool cd) {
@@ -156,7 +163,8 @@ class Driver : public VMSessionListener, public DeviceManagerListener {
       }
       SleepMs(20);
     }
-    printf("driver: session ended\n");
+    printf("driver: session ended, %llu bytes of the media through pipes\n",
+           static_cast<unsigned long long>(io_.piped()));
     fflush(stdout);
     return refused_ ? 4 : failed_ ? 1 : 0;
   }

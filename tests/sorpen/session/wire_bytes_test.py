@@ -9,6 +9,7 @@ a write over blocks whose read the controller has not taken yet waits, so
 that read carries the bytes as they were."""
 
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -25,9 +26,10 @@ IMAGE_BLOCKS = 12288  # 6 MiB: reads of several chunks, each more than a pipe ho
 PARTITION_START, PARTITION_BLOCKS = 63, 128457
 # Split rule of the answers and the chunks: responses of 63 blocks (under
 # 32 KiB) and of 2047 (about 1 MiB, larger than a first chunk); unaligned
-# starts; the medium's last blocks; one exactly 64 KiB and one a block more.
+# starts; the medium's last blocks; one exactly 64 KiB and one a block more;
+# chunks of one-block responses, more prefixes than a page holds.
 READS = [(0, IMAGE_BLOCKS, 63), (0, IMAGE_BLOCKS, 2047), (1, 4097, 2047), (3, 5000, 700), (7, 128, 63),
-         (7, 129, 63), (IMAGE_BLOCKS - 5, 5, 2), (0, 3, 1)]
+         (7, 129, 63), (IMAGE_BLOCKS - 5, 5, 2), (0, 3, 1), (2, 1200, 1)]
 PARTITION_READS = [(0, 8192, 63), (PARTITION_BLOCKS - 4000, 4000, 2047), (100, 3000, 700)]
 MODES = ("pipes", "memory", "TLS")
 
@@ -108,9 +110,13 @@ def compare(case, what, got, want):
 
 
 def end_session(case, client, c, disk):
+    """Bytes of the media the client moved through pipes."""
     c.release(disk)
     case.check(c.closed(), "the client closes the connection after the release")
-    case.finish(client, 0)
+    out = case.finish(client, 0)
+    found = re.search(r"^driver: session ended, (\d+) bytes of the media through pipes$", out, re.M)
+    case.check(found is not None, "the client's count of bytes through pipes")
+    return int(found.group(1)) if found else -1
 
 
 def reads_match(case, mode, medium, image, reads, base=0, label="image"):
@@ -118,7 +124,12 @@ def reads_match(case, mode, medium, image, reads, base=0, label="image"):
     for start, count, most in reads:
         compare(case, "%s %s: %d blocks at %d by %d" % (mode, label, count, start, most),
                 raw_read(c, disk, start, count, most), expected(disk, image, base, start, count, most))
-    end_session(case, client, c, disk)
+    piped = end_session(case, client, c, disk)
+    # In pipe mode at least the first read, in chunks larger than those
+    # read into memory, goes through pipes; in the others nothing does.
+    least = reads[0][1] * BLOCK if mode == "pipes" else 0
+    case.check(piped >= least if mode == "pipes" else piped == 0, "%s %s: %d bytes through pipes, want %s" % (
+        mode, label, piped, ">= %d" % least if mode == "pipes" else "0"))
 
 
 def loop_device(case, path):
