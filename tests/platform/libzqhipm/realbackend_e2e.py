@@ -229,7 +229,7 @@ class RealBackend(BackendCase):
         self.assertEqual((p.returncode, p.stderr), (0, ""), p.stdout)
 
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
-class RealBackendRuns(RealBackend):
+class RealBackendRuns(BackendCase):
     """Whole kovadi runs through the backend: failures named once on stderr
     and reported by the SEL readers, a silent controller bounded in time,
     the SEL and SDR read once per run without state files."""
