@@ -65,7 +65,7 @@ void ResponseChunk::dropPipes() {
 
 PrefixPipe::~PrefixPipe() { close(); }
 
-bool PrefixPipe::open() {
+bool PrefixPipe::makePipe() {
   if (fds_[0] >= 0) return true;
   if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) == 0) return true;
   fds_[0] = fds_[1] = -1;
@@ -84,7 +84,7 @@ bool PrefixPipe::put(const iovec* prefixes, size_t count) {
   static const size_t page = size_t(sysconf(_SC_PAGESIZE));
   clear();
   if (count == 0) return true;
-  if (!open()) return false;
+  if (!makePipe()) return false;
   // A write into a pipe that is not empty goes on in its last page when it
   // fits there, else it starts a page; so each write here of at most a
   // page's worth starts a page, and no prefix crosses one.

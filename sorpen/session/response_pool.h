@@ -104,7 +104,7 @@ class PrefixPipe {
   void clear();
 
  private:
-  bool open();
+  bool makePipe();
   void close();
 
   int fds_[2] = {-1, -1};
