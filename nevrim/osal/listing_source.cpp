@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
 #include "common/user_file.h"
@@ -39,6 +40,23 @@ std::vector<std::string> Command(Listing listing) {
 void RealSleep(unsigned seconds) {
   timespec left{time_t(seconds), 0};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// How a ReadInto ended.
+enum class ReadEnd { kEnd, kError, kTooLong };
+
+// Appends what fd gives to text until its end, an error, or a read that
+// would take text past most bytes (that read is not appended).
+ReadEnd ReadInto(int fd, size_t most, std::string& text) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ReadEnd::kError;
+    if (n == 0) return ReadEnd::kEnd;
+    if (text.size() + size_t(n) > most) return ReadEnd::kTooLong;
+    text.append(buf, size_t(n));
   }
 }
 
@@ -120,18 +138,7 @@ ProgramOutput ExecRunner::Run(const std::vector<std::string>& argv) {
   }
   outWrite.Reset();
   errWrite.Reset();
-  bool tooLong = false;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(outRead.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (result.text.size() + size_t(n) > kMaxProgramOutput) {
-      tooLong = true;
-      break;
-    }
-    result.text.append(buf, size_t(n));
-  }
+  const bool tooLong = ReadInto(outRead.get(), kMaxProgramOutput, result.text) == ReadEnd::kTooLong;
   outRead.Reset();
   int execError = 0;
   ssize_t got;
@@ -192,14 +199,7 @@ std::optional<std::string> ListingReader::FromCache(Listing listing, const std::
     return std::nullopt;
   }
   std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(in.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    text.append(buf, size_t(n));
-  }
+  if (ReadInto(in.get(), SIZE_MAX, text) == ReadEnd::kError) return std::nullopt;
   switch (listing) {
     case Listing::kDevices: return FirstLineNamingAdapter(text, name);
     case Listing::kDriverPackages: return FirstLine(text);

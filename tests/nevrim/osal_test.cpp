@@ -172,5 +172,14 @@ TEST(ExecRunner, RunsProgramsWithoutAShell) {
   EXPECT_EQ(runner.Run({"/nonexistent/lspci"}).status, ProgramOutput::Status::kCannotStart);
 }
 
+// Output of 64 MiB is taken whole; one byte more fails the run.
+TEST(ExecRunner, OutputIsBoundedAt64MiB) {
+  ExecRunner runner;
+  ProgramOutput most = runner.Run({"head", "-c", "67108864", "/dev/zero"});
+  EXPECT_EQ(most.status, ProgramOutput::Status::kRan);
+  EXPECT_EQ(most.text.size(), size_t(64) << 20);
+  EXPECT_EQ(runner.Run({"head", "-c", "67108865", "/dev/zero"}).status, ProgramOutput::Status::kFailed);
+}
+
 }  // namespace
 }  // namespace nevrim::pci
