@@ -85,8 +85,6 @@ def events(count, sdrs):
     return out
 
 
-
-
 def interleaved(commands, runs, env):
     """{name: [seconds]} of `runs` rounds, each running every command once."""
     times = {name: [] for name, _ in commands}

@@ -405,23 +405,32 @@ int xmlHttpLogout(XmlHttpSession* session) {
   return XMLHTTP_OK;
 }
 
-bool xmlHttpExecFits(const char* command) {
+namespace {
+
+// The command escaped for the exec request's body; empty when it does not fit.
+std::string ExecBodyCommand(const char* command) {
   const size_t len = std::strlen(command);
-  if (len == 0 || len >= kExecBodySize) return false;
+  if (len == 0 || len >= kExecBodySize) return {};
+  std::string escaped = Escaped(command);
   const size_t fixed = std::strlen(kExecFormat) - 2;
-  return fixed + Escaped(command).size() + 1 <= kExecBodySize;
+  if (fixed + escaped.size() + 1 > kExecBodySize) return {};
+  return escaped;
 }
+
+}  // namespace
+
+bool xmlHttpExecFits(const char* command) { return !ExecBodyCommand(command).empty(); }
 
 int xmlHttpExec(XmlHttpSession* session, const char* command, char* output, size_t capacity, uint32_t* returnCode) {
   if (returnCode) *returnCode = 1;
   if (!session || !command || !output || capacity == 0 || !returnCode) return XMLHTTP_FAILURE;
   std::memset(output, 0, capacity);
   // A command whose escaped form does not fit the body is refused, never cut.
-  if (!xmlHttpExecFits(command)) {
+  const std::string escaped = ExecBodyCommand(command);
+  if (escaped.empty()) {
     QEL_TRACE_ERROR("Invalid command length\n");
     return XMLHTTP_FAILURE;
   }
-  const std::string escaped = Escaped(command);
   std::vector<char> body(kExecBodySize);
   int bodyLen = std::snprintf(body.data(), body.size(), kExecFormat, escaped.c_str());
   std::vector<char> answer(kAnswerSize);

@@ -8,6 +8,7 @@ Scripts import it from their own location:
 """
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -45,6 +46,12 @@ def large_certificate(cert, key):
             "-subj", "/CN=large.example", "-addext", "subjectAltName=" + names)
     with open(cert, "rb") as f:
         return f.read()
+
+
+def sel_entry(stamp):
+    """A SEL record of a temperature over its upper critical threshold:
+    threshold event, upper critical going high, asserted."""
+    return struct.pack("<HBIHBBBBBBB", 0, 2, stamp, 0x20, 4, 1, 0x30, 1, 0x59, 0, 0)
 
 
 def getconfig_pairs(out):

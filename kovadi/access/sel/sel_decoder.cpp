@@ -54,11 +54,6 @@ SdrIndex g_index;
 int SelectSentence(const uint8_t* record, const SensorFacts* sensor, char* sentence, size_t length, uint8_t* flags,
                    uint8_t* severity);
 
-void Append(char*& out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
-  out += text.size();
-}
-
 int DecodeEvent(const uint8_t* record, char* event, size_t length, uint8_t* severity, uint32_t context) {
   if (record[2] != kSystemEventRecord || (record[12] & 0x7F) == kEventOemDiagnostic) {
     const char* text = record[2] != kSystemEventRecord ? g_OemEventRecord : g_oemEvent;
@@ -226,10 +221,8 @@ int SelectSentence(const uint8_t* record, const SensorFacts* sensor, char* sente
     const std::string_view name = getSensorTypeName(sensorType, eventType);
     const std::string_view unknown = g_unknownEvent;
     if (name.size() + unknown.size() + 1 > length) return 2;
-    char* out = sentence;
-    Append(out, name);
-    Append(out, unknown);
-    *out = '\0';
+    Put(name, sentence);
+    Put(unknown, sentence + name.size());
     return 0;
   }
   *flags = row->locationFlags;

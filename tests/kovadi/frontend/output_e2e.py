@@ -9,7 +9,6 @@ import pty
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import termios
@@ -17,16 +16,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import KovadiTestCase, wrapped  # noqa: E402
+from kovadi_sim import KovadiTestCase, sel_entry, wrapped  # noqa: E402
 
 BLOCK = 65536
 F_SETPIPE_SZ = 1031
 WRITE = re.compile(r"^\d+ +write\(1, .*\) += (\d+)$")
-
-
-def sel_entry(stamp):
-    # A temperature over its upper critical threshold.
-    return struct.pack("<HBIHBBBBBBB", 0, 2, stamp, 0x20, 4, 1, 0x30, 1, 0x59, 0, 0)
 
 
 class Output(KovadiTestCase):

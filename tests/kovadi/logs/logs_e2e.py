@@ -12,18 +12,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import KovadiTestCase, wrapped  # noqa: E402
+from kovadi_sim import KovadiTestCase, sel_entry, wrapped  # noqa: E402
 
 RULE = "-" * 79
 BASE_TIME = 1700000000  # 11/14/2023 22:13:20 UTC
 SYNTAX = "ERROR: The syntax of the command specified is not correct.\n"
 NO_OPTIONS = "ERROR: Invalid syntax. The specified subcommand does not require any options.\n"
 HOT = "The temperature is greater than the upper critical threshold."
-
-
-def sel_entry(stamp, reading=0x59):
-    # Threshold temperature event, upper critical going high, asserted.
-    return struct.pack("<HBIHBBBBBBB", 0, 2, stamp, 0x20, 4, 1, 0x30, 1, reading, 0, 0)
 
 
 def display(stamp):

@@ -16,14 +16,10 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from remote_e2e import KOVADI, Peer, RUN_TIMEOUT  # noqa: E402
+from remote_e2e import KOVADI, Peer, RUN_TIMEOUT, openssl  # noqa: E402
 
 DEFAULT_FILE = "/usr/lib/ssl/cert.pem"
 OK = "ok"
-
-
-def openssl(*args, cwd):
-    subprocess.run(["openssl", *args], cwd=cwd, check=True, capture_output=True)
 
 
 def make_pki(d):
