@@ -51,10 +51,7 @@ void DropLockFile() {
   t_lockFile.path.clear();
 }
 
-// The state directory as set, without copying it.
-const char* StateDirRaw() { return StateFolderName(); }
-
-std::string StateDirName() { return StateDirRaw(); }
+std::string StateDirName() { return StateFolderName(); }
 
 std::string StoreDir() { return StateDirName() + "/" + kStoreDir; }
 
@@ -130,7 +127,7 @@ struct SharedPage {
   // directory changed, or (with `strict`, or after `suspect`) when its file
   // was removed. nullptr when it cannot be made.
   uint64_t* Slots(bool strict) {
-    const char* current = StateDirRaw();
+    const char* current = StateFolderName();
     std::lock_guard<std::mutex> guard(mutex);
     if (slots != nullptr && dir == current && !((strict || suspect) && FileGone(fd))) {
       suspect = false;
@@ -329,7 +326,7 @@ void AppendLog(const std::string& line, bool now) {
   static std::once_flag atFork;
   std::call_once(atFork, [] { pthread_atfork(&FlushLog, nullptr, nullptr); });
   const uint64_t changes = StateChanges();
-  const char* current = StateDirRaw();
+  const char* current = StateFolderName();
   std::lock_guard<std::mutex> guard(g_log.mutex);
   g_log.Follow(current, changes);
   g_log.pending += line;
