@@ -49,7 +49,7 @@ class CfgTempFile {
 // replaced keeps its mode and owner, a new one is made 0600. On failure the
 // earlier file is left as it was; *refusal (when given) receives the message
 // of a link that was not followed.
-enum class CfgSaveResult { kOk, kCannotCreate, kLinkRefused, kCannotWrite };
+using CfgSaveResult = qel::SaveResult;
 CfgSaveResult CfgSaveWholeFile(const std::string& path, const void* data, size_t length,
                                std::string* refusal = nullptr);
 
