@@ -45,7 +45,7 @@ class CfgTempFile {
   std::string refusal_;
 };
 
-// Writes `length` bytes to `path` whole through a CfgTempFile: a file
+// Writes `length` bytes to `path` whole (qel::SaveWholeFile): a file
 // replaced keeps its mode and owner, a new one is made 0600. On failure the
 // earlier file is left as it was; *refusal (when given) receives the message
 // of a link that was not followed.
