@@ -28,12 +28,6 @@ inline unsigned FileKindOf(mode_t mode) {
   return 0;
 }
 
-// Opens path with flags (O_CLOEXEC is added) and returns the descriptor, or -1
-// with errno set; a file of a kind outside `allowed` gives -1 with EINVAL
-// (EISDIR for a directory). The open itself never waits: a FIFO without a
-// writer opens at once and then reads as empty. Regular files, block
-// devices and FIFOs read normally afterwards; a character device keeps
-// O_NONBLOCK, so a read that would wait fails with EAGAIN instead.
 // For a descriptor opened with O_NONBLOCK: 0 when its file is of a kind in
 // `allowed` (blocking again, but a character device), else the errno to
 // refuse it with (EISDIR for a directory, EINVAL for another kind).
@@ -47,6 +41,12 @@ inline int KeepIfAllowed(int fd, unsigned allowed, struct stat* st) {
   return now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0 ? errno : 0;
 }
 
+// Opens path with flags (O_CLOEXEC is added) and returns the descriptor, or -1
+// with errno set; a file of a kind outside `allowed` gives -1 with EINVAL
+// (EISDIR for a directory). The open itself never waits: a FIFO without a
+// writer opens at once and then reads as empty. Regular files, block
+// devices and FIFOs read normally afterwards; a character device keeps
+// O_NONBLOCK, so a read that would wait fails with EAGAIN instead.
 inline int OpenNoWait(const char* path, int flags, unsigned allowed) {
   const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;

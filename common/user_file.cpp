@@ -220,7 +220,7 @@ std::FILE* FopenForWriting(const char* path, bool append, mode_t mode, std::stri
   return f;
 }
 
-WholeFileWriter::WholeFileWriter(const std::string& target, const char* infix) : infix_(infix) {
+WholeFileWriter::WholeFileWriter(const std::string& target, const char* infix) {
   target_ = ResolveLinks(target, &refusedLink_);
   if (target_.empty()) {
     error_ = target.empty() ? ENOENT : refusedLink_.empty() ? ELOOP : EACCES;
@@ -232,8 +232,8 @@ WholeFileWriter::WholeFileWriter(const std::string& target, const char* infix) :
     error_ = KindError(st);
     return;
   }
-  RemoveStaleTempFiles(target_, infix_);
-  const int fd = CreateLocked(target_, infix_, &tempPath_);
+  RemoveStaleTempFiles(target_, infix);
+  const int fd = CreateLocked(target_, infix, &tempPath_);
   if (fd < 0) {
     error_ = errno;
     return;

@@ -85,7 +85,6 @@ class WholeFileWriter {
 
   std::string target_;
   std::string refusedLink_;
-  std::string infix_;
   std::string tempPath_;
   std::FILE* stream_ = nullptr;
   int error_ = 0;

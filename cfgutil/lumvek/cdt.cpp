@@ -27,7 +27,7 @@ CVCmdCDTEntry cdt[] = {
     {"enablesnmpsets", CmdEnableSnmpSets},
     {"disablesnmpsets", CmdDisableSnmpSets},
     {"getsnmpsetsstatus", CmdGetSnmpSetsStatus},
-      {"setsmuxpassword", CmdSetSmuxPassword},
+    {"setsmuxpassword", CmdSetSmuxPassword},
     {"settrapstartdelay", CmdSetTrapStartDelay},
     {"settrapthrottle", CmdSetTrapThrottle},
     {"setsmilreqglobalrpl", CmdSetSmilReqGlobalRpl},

@@ -8,7 +8,7 @@ CVCmdCDTEntry cdt[] = {
     {"removelrarespconfig", CmdRemoveLraRespConfig},
     {"addlraprotconfig", CmdAddLraProtConfig},
     {"removelraprotconfig", CmdRemoveLraProtConfig},
-      {"setmasteruserpw", CmdSetMasterUserPw},
+    {"setmasteruserpw", CmdSetMasterUserPw},
     {"clearthresholds", CmdClearThresholds},
     {"clearmemfailures", CmdClearMemFailures},
     {"hello", CVCmdHello},

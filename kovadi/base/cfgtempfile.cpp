@@ -32,12 +32,7 @@ bool CfgTempFile::CommitKeepingMode(mode_t fresh) {
 
 CfgSaveResult CfgSaveWholeFile(const std::string& path, const void* data, size_t length, std::string* refusal) {
   std::string link;
-  switch (qel::SaveWholeFile(path, data, length, kTempInfix, 0600, &link)) {
-    case qel::SaveResult::kOk: return CfgSaveResult::kOk;
-    case qel::SaveResult::kCannotCreate: return CfgSaveResult::kCannotCreate;
-    case qel::SaveResult::kCannotWrite: return CfgSaveResult::kCannotWrite;
-    case qel::SaveResult::kLinkRefused: break;
-  }
-  if (refusal != nullptr) *refusal = CfgLinkRefusalText(link);
-  return CfgSaveResult::kLinkRefused;
+  const CfgSaveResult saved = qel::SaveWholeFile(path, data, length, kTempInfix, 0600, &link);
+  if (saved == CfgSaveResult::kLinkRefused && refusal != nullptr) *refusal = CfgLinkRefusalText(link);
+  return saved;
 }

@@ -45,11 +45,11 @@ class CfgTempFile {
   std::string refusal_;
 };
 
-// Writes `length` bytes to `path` whole through a CfgTempFile: a file
+// Writes `length` bytes to `path` whole (qel::SaveWholeFile): a file
 // replaced keeps its mode and owner, a new one is made 0600. On failure the
 // earlier file is left as it was; *refusal (when given) receives the message
 // of a link that was not followed.
-enum class CfgSaveResult { kOk, kCannotCreate, kLinkRefused, kCannotWrite };
+using CfgSaveResult = qel::SaveResult;
 CfgSaveResult CfgSaveWholeFile(const std::string& path, const void* data, size_t length,
                                std::string* refusal = nullptr);
 
