@@ -7,6 +7,7 @@
 
 #include "base/strutil.h"
 #include "common/secret_args.h"
+#include "frontend/subcommands.h"
 #include "legacy/kovadixt.h"
 #include "remote/remote_main.h"
 
@@ -75,17 +76,9 @@ ScannedWords Scan(int argc, char** argv, int from, const char* options, int posi
   return out;
 }
 
-// config turns the first "-<digits>" word not after an "-i" word into the
-// value before it parses (a negative value).
-int NegativeValueWord(int argc, char** argv, int subcommand) {
-  for (int i = subcommand + 1; i < argc; ++i)
-    if (argv[i][0] == '-' && StrIsDecimal(argv[i] + 1) && std::strncmp(argv[i - 1], "-i", 2) != 0) return i;
-  return -1;
-}
-
 void FindConfigValue(int argc, char** argv, int subcommand, std::vector<KovadiSecretWord>* found) {
   const ScannedWords words =
-      Scan(argc, argv, subcommand + 1, kConfigOptions, NegativeValueWord(argc, argv, subcommand));
+      Scan(argc, argv, subcommand + 1, kConfigOptions, KovadiCfgNegativeValueWord(argc, argv, subcommand + 1));
   bool secret = false;
   for (const OptionValue& v : words.values)
     if (v.letter == 'o' && qel::IsSecretObjectName(argv[v.at.index] + v.at.offset)) secret = true;

@@ -27,6 +27,10 @@ int KovadiClrsel(KovadiContext* context, int argc, char** argv);
 int KovadiClrselHelp(KovadiContext* context);
 int KovadiConfig(KovadiContext* context, int argc, char** argv);
 int KovadiConfigHelp(KovadiContext* context);
+// The word config takes as a negative value rather than an option: the first
+// "-<digits>" word from argv[first] on that does not follow an "-i" word; -1
+// when there is none.
+int KovadiCfgNegativeValueWord(int argc, char* const* argv, int first);
 int KovadiCoredump(KovadiContext* context, int argc, char** argv);
 int KovadiCoredumpHelp(KovadiContext* context);
 int KovadiCoredumpdelete(KovadiContext* context, int argc, char** argv);

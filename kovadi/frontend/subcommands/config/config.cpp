@@ -200,6 +200,16 @@ int KovadiConfigFromFile(KovadiContext* context, const char* path, uint32_t opti
   return rc;
 }
 
+int KovadiCfgNegativeValueWord(int argc, char* const* argv, int first) {
+  for (int i = first; i < argc && argv[i] != nullptr; ++i) {
+    const char* a = argv[i];
+    if (a[0] != '-' || a[1] == '-' || !StrIsDecimal(a + 1)) continue;
+    if (i > 0 && std::strncmp(argv[i - 1], "-i", 2) == 0) continue;
+    return i;
+  }
+  return -1;
+}
+
 int KovadiConfig(KovadiContext* context, int argc, char** argv) {
   KovadiConfigResetRules();
   auto* file = arg_str0("f", nullptr, "<filename>", "");
@@ -220,15 +230,9 @@ int KovadiConfig(KovadiContext* context, int argc, char** argv) {
   }
   // A negative value would be taken for an option: its sign is held back
   // from the parser and put back afterwards.
-  bool negative = false;
-  for (int i = 0; i < argc && argv[i] != nullptr; ++i) {
-    const char* a = argv[i];
-    if (a[0] != '-' || !StrIsDecimal(a + 1) || a[1] == '-') continue;
-    if (i > 0 && std::strncmp(argv[i - 1], "-i", 2) == 0) continue;
-    std::memmove(argv[i], a + 1, std::strlen(a + 1) + 1);
-    negative = true;
-    break;
-  }
+  const int negativeAt = KovadiCfgNegativeValueWord(argc, argv, 0);
+  const bool negative = negativeAt >= 0;
+  if (negative) std::memmove(argv[negativeAt], argv[negativeAt] + 1, std::strlen(argv[negativeAt]));
   uint16_t idx = kCfgNoIndex;
   if (table.Parse(argc, argv) != 0 ||
       !KovadiCfgParseIndex(index->count ? index->sval[0] : nullptr, kCfgNoIndex, &idx)) {
