@@ -33,40 +33,18 @@
 #include <vector>
 
 #include "common/nowait_file.h"
-#include "platform/libzqhipm/state_folder.h"
+#include "platform/state/state_folder.h"
 
 namespace flashsim {
 
-inline std::string BaseDir() { return qelsim::StateFolderName(); }
+inline std::string BaseDir() { return standin::SettingOf(standin::kQelsimFolder); }
+
+inline bool FolderUsable(bool again = false) { return standin::FolderUsable(standin::kQelsimFolder, again); }
 
 inline std::string PathOf(const std::string& name) { return BaseDir() + "/flash/" + name; }
 
-// A regular file of the state folder, whole; false when it cannot be read.
-inline bool ReadStateText(const std::string& path, std::string* text) {
-  text->clear();
-  const int fd = qel::OpenNoWait(path.c_str(), O_RDONLY | O_NOFOLLOW, qel::kFileRegular);
-  if (fd < 0) return false;
-  char chunk[65536];
-  ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-    if (n > 0) text->append(chunk, size_t(n));
-  close(fd);
-  return n == 0;
-}
-
-// Writes a file of the state folder (created 0600), appending or replacing.
-inline bool WriteStateText(const std::string& path, const std::string& text, bool append = false) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t w = write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += size_t(w);
-  }
-  return close(fd) == 0 && done == text.size();
-}
+using standin::ReadStateText;
+using standin::WriteStateText;
 
 // Device ID answer bytes that carry the running firmware.
 constexpr size_t kDeviceIdRev1 = 2;
@@ -83,7 +61,7 @@ inline std::optional<std::vector<uint8_t>> StoreRead(const std::string& key) {
 // Replaces a record whole, under the store's lock.
 inline bool StoreWrite(const std::string& key, const std::vector<uint8_t>& value) {
   const std::string base = BaseDir();
-  if (!qelsim::StateFolderUsable(true)) return false;
+  if (!FolderUsable(true)) return false;
   mkdir((base + "/store").c_str(), 0700);
   int lock = open((base + "/.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lock >= 0) flock(lock, LOCK_EX);

@@ -111,7 +111,7 @@ uint16_t LIBIPMI_Create_IPMI20_Session(IPMI20_SESSION_T* session, const char* ad
                                        uint8_t medium, uint8_t req_addr, uint8_t res_addr, uint8_t bridge_a,
                                        uint8_t bridge_b, int timeout) {
   // A refused state folder is named once on stderr; nothing is touched.
-  if (!qelsim::StateFolderUsable()) return 1;
+  if (!flashsim::FolderUsable()) return 1;
   Controller c;
   std::string dev = ReadScsiDev();
   std::string shown = dev.size() == 4 && dev[3] == '\n' ? dev.substr(0, 3) : "?";

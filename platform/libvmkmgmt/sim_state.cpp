@@ -1,13 +1,10 @@
 #include "sim_state.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/state/state_folder.h"
 
 namespace nvmesim {
 
@@ -61,15 +58,15 @@ uint64_t ParseNumber(const std::string& text, uint64_t fallback) {
   return v;
 }
 
-std::string StateDir() {
-  const char* dir = std::getenv("NVMESIM_STATE");
-  return (dir && *dir) ? dir : "nvmesim";
-}
+std::string StateDir() { return standin::SettingOf(standin::kNvmesimFolder); }
+
+bool StateUsable(bool again) { return standin::FolderUsable(standin::kNvmesimFolder, again); }
 
 bool LoadState(State& state) {
   state = State{};
-  std::ifstream in(StateDir() + "/state.txt");
-  if (!in) return false;
+  std::string text;
+  if (!StateUsable() || !standin::ReadStateText(StateDir() + "/state.txt", &text)) return false;
+  std::istringstream in(text);
   std::string line;
   Section* current = &state.global;
   while (std::getline(in, line)) {
@@ -94,16 +91,7 @@ bool SaveState(const State& state) {
     out << "[adapter]\n";
     for (const Setting& s : a.Settings()) out << s.key << '=' << s.value << '\n';
   }
-  const std::string text = out.str();
-  const std::string path = StateDir() + "/state.txt";
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  ok = (close(fd) == 0) && ok;
-  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-  unlink(tmp.c_str());
-  return false;
+  return StateUsable(true) && standin::ReplaceStateText(StateDir() + "/state.txt", out.str());
 }
 
 std::string ImagePath(const std::string& adapter, const std::string& what) {
@@ -115,25 +103,18 @@ std::string ImagePath(const std::string& adapter, const std::string& what) {
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!StateUsable() || !standin::ReadStateText(path, &text)) return false;
+  out.assign(text.begin(), text.end());
   return true;
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-  return bool(out);
+  return StateUsable(true) && standin::WriteStateText(path, std::string(data.begin(), data.end()));
 }
 
 void LogLine(const std::string& line) {
-  const std::string path = StateDir() + "/requests.log";
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  std::string text = line + "\n";
-  (void)!write(fd, text.data(), text.size());
-  close(fd);
+  if (StateUsable()) standin::WriteStateText(StateDir() + "/requests.log", line + "\n", true);
 }
 
 }  // namespace nvmesim

@@ -1,5 +1,7 @@
 // The simulated driver's state: a directory (named by NVMESIM_STATE, default
-// "nvmesim") with "state.txt", firmware image files and "requests.log".
+// "nvmesim" of the working folder, held to the rule of
+// platform/state/state_folder.h) with "state.txt", firmware image files and
+// "requests.log". A missing folder holds no adapters.
 //
 // state.txt holds "key=value" lines. Lines before the first "[adapter]"
 // are global settings; each "[adapter]" starts one adapter, in the order
@@ -44,6 +46,9 @@ struct State {
 uint64_t ParseNumber(const std::string& text, uint64_t fallback);
 
 std::string StateDir();
+// Whether the folder can be used (`again`: checked anew); a refusal is named
+// on stderr once, and the management calls then fail.
+bool StateUsable(bool again = false);
 bool LoadState(State& state);
 bool SaveState(const State& state);
 

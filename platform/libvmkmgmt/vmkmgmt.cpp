@@ -2,7 +2,7 @@
 // lists the adapters of the state file through callback 16 of "nvmeMgmt"
 // and carries out requests sent through callback 17 of an adapter's own
 // management interface. Records are decoded from their bytes here, with
-// this file's own offsets.
+// this file's own offsets. In a refused state folder every call fails.
 #include "vmkmgmt.h"
 
 #include <cstdio>
@@ -25,6 +25,7 @@ constexpr int kBadSignature = 0x0BAD0001;
 constexpr int kNoSuchInterface = 0x0BAD0002;
 constexpr int kBadHandle = 0x0BAD0003;
 constexpr int kBadArguments = 0x0BAD0004;
+constexpr int kStateRefused = 0x0BAD0005;
 
 // usr_io offsets
 constexpr size_t kIoSize = 120, kIoStatusAt = 78, kIoSelectorAt = 80, kIoDirectionAt = 81,
@@ -172,6 +173,8 @@ using namespace nvmesim;
 
 extern "C" int vmk_MgmtUserInit(void* signature, uint64_t, vmk_MgmtUserHandle* handle) {
   if (!signature || !handle) return kBadArguments;
+  // A refused state folder is named once on stderr; nothing is touched.
+  if (!StateUsable()) return kStateRefused;
   const auto* sig = static_cast<const uint8_t*>(signature);
   int rc = InitHandle(sig, handle);
   Log("init rc=%d name=", Bounded(sig + kSignatureNameAt, 32), rc);
@@ -184,6 +187,7 @@ extern "C" int vmk_MgmtUserCallbackInvokeInt(vmk_MgmtUserHandle handle, uint64_t
   auto it = g_handles.find(handle);
   if (it == g_handles.end()) return kBadHandle;
   if (instanceId != 0 || argCount != 2 || !param1 || !param2) return kBadArguments;
+  if (!StateUsable()) return kStateRefused;
   if (it->second.global) {
     if (callbackId != 16) return kBadArguments;
     return ListAdapters(static_cast<uint8_t*>(param1), static_cast<uint8_t*>(param2));

@@ -1,16 +1,20 @@
 // Host information from <ZQINST_ROOT>/hostbase.conf (ZQINST_ROOT defaults to
-// /var/lib/zqinst):
+// /var/lib/zqinst; a refused folder fails the call):
 //   system_id=N   the server model's 16-bit system identifier (default 0)
 //   fail=1        the call fails
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "datamgr_state.h"
+
 extern "C" uint16_t ZQHBASHostInfoEx(uint8_t* buffer, uint32_t* room, uint16_t* systemId, uint32_t* value) {
-  const char* root = std::getenv("ZQINST_ROOT");
-  std::ifstream in(std::string(root && *root ? root : "/var/lib/zqinst") + "/hostbase.conf");
+  if (!zqinst::InstUsable()) return 0;
+  std::string text;
+  zqinst::ReadInstFile("hostbase.conf", &text);
+  std::istringstream in(text);
   uint32_t id = 0;
   std::string line;
   while (std::getline(in, line)) {

@@ -19,10 +19,13 @@
 
 #include "common/nowait_file.h"
 #include "sim_times.h"
-#include "state_folder.h"
+#include "platform/state/state_folder.h"
 
 namespace qelsim {
 namespace {
+
+const char* StateFolderName() { return standin::SettingOf(standin::kQelsimFolder); }
+bool StateFolderUsable(bool again = false) { return standin::FolderUsable(standin::kQelsimFolder, again); }
 
 constexpr const char* kLockFile = ".lock";
 constexpr const char* kStoreDir = "store";

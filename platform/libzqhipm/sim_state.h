@@ -1,5 +1,5 @@
 // State of the simulated controller: a directory named by QELSIM_STATE
-// (default /tmp/qelsim-state, kept private: state_folder.h) holding a small
+// (default /tmp/qelsim-state, kept private: platform/state/state_folder.h) holding a small
 // record store, the request log, the fault script and the answer account.
 // Every request to the simulated controller and every qelsim command works
 // under one exclusive lock of that directory, so processes that run one
@@ -18,7 +18,7 @@ namespace qelsim {
 // it, or in the store, create the directories again if they were removed.
 std::string StateDir();
 std::string StatePath(const char* name);
-// Whether the state directory can be used (state_folder.h); a refusal is
+// Whether the state directory can be used (platform/state/state_folder.h); a refusal is
 // named on stderr once, and calls of the library then fail.
 bool StateUsable();
 

@@ -3,7 +3,8 @@
 // user). <ZQINST_ROOT>/security.conf holds the settings:
 //   default_password=TEXT   the password a new master user is taken to have
 //   fail=N                  every call returns N
-// ZQINST_ROOT defaults to /var/lib/zqinst.
+// ZQINST_ROOT defaults to /var/lib/zqinst; in a refused folder every call
+// returns 5.
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -11,19 +12,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+
+#include "datamgr_state.h"
 
 namespace {
 
-std::string Root() {
-  const char* root = std::getenv("ZQINST_ROOT");
-  return root && *root ? root : "/var/lib/zqinst";
-}
+constexpr int32_t kFolderRefused = 5;
 
 std::optional<std::string> Setting(const std::string& name) {
-  std::ifstream in(Root() + "/security.conf");
+  std::string text;
+  zqinst::ReadInstFile("security.conf", &text);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line))
     if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
@@ -63,13 +65,7 @@ bool Store(const std::string& password) {
   if (RAND_bytes(salt, sizeof salt) != 1) return false;
   std::string record = Hex(salt, sizeof salt) + ":" +
                        Hash(std::string(reinterpret_cast<char*>(salt), sizeof salt), password);
-  std::string path = Root() + "/security.state", tmp = path + ".new";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << record << "\n";
-    if (!out.flush()) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  return zqinst::ReplaceInstFile("security.state", record + "\n");
 }
 
 }  // namespace
@@ -77,14 +73,15 @@ bool Store(const std::string& password) {
 // With an old password the master user must exist and the old password must
 // match; without one the user must not exist or still have the default.
 extern "C" int32_t SMSecSetMasterUserPswd(const char* newPassword, const char* oldPassword) {
+  if (!zqinst::InstUsable()) return kFolderRefused;
   if (auto fail = Setting("fail")) {
     int32_t status = int32_t(std::strtol(fail->c_str(), nullptr, 10));
     if (status != 0) return status;
   }
   if (!newPassword || !*newPassword) return 2;
-  std::ifstream in(Root() + "/security.state");
-  std::string record;
-  bool exists = static_cast<bool>(std::getline(in, record));
+  std::string text, record;
+  const bool exists = zqinst::ReadInstFile("security.state", &text) && !text.empty();
+  record = text.substr(0, text.find('\n'));
   if (oldPassword) {
     if (!exists || !Matches(record, oldPassword)) return 3;
   } else if (exists) {

@@ -1,26 +1,33 @@
 #include "datamgr_state.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "common/byteorder.h"
+#include "platform/state/state_folder.h"
 
 namespace zqinst {
 
-std::string InstRoot() {
-  const char* root = std::getenv("ZQINST_ROOT");
-  return root && *root ? root : "/var/lib/zqinst";
+std::string InstRoot() { return standin::SettingOf(standin::kZqinstFolder); }
+
+bool InstUsable(bool again) { return standin::FolderUsable(standin::kZqinstFolder, again); }
+
+bool ReadInstFile(const char* name, std::string* text) {
+  return InstUsable() && standin::ReadStateText(InstRoot() + "/" + name, text);
+}
+
+bool ReplaceInstFile(const char* name, const std::string& text) {
+  return InstUsable(true) && standin::ReplaceStateText(InstRoot() + "/" + name, text);
 }
 
 namespace {
-std::string StatePath() { return InstRoot() + "/datamgr.state"; }
+constexpr const char* kStateFile = "datamgr.state";
 }  // namespace
 
 std::optional<DataManagerState> LoadDataManager() {
-  std::ifstream in(StatePath());
-  if (!in) return std::nullopt;
+  std::string text;
+  if (!ReadInstFile(kStateFile, &text)) return std::nullopt;
+  std::istringstream in(text);
   DataManagerState s;
   std::string line;
   while (std::getline(in, line)) {
@@ -40,14 +47,10 @@ std::optional<DataManagerState> LoadDataManager() {
 }
 
 bool SaveDataManager(const DataManagerState& s) {
-  std::string path = StatePath(), tmp = path + ".new";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << "ready=" << (s.ready ? 1 : 0) << "\n" << "clearfail=" << s.clearFail << "\n";
-    for (const auto& o : s.objects) out << "obj " << o.oid << " " << o.type << " " << o.parent << " " << o.extra << "\n";
-    if (!out.flush()) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  std::ostringstream out;
+  out << "ready=" << (s.ready ? 1 : 0) << "\n" << "clearfail=" << s.clearFail << "\n";
+  for (const auto& o : s.objects) out << "obj " << o.oid << " " << o.type << " " << o.parent << " " << o.extra << "\n";
+  return ReplaceInstFile(kStateFile, out.str());
 }
 
 std::vector<uint8_t> EncodeObject(const Object& o) {

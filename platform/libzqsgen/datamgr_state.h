@@ -1,5 +1,6 @@
 // The data manager stand-in's object tree, kept in <ZQINST_ROOT>/datamgr.state
-// (ZQINST_ROOT defaults to /var/lib/zqinst). Lines:
+// (ZQINST_ROOT defaults to /var/lib/zqinst; the folder is held to the rule
+// of platform/state/state_folder.h, a missing one holds no state). Lines:
 //   ready=0|1                      the data manager can be used
 //   clearfail=N                    clearing a failure mode returns N
 //   obj <oid> <type> <parent> [x]  an object; x is the name of a memory
@@ -28,6 +29,13 @@ struct DataManagerState {
 };
 
 std::string InstRoot();
+// Whether the instrumentation's folder can be used (`again`: checked anew);
+// a refusal is named on stderr once.
+bool InstUsable(bool again = false);
+// A file of that folder read whole, or replaced whole; false on failure
+// and in a refused folder.
+bool ReadInstFile(const char* name, std::string* text);
+bool ReplaceInstFile(const char* name, const std::string& text);
 std::optional<DataManagerState> LoadDataManager();
 bool SaveDataManager(const DataManagerState& state);
 

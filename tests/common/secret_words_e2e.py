@@ -76,9 +76,9 @@ CASES = [
     # lumvek: another writer holds the INI folder's lock
     ("ini-lock", "lumvek", ["command=setsmuxpassword", "password=@Smux-pw1"]),
     ("ini-lock", "lumvek", ["command=setsmuxpassword", "password=@Smux pw 2", "-ts", "4"]),
-    # pardic: the security library's settings file is a FIFO nobody writes
-    ("settings-fifo", "pardic", ["command=setmasteruserpw", "newpw=@Master-pw1", "oldpw=@Master-pw0"]),
-    ("settings-fifo", "pardic", ["command=setmasteruserpw", "newpw=@0x4142", "encoded=TRUE"]),
+    # pardic: the security library it loads is a FIFO nobody writes
+    ("library-fifo", "pardic", ["command=setmasteruserpw", "newpw=@Master-pw1", "oldpw=@Master-pw0"]),
+    ("library-fifo", "pardic", ["command=setmasteruserpw", "newpw=@0x4142", "encoded=TRUE"]),
 ]
 
 
@@ -200,12 +200,11 @@ class Holders:
             os.close(lock)
 
     @contextlib.contextmanager
-    def settings_fifo(self, program):
+    def library_fifo(self, program):
         root = self.product_root()
-        os.symlink(os.path.join(LIB, "libzqsecp32.so"), os.path.join(root, "35", "bin",
-                                                                                      "libzqsecp32.so"))
-        inst = self.folder("inst")
-        fifo = os.path.join(inst, "security.conf")
+        # The security library the run loads is a FIFO: the loader's open
+        # waits for a writer, and its read for data.
+        fifo = os.path.join(root, "35", "bin", "libzqsecp32.so")
         os.mkfifo(fifo)
         writer = []
 
@@ -218,7 +217,7 @@ class Holders:
                 return False
             return True
         try:
-            yield [], dict(os.environ, ZQSUPT_ROOT=root, ZQINST_ROOT=inst), None, held
+            yield [], dict(os.environ, ZQSUPT_ROOT=root, ZQINST_ROOT=self.folder("inst")), None, held
         finally:
             for fd in writer:
                 os.close(fd)
