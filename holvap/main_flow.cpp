@@ -36,13 +36,6 @@ constexpr std::array<FlashOutcome, 7> kFlashOutcomes = {{
      "Firmware Update Failed due to hardware incompatibility\n"},
 }};
 
-// Sets the code and writes the execution record unless -noxml. Every
-// non-zero code is a failure in the record.
-void Report(uint8_t code) {
-  SetErrorCode(code);
-  if (!gNoXMLOptionFlag) WriteExecutionRecord(code == kResultSuccess);
-}
-
 // Reports one flash attempt; returns its result code.
 uint8_t ReportFlashAttempt(int result) {
   const FlashOutcome* outcome = &kFlashOutcomes[2];
@@ -54,11 +47,11 @@ uint8_t ReportFlashAttempt(int result) {
   } else {
     PrintDebug("Firmware Update Failed\n");
     PrintNoXml("Firmware Update Failed\n");
-    // Standard output keeps its texts and records; the reason goes beside them.
-    if (!FlashFailure().empty()) std::fprintf(stderr, "holvap: %s\n", FlashFailure().c_str());
   }
   PrintNoXml(outcome->noXmlText);
-  Report(outcome->errorCode);
+  ReportResult(outcome->errorCode);
+  // Standard output keeps its texts and records; the reason goes beside them.
+  if (outcome->errorCode != kResultSuccess && !FlashFailure().empty()) NameFailure(FlashFailure());
   return outcome->errorCode;
 }
 
@@ -86,23 +79,23 @@ int FlashFlow() {
   const int check = CheckFirmwareVersions();
   gImageMinorFirmwareRevision = ToBcd(gImageMinorFirmwareRevision);
   if (check == kControllerNotReachable) {
-    if (!gNoXMLOptionFlag) WriteDeviceNotFoundRecord();
+    ReportDeviceNotFound();
     return kResultNoDevices;
   }
   if (check == kImageUnreadable) {
-    Report(kResultLoadFailed);
+    ReportResult(kResultLoadFailed);
     return kResultLoadFailed;
   }
   if (check == kImageNotRecognized) {
-    Report(kResultNotRecognized);
+    ReportResult(kResultNotRecognized);
     return kResultNotRecognized;
   }
   if (!ImageFitsController()) {
-    Report(kResultMismatch);
+    ReportResult(kResultMismatch);
     return kResultMismatch;
   }
   if (!ImageIsNewer() && !gForceFlag) {
-    Report(kResultNotNewer);
+    ReportResult(kResultNotNewer);
     return kResultNotNewer;
   }
   if (gForceFlag) PrintNoXml("\nForce Flash Tovik6 ....");

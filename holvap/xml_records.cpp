@@ -1,5 +1,7 @@
 #include "holvap/xml_records.h"
 
+#include <cstdio>
+
 #include "holvap/host_ipmi.h"
 #include "holvap/image_check.h"
 #include "holvap/output.h"
@@ -58,7 +60,9 @@ std::string FormatDeviceNotFoundRecord() {
   x += kXmlDeclaration;
   x += "<SVMInventory lang=\"en\">\n";
   x += "\t<SPStatus result=\"false\">\n";
-  x += "\t\t<Message>Device Not Found.</Message>\n";
+  x += "\t\t<Message>";
+  x += kDeviceNotFound;
+  x += "</Message>\n";
   x += "\t</SPStatus>\n";
   x += "</SVMInventory>\n";
   return x;
@@ -78,6 +82,23 @@ void WriteExecutionRecord(bool result) {
 void WriteInventoryRecord() { WriteRecord(FormatInventoryRecord(gFlashFirmwareVersionString)); }
 
 void WriteDeviceNotFoundRecord() { WriteRecord(FormatDeviceNotFoundRecord()); }
+
+void NameFailure(std::string_view text) {
+  std::fprintf(stderr, "holvap: %.*s\n", int(text.size()), text.data());
+  std::fflush(stderr);
+}
+
+void ReportResult(uint8_t code) {
+  SetErrorCode(code);
+  if (code != kResultSuccess) NameFailure(gErrorMessage);
+  // Every non-zero code is a failure in the record.
+  if (!gNoXMLOptionFlag) WriteExecutionRecord(code == kResultSuccess);
+}
+
+void ReportDeviceNotFound() {
+  NameFailure(kDeviceNotFound);
+  if (!gNoXMLOptionFlag) WriteDeviceNotFoundRecord();
+}
 
 void SetErrorCode(uint8_t code) {
   gErrorCode = code;
@@ -99,7 +120,7 @@ void RunInventory() {
   if (!imageGood || found) {
     WriteInventoryRecord();
   } else {
-    WriteDeviceNotFoundRecord();
+    ReportDeviceNotFound();
   }
 }
 

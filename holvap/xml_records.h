@@ -28,6 +28,9 @@ inline constexpr std::array<std::string_view, 16> gXMLErrorMessages = {
 };
 static_assert(gXMLErrorMessages[15].size() == 102);
 
+// The message of the device-not-found record.
+inline constexpr std::string_view kDeviceNotFound = "Device Not Found.";
+
 // Result codes the run sets.
 enum ResultCode : uint8_t {
   kResultSuccess = 0,
@@ -56,6 +59,16 @@ void WriteDeviceNotFoundRecord();
 
 // Sets gErrorCode and copies its text into gErrorMessage.
 void SetErrorCode(uint8_t code);
+
+// A failure a record carries is named on standard error in every form
+// ("holvap: " and the record's message), so -noxml and -q, which write no
+// record to standard output, say it too.
+void NameFailure(std::string_view text);
+// Sets the code, names a failure, and writes the execution record unless
+// -noxml.
+void ReportResult(uint8_t code);
+// Names the missing controller and writes its record unless -noxml.
+void ReportDeviceNotFound();
 
 // The -xml mode.
 void RunInventory();

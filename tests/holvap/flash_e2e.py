@@ -6,7 +6,7 @@ import signal
 import sys
 import time
 
-from harness import Checks, Rig, execution_record, sha256_file
+from harness import DEVICE_NOT_FOUND, Checks, Rig, execution_record, sha256_file
 
 MSG = {
     0: "Update Successful",
@@ -115,8 +115,8 @@ def block_retries(rig):
 
 
 def block_gives_up(rig):
-    rig.expected_errors = ["('-noxml',): holvap: the controller refused the block at offset 0x8000 4 times\n",
-                           f"('-i={rig.work}/firmimg.ujt',): holvap: the controller refused the block at offset 0x8000 4 times\n"]
+    rig.expected_errors = ["('-noxml',): holvap: Update Failure, Error while updating\nholvap: the controller refused the block at offset 0x8000 4 times\n",
+                           f"('-i={rig.work}/firmimg.ujt',): holvap: Update Failure, Error while updating\nholvap: the controller refused the block at offset 0x8000 4 times\n"]
     image = rig.image(blocks=2)
     rig.faults("block1 4 1")
     r = rig.run("-noxml")
@@ -136,7 +136,7 @@ def engine_state_missing(rig):
     # The flash engine cannot keep its state: it says so once, and the
     # flasher names the step that failed.
     rig.expected_errors = [f"('-noxml',): libipmi.so.1: the flash engine's state cannot be written in {rig.flash}\n"
-                           "holvap: the controller refused the block at offset 0x0 4 times\n"]
+                           "holvap: Update Failure, Error while updating\nholvap: the controller refused the block at offset 0x0 4 times\n"]
     rig.image(blocks=2)
     shutil.rmtree(rig.flash)
     r = rig.run("-noxml")
@@ -145,8 +145,8 @@ def engine_state_missing(rig):
 
 
 def flash_mode_failures(rig):
-    rig.expected_errors = ['(): holvap: the controller refused flash mode (completion code 0xc1)\n',
-                           '(): holvap: the controller did not start the update (completion code 0xc1)\n']
+    rig.expected_errors = ['(): holvap: Update Failure, Error while updating\nholvap: the controller refused flash mode (completion code 0xc1)\n',
+                           '(): holvap: Update Failure, Error while updating\nholvap: the controller did not start the update (completion code 0xc1)\n']
     rig.image(blocks=2)
     rig.faults("initflash 1 0xC1")
     r = rig.run()
@@ -164,7 +164,7 @@ def flash_mode_failures(rig):
 
 
 def hardware_incompatible(rig):
-    rig.expected_errors = ['(): holvap: the controller refused the image for its hardware (completion code 0xd6)\n']
+    rig.expected_errors = ['(): holvap: The hardware configuration requires a current version of Tovik6 firmware. Firmware update is aborted !\nholvap: the controller refused the image for its hardware (completion code 0xd6)\n']
     rig.image(blocks=2)
     rig.faults("exitflash 1 0xD6")
     r = rig.run()
@@ -175,7 +175,7 @@ def hardware_incompatible(rig):
 
 
 def version_unchanged(rig):
-    rig.expected_errors = ["(): holvap: the controller does not report the image's version after the update\n"]
+    rig.expected_errors = ["(): holvap: Update completed, but Revision check failed\nholvap: the controller does not report the image's version after the update\n"]
     rig.set_controller(keep_version=1)
     rig.image(blocks=2)
     r = rig.run()
@@ -188,7 +188,7 @@ def version_unchanged(rig):
 
 
 def status_timeout(rig):
-    rig.expected_errors = ["('-noxml',): holvap: the update did not report completion in 180 status polls\n"]
+    rig.expected_errors = ["('-noxml',): holvap: Update Failure, Error while updating\nholvap: the update did not report completion in 180 status polls\n"]
     rig.set_controller(update_polls=1000)
     rig.image(blocks=2)
     r = rig.run("-noxml")
@@ -202,11 +202,11 @@ def status_timeout(rig):
 
 
 def bad_erase_block(rig):
-    rig.expected_errors = ["(): holvap: the controller's erase block size 0x0 is not supported\n",
-                           "(): holvap: the controller's erase block size 0x1 is not supported\n",
-                           "(): holvap: the controller's erase block size 0x3 is not supported\n",
-                           "(): holvap: the controller's erase block size 0x10002 is not supported\n",
-                           "(): holvap: the controller's erase block size 0x20000 is not supported\n"]
+    rig.expected_errors = ["(): holvap: Update Failure, Error while updating\nholvap: the controller's erase block size 0x0 is not supported\n",
+                           "(): holvap: Update Failure, Error while updating\nholvap: the controller's erase block size 0x1 is not supported\n",
+                           "(): holvap: Update Failure, Error while updating\nholvap: the controller's erase block size 0x3 is not supported\n",
+                           "(): holvap: Update Failure, Error while updating\nholvap: the controller's erase block size 0x10002 is not supported\n",
+                           "(): holvap: Update Failure, Error while updating\nholvap: the controller's erase block size 0x20000 is not supported\n"]
     rig.image(blocks=2)
     # 0x10000 is the largest that works (the default of the other
     # scenarios); the next even size is one too large.
@@ -220,7 +220,7 @@ def bad_erase_block(rig):
 
 
 def odd_image_size(rig):
-    rig.expected_errors = ["(): holvap: the controller's erase block size 0x18000 is not supported\n"]
+    rig.expected_errors = ["(): holvap: Update Failure, Error while updating\nholvap: the controller's erase block size 0x18000 is not supported\n"]
     rig.set_controller(erase_block=0x18000)
     rig.image(blocks=2)  # 0x20000 bytes is no multiple of 0xC000
     r = rig.run()
@@ -241,8 +241,8 @@ def session_search(rig):
 
 
 def no_session(rig):
-    rig.expected_errors = ["('-noxml',): holvap: no IPMI session opens on the controller's USB device (sg0 to sgC tried)\n",
-                           "('-noxml',): holvap: the file scsidev cannot be written\n"]
+    rig.expected_errors = ["('-noxml',): holvap: No Devices Found\nholvap: no IPMI session opens on the controller's USB device (sg0 to sgC tried)\n",
+                           "('-noxml',): holvap: No Devices Found\nholvap: the file scsidev cannot be written\n"]
     rig.set_controller(sg="sgZ")
     rig.image(blocks=2)
     r = rig.run("-noxml")
@@ -264,7 +264,7 @@ def no_session(rig):
 
 
 def attach_fails(rig):
-    rig.expected_errors = ["('-noxml',): holvap: the controller did not attach its virtual USB device\n"]
+    rig.expected_errors = ["('-noxml',): holvap: vMedia attach Failed on KCS Interface\nholvap: the controller did not attach its virtual USB device\n"]
     rig.image(blocks=2)
     rig.host_faults("2E/19 3 cc 0xC1")
     r = rig.run("-noxml")
@@ -277,6 +277,8 @@ def attach_fails(rig):
 
 
 def checks_before_flashing(rig):
+    rig.expected_errors = [f"{args}: holvap: {MSG[code]}\n" for args, code in
+                           (((), 13), (("-i=missing.ujt",), 6), (("-i=other.ujt",), 14), (("-i=bad.ujt",), 5))]
     rig.image(blocks=2, version="1.20.1")
     cases = [
         ([], 13, record(13, "1.20")),
@@ -306,6 +308,9 @@ def checks_before_flashing(rig):
 
 def odd_images(rig):
     """A header that the locator finds, and image paths that are no regular file."""
+    rig.expected_errors = [f"{args}: holvap: {MSG[code]}\n" for args, code in
+                           ((("-i=relative.ujt",), 5), (("-i=fifo.ujt",), 6), (("-i=dir.ujt",), 6),
+                            (("-i=/dev/zero",), 6), (("-noxml", "-f", "-i=fifo.ujt"), 6))]
     located = rig.image("located.ujt", blocks=2, header_offset=0x1000)
     rig.image("relative.ujt", blocks=2, header_offset=0x1000, skip_located=True)
     os.mkfifo(os.path.join(rig.work, "fifo.ujt"))
@@ -371,7 +376,7 @@ def planted_links(rig):
     c.true("the update did not succeed", r.status != 0, str(r.status))
     # The image never reached the engine's store, so the controller cannot
     # report its version.
-    rig.expected_errors = ["%r: holvap: the controller does not report the image's version after the update\n"
+    rig.expected_errors = ["%r: holvap: Update completed, but Revision check failed\nholvap: the controller does not report the image's version after the update\n"
                            % (("-noxml", "-f", "-i=" + image),)]
     for name, victim in victims.items():
         with open(victim, "rb") as f:
@@ -379,11 +384,70 @@ def planted_links(rig):
         c.true(name + " still a link", os.path.islink(os.path.join(rig.flash, name)))
 
 
+def _no_controller(rig):
+    rig.image(blocks=2)
+    rig.host_faults("06/01 3 cc 0xC1")
+
+
+def _bad_image(rig):
+    rig.image(blocks=2)
+    data = bytearray(open(os.path.join(rig.work, "firmimg.ujt"), "rb").read())
+    data[10] ^= 1
+    open(os.path.join(rig.work, "firmimg.ujt"), "wb").write(data)
+
+
+# Every failure an XML record carries: (name, set-up, extra arguments, exit
+# status, the record's message and id (None for the device-not-found
+# record), the reason named after it, what -noxml ends with).
+FAILURES = [
+    ("no controller", _no_controller, [], 9, None, None, BANNER),
+    ("no image", lambda rig: None, ["-i=/no/such/firmimg.ujt"], 6, 6, None,
+     BANNER + "\nTovik6 Version (current) :\t1.20 BUILD 1\nImage  Version           :\t0.0 BUILD 0\n"),
+    ("image not recognized", _bad_image, [], 5, 5, None, "Image  Version           :\t1.45 BUILD 7\n"),
+    ("other generation", lambda rig: rig.image(blocks=2, generation=5), [], 14, 14, None, VERSIONS_BEFORE),
+    ("not newer", lambda rig: rig.image(blocks=2, version="1.20.1"), [], 13, 13, None,
+     "Image  Version           :\t1.20 BUILD 1\n"),
+    ("update refused", lambda rig: (rig.image(blocks=2), rig.faults("initflash 1 0xC1")), [], 4, 4,
+     "the controller refused flash mode (completion code 0xc1)", "Firmware Update Failed\nFirmware Update Failed\n"),
+    ("version not reported", lambda rig: (rig.image(blocks=2), rig.set_controller(keep_version=1)), [], 3, 3,
+     "the controller does not report the image's version after the update", "Revision Check Failed\n"),
+    ("no session", lambda rig: (rig.image(blocks=2), rig.set_controller(sg="sgZ")), [], 9, 9,
+     "no IPMI session opens on the controller's USB device (sg0 to sgC tried)", "No Devices found\n"),
+    ("attach refused", lambda rig: (rig.image(blocks=2), rig.host_faults("2E/19 3 cc 0xC1")), [], 10, 10,
+     "the controller did not attach its virtual USB device", "Unable to Attach Virtual Media"),
+    ("hardware", lambda rig: (rig.image(blocks=2), rig.faults("exitflash 1 0xD6")), [], 15, 15,
+     "the controller refused the image for its hardware (completion code 0xd6)",
+     "Firmware Update Failed due to hardware incompatibility\n"),
+]
+
+
+def failures_named(rig):
+    """Each failure is named on standard error in every form: -noxml and -q,
+    which write no record to standard output, and the default one."""
+    for name, setup, args, status, code, reason, noxml_end in FAILURES:
+        text = MSG[code] if code is not None else "Device Not Found."
+        want_err = f"holvap: {text}\n" + (f"holvap: {reason}\n" if reason else "")
+        record_out = DEVICE_NOT_FOUND if code is None else record(code, "1.20")
+        for form, want_out in ((["-noxml"], None), (["-q"], ""), ([], record_out)):
+            each = Rig()
+            try:
+                setup(each)
+                r = each.run(*form, *args)
+                c.eq(f"{name} {form} exit", r.status, status)
+                c.eq(f"{name} {form} standard error", r.err, want_err)
+                if want_out is None:
+                    c.true(f"{name} {form} console text", r.out.endswith(noxml_end), repr(r.out[-120:]))
+                else:
+                    c.eq(f"{name} {form} standard output", r.out, want_out)
+            finally:
+                each.close()
+
+
 SCENARIOS = {f.__name__: f for f in (
     success_noxml, success_xml, debug_texts, block_retries, block_gives_up, engine_state_missing, flash_mode_failures,
     hardware_incompatible,
     version_unchanged, status_timeout, bad_erase_block, odd_image_size, session_search, no_session,
-    attach_fails, checks_before_flashing, odd_images, revisions, loop, planted_links)}
+    attach_fails, checks_before_flashing, odd_images, revisions, loop, planted_links, failures_named)}
 
 if __name__ == "__main__":
     rig = Rig()

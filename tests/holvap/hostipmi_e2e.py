@@ -30,9 +30,10 @@ def installs(rig):
 
 def scenario(name, build):
     rig = Rig(host_library=False)
+    rig.expected_errors = []
     try:
         build(rig)
-        c.eq(f"{name}: standard error", rig.errors, [])
+        c.eq(f"{name}: standard error", rig.errors, rig.expected_errors)
     except Exception as e:  # report and go on with the next scenario
         c.true(name, False, repr(e))
     finally:
@@ -54,6 +55,7 @@ def install_without_library(rig):
     rig.image(blocks=1)
     r = rig.run("-xml")
     c.eq("-xml", (r.status, r.out), (0, DEVICE_NOT_FOUND))
+    rig.expected_errors = ["('-xml',): holvap: Device Not Found.\n"]
     c.eq("uninstall at once, per request", installs(rig), [f"install {quib}", f"uninstall {quib}"] * 6)
 
 
@@ -68,7 +70,8 @@ def install_fails(rig):
 def no_helper_directory(rig):
     rig.image(blocks=1)
     r = rig.run("-noxml")
-    c.eq("unreachable", r.status, 9)
+    c.eq("unreachable", (r.status, r.err), (9, "holvap: Device Not Found.\n"))
+    rig.expected_errors = ["('-noxml',): holvap: Device Not Found.\n"]
     c.eq("nothing ran", installs(rig) + rig.programs(), [])
 
 
@@ -77,6 +80,7 @@ def unsafe_script_refused(rig):
     rig.image(blocks=1)
     r = rig.run("-xml")
     c.eq("-xml", (r.status, r.out), (0, DEVICE_NOT_FOUND))
+    rig.expected_errors = ["('-xml',): holvap: Device Not Found.\n"]
     c.eq("never ran", installs(rig), [])
 
 

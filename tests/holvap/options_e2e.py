@@ -60,7 +60,10 @@ try:
     c.eq("-noxml, silent controller", (r.status, r.out),
          (9, "Tovik6 Firmware Upgrade Utility\n\nChecking Firmware Version\n"))
     c.eq("no script ran", rig.programs(), [])
-    c.eq("standard error", rig.errors, [])
+    # Each form names the missing controller on standard error, -q included.
+    c.eq("standard error", rig.errors,
+         [f"{args}: holvap: Device Not Found.\n" for args in
+          (("-xml",), (), ("-q", "-l=q.log"), ("-q",), ("-noxml", "-sysid=12"))])
 finally:
     rig.close()
 c.finish()
