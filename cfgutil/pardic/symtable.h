@@ -17,7 +17,10 @@ struct SymTable {
   ~SymTable();
 };
 
-// Null when the library cannot be loaded or any function cannot be linked.
+// Null when the library cannot be loaded or any function cannot be linked;
+// that library or function is then named on stderr as the loader names a
+// library a program needs ("<program>: error while loading shared libraries:
+// PATH: REASON", "<program>: symbol lookup error: PATH: undefined symbol: NAME").
 std::unique_ptr<SymTable> SymTableLoad(const char* library, const char* const* names, uint32_t count);
 void* SymTableLookup(const SymTable* table, const char* name);
 void SymTableUnload(std::unique_ptr<SymTable>& table);

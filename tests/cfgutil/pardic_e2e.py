@@ -262,11 +262,28 @@ class MasterUser(PardicCase):
         self.assertRc(self.pardic("command=setmasteruserpw", "newpw=" + "b" * 255, "oldpw=" + "a" * 255), 0)
         self.assertTrue(self.stored_is("b" * 255))
 
-    def test_missing_library(self):
-        os.unlink(self.path("35", "bin", "libzqsecp32.so"))
-        r = self.pardic("command=setmasteruserpw", "newpw=x")
-        self.assertRc(r, 255)
-        self.assertIn("Password setting failed", r.err)
+    def test_library_that_cannot_be_loaded_is_named(self):
+        library = self.path("35", "bin", "libzqsecp32.so")
+        program = os.path.join(BIN, "pardic")
+        cases = [
+            # (what the path holds, the loader's words after the program's name)
+            (None, "error while loading shared libraries: %s: cannot open shared object file: "
+                   "No such file or directory" % library),
+            ("no library", "error while loading shared libraries: %s: invalid ELF header" % library),
+            (os.path.join(LIB, "libzqship.so"), "symbol lookup error: %s: undefined symbol: SMSecSetMasterUserPswd"
+             % library),
+        ]
+        for held, words in cases:
+            with self.subTest(held):
+                if os.path.lexists(library):
+                    os.unlink(library)
+                if held == "no library":
+                    self.write(library, "no library\n" * 20)
+                elif held:
+                    os.symlink(held, library)
+                r = self.pardic("command=setmasteruserpw", "newpw=x")
+                self.assertEqual((r.rc, r.out, r.err), (255, "", "%s: %s\nPassword setting failed\n" % (program, words)))
+                self.assertFalse(os.path.exists(self.state))
 
 
 if __name__ == "__main__":

@@ -116,10 +116,18 @@ class ClearThresholds(RootCase):
         self.write(self.path("hostbase.conf"), "fail=1\n")
         self.assertRc(self.clear(), 255)
         self.assertEqual(self.read(self.ini), INI)
-        os.unlink(self.path("44", "bin", "libzqhipm.so.8"))
         self.host(283, 0x01)
-        self.assertRc(self.clear(), 255)
-        self.assertEqual(self.read(self.ini), INI)
+        # Each host library is loaded from the host product's bin folder only,
+        # and named as the loader names a library a program needs.
+        for library in ("libzqhbas.so.8", "libzqhipm.so.8"):
+            with self.subTest(library):
+                path = self.path("44", "bin", library)
+                os.unlink(path)
+                r = self.clear()
+                self.assertEqual((r.rc, r.out, r.err),
+                                 (255, "", "%s: error while loading shared libraries: %s: cannot open shared object "
+                                  "file: No such file or directory\n" % (os.path.join(BIN, "pardic"), path)))
+                self.assertEqual(self.read(self.ini), INI)
 
 
 if __name__ == "__main__":

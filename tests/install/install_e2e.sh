@@ -51,9 +51,36 @@ MANPATH=$root/share/man man -w morbay | grep -q "$root/share/man/man1/morbay.1" 
 MANPATH=$root/share/man MANPAGER=cat PAGER=cat "$root/bin/morbay" -m >"$work/man.out" 2>&1 </dev/null
 grep -q "older Qel controller" "$work/man.out" || fail "morbay -m did not show the page"
 
+# Without the platform's libraries each program names the one it cannot
+# load, in the loader's words; pardic loads its host libraries at run time
+# from the host product's bin folder (<ZQSUPT_ROOT>/44/bin) and names them
+# the same way.
+loader_says() {  # program, library as named
+  printf '%s: error while loading shared libraries: %s: cannot open shared object file: No such file or directory\n' \
+    "$1" "$2"
+}
+expect_failure() {  # what, exit status, the one line on standard error, command...
+  local what=$1 status=$2 want=$3 rc=0
+  shift 3
+  "$@" >"$work/out" 2>"$work/err" </dev/null || rc=$?
+  [ "$rc" -eq "$status" ] || fail "$what exited $rc, not $status"
+  [ ! -s "$work/out" ] || fail "$what printed on standard output: $(cat "$work/out")"
+  printf '%s\n' "$want" >"$work/want"
+  cmp -s "$work/err" "$work/want" || fail "$what said: $(cat "$work/err")"
+}
+expect_failure "lumvek without its libraries" 127 "$(loader_says "$root/sbin/lumvek" libzqecfl.so.8)" \
+  "$root/sbin/lumvek" command=hello
+expect_failure "holvap without its libraries" 127 "$(loader_says "$root/sbin/holvap" libipmi.so.1)" \
+  "$root/sbin/holvap" -h
+
 # holvap links the firmware vendor's library: it starts once the simulator
 # component is installed beside it.
 DESTDIR=$dest cmake --install "$build" --prefix "$prefix" --component simulator >/dev/null
+product=$work/product
+mkdir -p "$product/44/bin"
+expect_failure "pardic clearthresholds without the host library" 255 \
+  "$(loader_says "$root/sbin/pardic" "$product/44/bin/libzqhipm.so.8")" \
+  env ZQSUPT_ROOT="$product" "$root/sbin/pardic" command=clearthresholds
 [ -e "$root/bin/qelsim" ] || fail "the simulator component has no qelsim"
 ls "$root/$libdir" | grep -q '^libzqhipm.so.8' || fail "the simulator component has no host library"
 # No installed file names the folders the tree was built from. The
