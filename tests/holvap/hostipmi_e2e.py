@@ -76,12 +76,16 @@ def no_helper_directory(rig):
 
 
 def unsafe_script_refused(rig):
-    helper(rig, mode=0o777)
+    """A script others could have changed never runs: group or others may
+    write to it, or another user owns it."""
     rig.image(blocks=1)
-    r = rig.run("-xml")
-    c.eq("-xml", (r.status, r.out), (0, DEVICE_NOT_FOUND))
-    rig.expected_errors = ["('-xml',): holvap: Device Not Found.\n"]
-    c.eq("never ran", installs(rig), [])
+    for mode, owner in ((0o777, 0), (0o775, 0), (0o757, 0), (0o755, 65534)):
+        quib = helper(rig, mode=mode)
+        os.chown(os.path.join(quib, "fennixinstall.sh"), owner, owner)
+        r = rig.run("-xml")
+        c.eq(f"-xml {mode:o} {owner}", (r.status, r.out), (0, DEVICE_NOT_FOUND))
+        c.eq(f"never ran {mode:o} {owner}", installs(rig), [])
+    rig.expected_errors = ["('-xml',): holvap: Device Not Found.\n"] * 4
 
 
 def library_without_slave_address(rig):

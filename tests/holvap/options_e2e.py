@@ -38,6 +38,7 @@ try:
     r = rig.run("-version", "-l=v.log")
     c.eq("version", (r.status, r.out), (0, "\nVersion of Flasher Program is 4.6\n"))
     c.eq("version in log", open(os.path.join(rig.work, "v.log")).read(), r.out)
+    c.eq("a new log is private", oct(os.stat(os.path.join(rig.work, "v.log")).st_mode & 0o777), oct(0o600))
     r = rig.run("-h", "-l=h.log")
     log = open(os.path.join(rig.work, "h.log")).read()
     c.true("log copy of help", "    Option                |" in log and "    -i=argument           |" in log

@@ -105,6 +105,7 @@ class StandIn:
 
 class Qelsim(StandIn):
     tag, variable, default, made = "qelsim", "QELSIM_STATE", DEFAULT, True
+    made_files = ("account",)  # private to the user (the request log keeps the umask)
     probe = (PROBE, "deviceid")
     refused = (1, REFUSED_ANSWER)
     planted = ("requests.log", "account")
@@ -119,6 +120,7 @@ class Qelsim(StandIn):
 
 class Nvmesim(StandIn):
     tag, variable, default = "nvmesim", "NVMESIM_STATE", "nvmesim"
+    made_files = ("requests.log",)  # private to the user
     probe = (NEVRIM_HOST, "discover")
     refused = (0, '{"op":"discover","status":268435455,"count":0,"array":"null","drives":[]}\n')
     planted = ("requests.log", "state.txt")
@@ -130,6 +132,7 @@ class Nvmesim(StandIn):
 
 class Zqinst(StandIn):
     tag, variable, default = "zqinst", "ZQINST_ROOT", "/var/lib/zqinst"
+    made_files = ("security.state",)  # private to the user
     probe = (PARDIC, "command=setmasteruserpw", "newpw=new secret")
     refused = (255, "")
     after = "Password setting failed\n"
@@ -139,6 +142,7 @@ class Zqinst(StandIn):
 
 class Zqecfl(StandIn):
     tag, variable, default, names_file = "zqecfl", "ZQECFL_STATE", "/var/lib/zqecfl", True
+    made_files = ("state",)  # private to the user
     probe = (LUMVEK, "command=enablesnmp")
     refused = (1, "Failed to enable Corvane SNMP\n")
     planted = ("state", "state.new")
@@ -279,6 +283,9 @@ class StateFolder(unittest.TestCase):
                     rc, out, err = standin.call(standin.env(folder))
                     if reason is None:
                         self.assertEqual((rc, err), (0, ""), out)
+                        for name in standin.made_files if folder == new else ():
+                            mode = os.lstat(os.path.join(folder, name)).st_mode
+                            self.assertEqual((stat.S_ISREG(mode), stat.S_IMODE(mode)), (True, 0o600), name)
                     else:
                         line = "%s: %s\n" % (standin.tag, reason)
                         self.assertEqual((rc, out, err), standin.refused + (line + standin.after,))
