@@ -183,11 +183,13 @@ class LocalImage(unittest.TestCase):
         rc, out, err = self.run_local(self.rig.work)
         self.assertEqual((rc, err), (1, "ERROR: Unable to locate firmware image file in specified path.\n"))
         self.assertIn("Uninitializing firmware update services.", out)
-        # An image for another controller generation: the flasher exits 14.
+        # An image for another controller generation: the flasher names the
+        # failure and exits 14.
         self.rig.image(blocks=2, generation=5)
         rc, out, err = self.run_local(self.rig.work)
         self.assertEqual(rc, 1, out)
-        self.assertEqual(err, "ERROR: The firmware flasher failed with exit status 14.\n")
+        self.assertEqual(err, "holvap: Invalid Image: Generation or Platform Mismatch\n"
+                              "ERROR: The firmware flasher failed with exit status 14.\n")
 
     def test_missing_flasher_is_named(self):
         # A program copied alone into a folder of its own has no flasher beside it.
