@@ -145,6 +145,12 @@ class Framework(RootCase):
         self.assertEqual(self.read(out), "[a=1]\n[b=x y]\n")
         self.prog("command=echo", "a=2", "-outa", out)
         self.assertEqual(self.read(out), "[a=1]\n[b=x y]\n[a=2]\n")
+        # A file each option makes is private to the user.
+        for option in ("-outc", "-outa", "-errc", "-erra"):
+            with self.subTest(option):
+                made = self.path("made" + option)
+                self.assertRc(self.prog("command=echo", "a=3", option, made), 0)
+                self.assertEqual(os.stat(made).st_mode & 0o777, 0o600)
         r = self.prog("command=hello", "-outc", self.path("missing", "x"))
         self.assertRc(r, 15)
         self.assertIn("Error! unable to open file", r.out)
