@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/sorpen_app.h"
+#include "common/prompt.h"
 #include "foundation/atrace.h"
 
 namespace {
@@ -50,6 +51,8 @@ void* SignalThread(void*) {
         _exit(0);
       }
     }
+    // A prompt being read ends the run itself, once the terminal is back.
+    if (qel::PromptSignalled()) continue;
     if (signalOnce++ > 0) {
       std::fflush(stdout);
       _exit(0);
