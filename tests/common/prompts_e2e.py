@@ -262,7 +262,6 @@ class Prompts(unittest.TestCase):
             term.type(typed)
             end_prompt(term, action)
             ending, mode = term.finish()
-            print(words[0][-6:], prompt, action, ending, len(seen), file=sys.stderr)
             self.assertEqual(ending, want, term.screen)
             self.assertEqual(mode, term.before, "the terminal's mode changed")
             self.assertEqual(sent(), seen, "sent after the prompt")
