@@ -6,15 +6,17 @@ interrupted run, and the peer's journal without a login or command sent after
 the prompt showed.
 
 Runs in network and mount namespaces of its own (the older controllers' SPCMP
-port 5869 is fixed): see CMakeLists.txt. A row is (peer, program words, answers
-typed before the prompt, the prompt, what is typed there before it ends,
-hidden); each program's way of ending such a run is in its row.
+port 5869 is fixed; local kovadi needs a private /run): see CMakeLists.txt.
+A row is (peer, how the program ends such a run, program words, answers typed
+before the prompt, the prompt, what is typed there before it ends, whether
+the prompt is hidden).
 """
 import contextlib
 import fcntl
 import json
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -35,6 +37,7 @@ LIMIT = 60      # seconds for a run to reach its prompt
 END_LIMIT = 10  # ... and to end after it
 ACTIONS = ("ctrl-c", "end", "sigterm", "sighup")
 PORT = "%port%"
+SCREEN_RECORDS = 4  # what local getsel --more shows before its prompt
 
 # How a program ends a run whose prompt got no answer: ("exit", code) or
 # ("signal", number). kovadi's handler only logs a signal, so the prompt's
@@ -50,6 +53,8 @@ MORBAY = {"ctrl-c": ("signal", signal.SIGINT), "end": ("exit", 1), "sigterm": ("
           "sighup": ("signal", signal.SIGHUP)}
 
 ROWS = [
+    # local kovadi against the simulated controller (six records: a screen and more)
+    ("local", PAGER, ["kovadi", "getsel", "--more"], [], b"[more]", b"", True),
     # kovadi -r against the controller's command interface
     ("controller", KOVADI, ["kovadi", "-r", "127.0.0.1:" + PORT, "-i", "qelresetcfg"], [], b"UserName: ", b"adm",
      False),
@@ -116,6 +121,24 @@ class Peers:
 
     def folder(self, name):
         return tempfile.mkdtemp(prefix=name + "-", dir=self.tmp)
+
+    @contextlib.contextmanager
+    def local(self):
+        state = self.folder("state")
+        os.environ["QELSIM_STATE"] = state
+        try:
+            subprocess.run([os.path.join(BIN, "qelsim"), "seed", "monolithic", "ready"], check=True,
+                           stdout=subprocess.DEVNULL)
+            log = os.path.join(state, "requests.log")
+
+            def beyond_the_screen():
+                # The log is written as the run goes: the records not shown.
+                with open(log) as f:
+                    return [line for line in f if "GetSELEntryByIndex\tindex=" in line
+                            and int(line.split("index=")[1].split()[0], 16) >= SCREEN_RECORDS]
+            yield "", beyond_the_screen
+        finally:
+            del os.environ["QELSIM_STATE"]
 
     @contextlib.contextmanager
     def controller(self):
@@ -231,14 +254,12 @@ def end_prompt(term, action):
 class Prompts(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
-        self.work = os.path.join(self.tmp, "work")
-        os.mkdir(self.work)
-        with open(os.path.join(self.work, "fd.img"), "wb") as f:
-            f.truncate(1474560)
+        # Runs end at their prompts: the media they name are never opened.
+        self.work = tempfile.mkdtemp(prefix="work-", dir=self.tmp)
         self.peers = Peers(self.tmp)
 
     def tearDown(self):
-        subprocess.run(["rm", "-rf", self.tmp])
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
     def test_every_prompt_ended_without_an_answer(self):
         for peer, endings, words, answers, prompt, typed, hidden in ROWS:
