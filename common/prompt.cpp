@@ -44,8 +44,14 @@ void DrainWake() {
 
 Prompt::Prompt(int fd, PromptMode mode) : fd_(fd), mode_(mode) {
   std::lock_guard<std::mutex> lock(g_lock);
-  if (g_closed || (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)) {
+  if (g_closed) {
     state_ = PromptRead::kInterrupted;
+    ended_ = true;
+    return;
+  }
+  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Without a way to end the read, no read starts.
+    state_ = PromptRead::kEnded;
     ended_ = true;
     return;
   }
