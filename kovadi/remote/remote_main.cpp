@@ -156,8 +156,9 @@ int Credentials(Options& o) {
     return 1;
   }
   if (o.flags & kFlagInteractive) {
-    if (RemotePromptUser(stdin, o.user, sizeof o.user) != 0) return 1;
-    if (RemotePromptPassword(stdin, o.password, sizeof o.password) != 0) return 1;
+    // A prompt ended by a signal or the end of input is no answer: no login.
+    if (RemotePromptUser(o.user, sizeof o.user) != 0) return 1;
+    if (RemotePromptPassword(o.password, sizeof o.password) != 0) return 1;
     return 0;
   }
   if ((o.flags & (kFlagUser | kFlagPassword)) != (kFlagUser | kFlagPassword)) {

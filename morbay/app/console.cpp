@@ -1,12 +1,14 @@
 #include "app/console.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+
+#include "common/prompt.h"
 
 namespace morbay {
 namespace {
@@ -65,20 +67,34 @@ InputEvent Console::ReadLine(std::string* line, int timeoutMs, int wakeFd) {
 }
 
 InputEvent Console::ReadSecretLine(const char* prompt, std::string* line) {
-  termios saved{};
-  const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= tcflag_t(~ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
+  qel::Prompt quiet(STDIN_FILENO, qel::PromptMode::kHidden);
   std::fputs(prompt, stdout);
   std::fflush(stdout);
-  InputEvent e = ReadLine(line);
-  if (terminal) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::printf("\n");
+  InputEvent e = InputEvent::kEnd;
+  for (;;) {
+    const size_t newline = pending_.find('\n');
+    if (newline != std::string::npos) {
+      *line = pending_.substr(0, std::min(newline, kMaxLine));
+      if (!line->empty() && line->back() == '\r') line->pop_back();
+      std::fill(pending_.begin(), pending_.begin() + long(newline), '\0');
+      pending_.erase(0, newline + 1);
+      e = InputEvent::kLine;
+      break;
+    }
+    // A signal or the end of the input before the line end: no answer.
+    if (ended_ || quiet.Wait() != qel::PromptRead::kAnswer) break;
+    char buffer[512];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      ended_ = true;
+      break;
+    }
+    pending_.append(buffer, size_t(got));
   }
+  const bool silent = quiet.silent();
+  quiet.End();
+  if (silent) std::printf("\n");
   return e;
 }
 

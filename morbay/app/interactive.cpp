@@ -13,6 +13,8 @@ namespace {
 constexpr size_t kMaxAddress = 127;
 constexpr size_t kMaxUser = 31;
 constexpr size_t kMaxPassword = 19;
+// Input that ends before an answer ends the run instead of asking forever.
+constexpr int kNoAnswer = 1;
 
 void Show(const char* text) {
   std::printf("%s", text);
@@ -39,8 +41,7 @@ int RunInteractive(Console& console, Settings* settings) {
   for (;;) {
     Show("\nPlease Select a Choice.\n1.To Continue \n2.To Quit \n\nEnter the choice : ");
     int choice;
-    // Input that ends before a choice ends the run instead of asking forever.
-    if (!ReadChoice(console, &choice)) return 1;
+    if (!ReadChoice(console, &choice)) return kNoAnswer;
     if (choice == 1) break;
     if (choice == 2) return 0;
     Show("Invalid choice.Please enter the right choice.\n ");
@@ -49,6 +50,7 @@ int RunInteractive(Console& console, Settings* settings) {
 
   Show("\nIP Address :");
   const std::string address = console.ReadWord();
+  if (address.empty()) return kNoAnswer;
   if (address.find(':') == std::string::npos) settings->m_ipaddr = address.substr(0, kMaxAddress);
   else if (IsIPv6Address(address)) settings->m_ipaddr = address;
   else return PrintError(8, " Invalid IPv6 address ");
@@ -56,7 +58,7 @@ int RunInteractive(Console& console, Settings* settings) {
 
   Show("Port Num[Press enter for Default port]: ");
   std::string line;
-  console.ReadLine(&line);
+  if (console.ReadLine(&line) != InputEvent::kLine) return kNoAnswer;
   long port = 0;
   bool digits = !line.empty() && line.size() <= 10;
   for (char c : line) {
@@ -69,10 +71,11 @@ int RunInteractive(Console& console, Settings* settings) {
 
   Show("Username:");
   const std::string user = console.ReadWord();
+  if (user.empty()) return kNoAnswer;
   if (user.size() > kMaxUser) return PrintError(8, " Invalid Username Length..");
   settings->g_usr_name = user;
 
-  console.ReadSecretLine("Password:", &line);
+  if (console.ReadSecretLine("Password:", &line) != InputEvent::kLine) return kNoAnswer;
   settings->g_passwd = line.substr(0, kMaxPassword);
   SleepSeconds(1);
 
@@ -80,7 +83,7 @@ int RunInteractive(Console& console, Settings* settings) {
     Show("Enter the media:\n1.Redirect Floppy/USB key \n2.Redirect CD/DVD \n"
          "3.Redirect Both (Floppy/USB key)/(CD/DVD) \n4.Quit \n");
     int choice;
-    if (!ReadChoice(console, &choice)) return 1;
+    if (!ReadChoice(console, &choice)) return kNoAnswer;
     if (choice == 4) return 1;
     if (choice < 1 || choice > 3) {
       Show("Invalid choice. Please select a valid one..\n");
@@ -89,12 +92,15 @@ int RunInteractive(Console& console, Settings* settings) {
     if (choice == 1 || choice == 3) {
       Show("Floppy Path:");
       settings->m_redirectFloppy = true;
-      ClassifyFloppyPath(console.ReadWord(), settings);
+      const std::string path = console.ReadWord();
+      if (path.empty()) return kNoAnswer;
+      ClassifyFloppyPath(path, settings);
       SleepSeconds(1);
     }
     if (choice == 2 || choice == 3) {
       Show("CD/DVD Path:");
       const std::string path = console.ReadWord();
+      if (path.empty()) return kNoAnswer;
       settings->m_redirectCd = true;
       ClassifyCdPath(path, settings);
       struct stat st;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/sorpen_app.h"
+#include "common/prompt.h"
 #include "foundation/atrace.h"
 
 namespace {
@@ -36,6 +37,7 @@ const char* SignalName(int signal) {
 void* SignalThread(void*) {
   const sigset_t set = StopSignals();
   int signalOnce = 0;
+  bool promptEnding = false;
   for (;;) {
     int signal = 0;
     if (signalOnce == 0) {
@@ -49,6 +51,12 @@ void* SignalThread(void*) {
         std::fflush(stdout);
         _exit(0);
       }
+    }
+    // A prompt being read ends the run itself, once the terminal is back;
+    // later signals leave that to it.
+    if (promptEnding || qel::PromptSignalled()) {
+      promptEnding = true;
+      continue;
     }
     if (signalOnce++ > 0) {
       std::fflush(stdout);

@@ -143,7 +143,8 @@ void SorpenAPP::ValidateCommandLine() {
   }
   if (password_.empty()) {
     std::printf("Password: ");
-    ReadHiddenLine(password_, kPasswordLength);
+    if (qel::PromptRead read = ReadHiddenLine(password_, kPasswordLength); read != qel::PromptRead::kAnswer)
+      NoAnswer(read);
     std::printf("\n");
   }
   // Both travel inside the request line of the temporary login.
@@ -224,10 +225,7 @@ void SorpenAPP::AskInteractive() {
   // The end of the input quits: the menus never ask without end.
   auto ask = [&](const char* prompt) {
     std::printf("%s", prompt);
-    if (!ReadLine(answer, kAnswerLength)) {
-      std::printf("\n");
-      ExitClean(1);
-    }
+    if (qel::PromptRead read = ReadLine(answer, kAnswerLength); read != qel::PromptRead::kAnswer) NoAnswer(read);
   };
   for (;;) {
     std::printf("Please select a choice:\n");
@@ -242,10 +240,8 @@ void SorpenAPP::AskInteractive() {
   ask("Username: ");
   userName_ = answer;
   std::printf("Password: ");
-  if (!ReadHiddenLine(password_, kPasswordLength)) {
-    std::printf("\n");
-    ExitClean(1);
-  }
+  if (qel::PromptRead read = ReadHiddenLine(password_, kPasswordLength); read != qel::PromptRead::kAnswer)
+    NoAnswer(read);
   char media;
   for (;;) {
     std::printf("\nSelect the media:\n");
@@ -265,6 +261,13 @@ void SorpenAPP::AskInteractive() {
   }
   ask("CD/DVD path: ");
   cdPath_ = answer;
+}
+
+void SorpenAPP::NoAnswer(qel::PromptRead why) {
+  // A stop signal at a prompt ends the run as a signal does, but a run that
+  // never started is no success.
+  std::printf(why == qel::PromptRead::kInterrupted ? "\nTerminating\n" : "\n");
+  ExitClean(1);
 }
 
 void SorpenAPP::ClaimExit() {

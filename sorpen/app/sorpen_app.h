@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/temp_login.h"
+#include "common/prompt.h"
 #include "devices/device_manager.h"
 #include "devices/local_device.h"
 #include "foundation/asocket.h"
@@ -67,6 +68,9 @@ class SorpenAPP : public AThread {
   void CheckOptions(int argc, char** argv);
   void ValidateCommandLine();
   void AskInteractive();
+  // After a prompt that got no answer: exit 1, as a command line that lacks
+  // what was asked for.
+  [[noreturn]] void NoAnswer(qel::PromptRead why);
   void CheckMedium(bool cd);
   void Connect();
   int32_t GetCredentials();

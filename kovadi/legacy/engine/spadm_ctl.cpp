@@ -4,6 +4,7 @@
 #include "legacy/engine/spadm_logs.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/prompt.h"
 #include "legacy/engine/spadm_config.h"
 #include "legacy/os/oscommon_number.h"
 
@@ -71,18 +73,14 @@ const char* VersionPart(const char* at, unsigned long* number, std::string* rest
   return *at == '.' ? at + 1 : at;
 }
 
-// Reads "Yes" (any case) from standard input: 1 yes, 0 another answer, -1
-// when the input ends before a line feed.
-int ConfirmedOnInput() {
-  char kept[kConfirmKept + 1] = "";
-  size_t n = 0;
-  for (int c = std::fgetc(stdin);; c = std::fgetc(stdin)) {
-    if (c == EOF) return -1;
-    if (c == '\n') break;
-    if (n < kConfirmKept) kept[n++] = char(c);
-  }
-  kept[n] = '\0';
-  return strcasecmp(kept, "Yes") == 0 ? 1 : 0;
+// Asks the question, then reads "Yes" (any case) from standard input: 1 yes, 0 another answer, -1
+// when no answer came (a signal or the end of the input ended the read).
+int ConfirmedOnInput(const char* question) {
+  std::string kept;
+  qel::Prompt prompt(STDIN_FILENO, qel::PromptMode::kShown);
+  spadm_print(kSpadmOut, question);
+  if (prompt.ReadLine(&kept, kConfirmKept) != qel::PromptRead::kAnswer) return -1;
+  return strcasecmp(kept.c_str(), "Yes") == 0 ? 1 : 0;
 }
 
 constexpr char kHardWarning[] =
@@ -211,8 +209,7 @@ int spadm_qelreset(int argc, char** argv) {
       if (std::strcmp(k.word, argv[1]) == 0) kind = &k;
     if (!kind) return Refuse("%s ERROR: invalid reset type, \"%s\".\n", argv[1]);
     if (kind == &kResetKinds[0]) {
-      spadm_print(kSpadmOut, kHardWarning);
-      const int yes = ConfirmedOnInput();
+      const int yes = ConfirmedOnInput(kHardWarning);
       if (yes != 1) {
         spadm_print(kSpadmOut, "\nHard Reset aborted.\n");
         // Without an answer nothing was confirmed: the reset asked for did not happen.

@@ -1,12 +1,14 @@
 // The engine's main routine: options, session, controller kind, dispatch.
 #include <strings.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "common/prompt.h"
 #include "legacy/engine/spadm.h"
 #include "legacy/kovadixt.h"
 #include "legacy/os/oscommon_number.h"
@@ -64,37 +66,37 @@ bool TakeHost(const char* text, LibqelSessionInfo* info, bool* badPort) {
   return true;
 }
 
-// One line from standard input, its line feed dropped.
-bool ReadLine(char* out, size_t size) {
-  if (!std::fgets(out, int(size), stdin)) {
-    out[0] = '\0';
-    return false;
-  }
-  out[std::strcspn(out, "\n")] = '\0';
-  return true;
-}
-
+// The user name, then the password with echo off; a prompt ended by a
+// signal or the end of input is no answer, and nothing is sent.
 int Prompt(LibqelSessionInfo* info) {
-  std::fputs("username: ", stdout);
-  std::fflush(stdout);
-  char line[kCredentialMax + 1];
-  ReadLine(line, sizeof line);
-  std::snprintf(info->user, sizeof info->user, "%s", line);
+  std::string line;
+  {
+    // The prompt shows once a signal can end its read.
+    qel::Prompt prompt(STDIN_FILENO, qel::PromptMode::kShown);
+    std::fputs("username: ", stdout);
+    std::fflush(stdout);
+    if (prompt.ReadLine(&line, kCredentialMax) != qel::PromptRead::kAnswer) {
+      prompt.End();
+      std::fputs("\n", stdout);
+      return kSpadmRefused;
+    }
+  }
+  std::snprintf(info->user, sizeof info->user, "%s", line.c_str());
   // Echo goes off before the prompt shows, so a password typed at once is
   // never echoed.
-  termios saved{};
-  const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-  termios quiet = saved;
-  quiet.c_lflag &= tcflag_t(~ECHO);
-  const bool silent = terminal && tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  qel::Prompt prompt(STDIN_FILENO, qel::PromptMode::kHidden);
   std::fputs("password: ", stdout);
   std::fflush(stdout);
-  if (!silent) return Refuse("ERROR: Getting password. \n");
-  ReadLine(line, sizeof line);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (!prompt.silent()) {
+    prompt.End();
+    return Refuse("ERROR: Getting password. \n");
+  }
+  const qel::PromptRead read = prompt.ReadLine(&line, kCredentialMax);
+  prompt.End();
   std::fputs("\n", stdout);
-  std::snprintf(info->password, sizeof info->password, "%s", line);
-  std::memset(line, 0, sizeof line);
+  if (read != qel::PromptRead::kAnswer) return kSpadmRefused;
+  std::snprintf(info->password, sizeof info->password, "%s", line.c_str());
+  std::fill(line.begin(), line.end(), '\0');
   return 0;
 }
 

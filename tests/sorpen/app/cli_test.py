@@ -129,8 +129,10 @@ def test_password_is_wiped_from_the_argument_text(case):
         closed.close()
 
 
-def test_crash_signal_is_not_success_and_second_stop_signal_exits(case):
-    for signals, want_zero in (([signal.SIGSEGV], False), ([signal.SIGTERM], True), ([signal.SIGINT] * 2, True)):
+def test_crash_signal_and_stop_signals_at_a_prompt_are_not_success(case):
+    # A crash is no success (the sanitizers' exit, or the signal); a stop
+    # signal at a prompt is no answer: exit 1, with a second one too.
+    for signals, want in (([signal.SIGSEGV], None), ([signal.SIGTERM], 1), ([signal.SIGINT] * 2, 1)):
         p = subprocess.Popen([SORPEN, "-i"], cwd=case.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         try:
@@ -147,7 +149,7 @@ def test_crash_signal_is_not_success_and_second_stop_signal_exits(case):
             if p.poll() is None:
                 p.kill()
             p.communicate()
-        check((code == 0) == want_zero, "signals %r: exit %d" % (signals, code))
+        check(code != 0 if want is None else code == want, "signals %r: exit %d" % (signals, code))
 
 
 def test_password_typed_on_a_terminal_is_not_echoed(case):
@@ -188,4 +190,4 @@ def test_password_typed_on_a_terminal_is_not_echoed(case):
 if __name__ == "__main__":
     main([test_usage_and_version, test_refused_command_lines, test_password_prompt_and_interactive_quit,
           test_password_is_wiped_from_the_argument_text, test_password_typed_on_a_terminal_is_not_echoed,
-          test_crash_signal_is_not_success_and_second_stop_signal_exits])
+          test_crash_signal_and_stop_signals_at_a_prompt_are_not_success])

@@ -1,0 +1,169 @@
+// Prompts: the terminal's mode for the read, the signals that end it, and
+// the bytes and lines read.
+#include "common/prompt.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+namespace qel {
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+static_assert(sizeof kStopSignals / sizeof kStopSignals[0] == 4);
+
+std::mutex g_lock;
+bool g_active = false;   // a prompt is being read
+bool g_closed = false;   // the program took a stop signal: no more answers
+bool g_taken = false;    // ... while a prompt was read
+int g_wake[2] = {-1, -1};  // written when a read must end; made once, never closed
+volatile sig_atomic_t g_caught = 0;
+
+extern "C" void PromptCatcher(int signalNumber) {
+  const int saved = errno;
+  if (g_caught == 0) g_caught = signalNumber;
+  const char byte = 1;
+  if (write(g_wake[1], &byte, 1) < 0) {
+    // Full: a wake is there already.
+  }
+  errno = saved;
+}
+
+void DrainWake() {
+  char bytes[64];
+  while (read(g_wake[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace
+
+Prompt::Prompt(int fd, PromptMode mode) : fd_(fd), mode_(mode) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (g_closed) {
+    state_ = PromptRead::kInterrupted;
+    ended_ = true;
+    return;
+  }
+  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Without a way to end the read, no read starts.
+    state_ = PromptRead::kEnded;
+    ended_ = true;
+    return;
+  }
+  DrainWake();
+  g_caught = 0;
+  g_taken = false;
+  // The catchers come first, so no signal finds the terminal silent and
+  // the process gone.
+  struct sigaction catcher {};
+  catcher.sa_handler = PromptCatcher;
+  sigemptyset(&catcher.sa_mask);
+  catcher.sa_flags = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    struct sigaction& before = previous_[i];
+    if (sigaction(kStopSignals[i], nullptr, &before) != 0) continue;
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
+    caught_[i] = sigaction(kStopSignals[i], &catcher, nullptr) == 0;
+  }
+  if (mode_ != PromptMode::kShown && tcgetattr(fd_, &saved_) == 0) {
+    termios quiet = saved_;
+    quiet.c_lflag &= tcflag_t(~(ECHO | ECHONL));
+    if (mode_ == PromptMode::kHiddenKeys) {
+      quiet.c_lflag &= tcflag_t(~ICANON);
+      quiet.c_cc[VMIN] = 1;
+      quiet.c_cc[VTIME] = 0;
+    }
+    // Typed-ahead input stays: a password typed at once is read, unechoed.
+    changed_ = tcsetattr(fd_, TCSANOW, &quiet) == 0;
+  }
+  g_active = true;
+}
+
+Prompt::~Prompt() { End(); }
+
+void Prompt::End() {
+  if (ended_) return;
+  ended_ = true;
+  int signalNumber = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (changed_) {
+      while (tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
+      }
+    }
+    for (size_t i = 0; i < 4; ++i)
+      if (caught_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
+    signalNumber = g_taken ? 0 : int(g_caught);
+    g_caught = 0;
+    g_active = false;
+  }
+  // The program's own disposition, now that the terminal is back.
+  if (signalNumber != 0) raise(signalNumber);
+}
+
+PromptRead Prompt::Wait() {
+  if (state_ != PromptRead::kAnswer) return state_;
+  pollfd ends[2] = {{fd_, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+  for (;;) {
+    ends[0].revents = ends[1].revents = 0;
+    const int ready = poll(ends, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return state_ = PromptRead::kEnded;
+    if (ends[1].revents & POLLIN) return state_ = PromptRead::kInterrupted;
+    if (ends[0].revents) return PromptRead::kAnswer;
+  }
+}
+
+PromptRead Prompt::ReadByte(char* c) {
+  for (;;) {
+    if (PromptRead r = Wait(); r != PromptRead::kAnswer) return r;
+    const ssize_t got = read(fd_, c, 1);
+    if (got == 1) {
+      const bool endKey = mode_ == PromptMode::kHiddenKeys && changed_ && (saved_.c_lflag & ICANON) &&
+                          *c == char(saved_.c_cc[VEOF]) && saved_.c_cc[VEOF] != _POSIX_VDISABLE;
+      if (endKey) return state_ = PromptRead::kEnded;
+      return PromptRead::kAnswer;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return state_ = PromptRead::kEnded;
+  }
+}
+
+PromptRead Prompt::ReadLine(std::string* line, size_t max) {
+  line->clear();
+  bool carriageReturn = false;
+  auto keep = [&](char c) {
+    if (line->size() < max) *line += c;
+  };
+  for (;;) {
+    char c;
+    if (PromptRead r = ReadByte(&c); r != PromptRead::kAnswer) {
+      line->assign(line->size(), '\0');
+      line->clear();
+      return r;
+    }
+    if (c == '\n') return PromptRead::kAnswer;
+    if (carriageReturn) keep('\r');
+    carriageReturn = c == '\r';
+    if (!carriageReturn) keep(c);
+  }
+}
+
+bool PromptSignalled() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_closed = true;
+  if (!g_active) return false;
+  g_taken = true;
+  const char byte = 1;
+  if (write(g_wake[1], &byte, 1) < 0) {
+    // Full: a wake is there already.
+  }
+  return true;
+}
+
+}  // namespace qel
