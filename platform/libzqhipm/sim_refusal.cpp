@@ -1,3 +1,4 @@
+// The refusal a failed run ran into and its report at the end of the run.
 #include "sim_refusal.h"
 
 #include <dlfcn.h>
