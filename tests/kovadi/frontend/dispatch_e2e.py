@@ -131,7 +131,8 @@ class Dispatch(KovadiTestCase):
                 (("arp",), 11, NOTE + "\n", ""),
                 (("usercertview",), 11, NOTE + "\n", ""),
                 (("getconfig", "-g", "cfgSerial", "-o", "cfgSerialBaudRate"), 11, "", option),
-                (("getconfig", "-g", "cfgIpmiSerial"), 11, "", option),
+                # A group this kind does not serve: 11 without a word.
+                (("getconfig", "-g", "cfgIpmiSerial"), 11, "", ""),
                 (("config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "57600"), 11, "", pumo),
                 (("config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "-c", "57600"), 11, "", pumo),
                 (("getconfig", "-g", "cfgSerial", "-o", "cfgSerialSshEnable"), 0, "1\n", ""),

@@ -234,10 +234,7 @@ int KovadiGetconfigGroup(KovadiContext* context, const char* group, uint16_t ind
     KovadiPrintError("%s", kCfgMsgInvalidGroup);
     return 4;
   }
-  if (!KovadiConfigGroupKindAllowed(group)) {
-    if (!KovadiCfgFileInUse(context)) KovadiPrintError("%s", kCfgMsgNotSupported);
-    return 11;
-  }
+  if (!KovadiConfigGroupKindAllowed(group)) return 11;
   if (!KovadiConfigGroupMiddlewareAllowed(group)) {
     KovadiPrintError("%s", kCfgMsgInvalidGroup);
     return 4;
