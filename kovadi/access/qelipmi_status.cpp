@@ -77,8 +77,10 @@ constexpr const char* kUnknownCompletionCode = "Unknown Completion Code";
 constexpr uint32_t kInvalidCommand = QELIPMI_COMPLETION_CODE_BASE + 0xC1;
 constexpr uint32_t kParameterNotSupported = QELIPMI_COMPLETION_CODE_BASE + 0x80;
 constexpr uint32_t kInvalidDataField = QELIPMI_COMPLETION_CODE_BASE + 0xCC;
+constexpr uint32_t kInsufficientPrivilege = QELIPMI_COMPLETION_CODE_BASE + 0xD4;
 
 bool g_lastRefusedAsUnimplemented = false;
+bool g_refusedForPrivilege = false;
 
 }  // namespace
 
@@ -98,6 +100,7 @@ const char* getIpmiCompletionCodeText(unsigned int code) {
 }
 
 void QelIpmiNoteAnswer(uint32_t status, QelRequestKind kind) {
+  if (status == kInsufficientPrivilege) g_refusedForPrivilege = true;
   g_lastRefusedAsUnimplemented =
       status == kInvalidCommand ||
       (kind == QelRequestKind::kParameter && (status == kParameterNotSupported || status == kInvalidDataField));
@@ -106,3 +109,7 @@ void QelIpmiNoteAnswer(uint32_t status, QelRequestKind kind) {
 bool QelIpmiLastRefusedAsUnimplemented() { return g_lastRefusedAsUnimplemented; }
 
 void QelIpmiClearLastAnswer() { g_lastRefusedAsUnimplemented = false; }
+
+bool QelIpmiRefusedForPrivilege() { return g_refusedForPrivilege; }
+
+void QelIpmiClearRefusedForPrivilege() { g_refusedForPrivilege = false; }

@@ -53,6 +53,11 @@ enum class QelRequestKind : bool { kCommand, kParameter };
 void QelIpmiNoteAnswer(uint32_t status, QelRequestKind kind);
 bool QelIpmiLastRefusedAsUnimplemented();
 void QelIpmiClearLastAnswer();
+// Whether the controller refused a request for privilege (completion code
+// 0xD4) since the last clear: the object model reads it to report a change
+// that failed on such a refusal as refused for privilege.
+bool QelIpmiRefusedForPrivilege();
+void QelIpmiClearRefusedForPrivilege();
 
 // The operation's result, traced with its text when it is a failure.
 inline QelIpmiStatus QelOpReturn(const char* name, QelIpmiStatus status) {

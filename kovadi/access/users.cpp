@@ -4,7 +4,6 @@
 #include "access/users.h"
 
 #include <cstring>
-#include <optional>
 
 #include "access/identity.h"
 #include "access/ipmi_ops.h"
@@ -92,20 +91,37 @@ QelIpmiStatus SessionCount(const char* name, QelIpmi* table, uint32_t* out, size
   return QelOpReturn(name, status);
 }
 
-// Rewrites the user's LAN channel access: the callback and link-authentication
-// flags stay as read, IPMI messaging is `messaging`, the privilege limit is
-// `limit` or, without one, the limit read.
-QelIpmiStatus WriteLanAccess(const char* name, QelIpmi* table, uint8_t userId, bool messaging,
-                             std::optional<uint8_t> limit) {
+// True for the privilege limits that let the user in on the channel
+// (callback to OEM); 0 and 15 (no access) do not.
+bool GrantsAccess(uint8_t limit) { return limit >= 1 && limit <= 5; }
+
+// The IPMI messaging flag a new limit leaves: as held, unless the limit
+// grants access where the held one did not (messaging on) or takes away
+// the access the held one gave (messaging off).
+bool MessagingAfter(uint8_t held, uint8_t limit) {
+  const uint8_t heldLimit = uint8_t(held & kPrivilegeBits);
+  const uint8_t newLimit = uint8_t(limit & kPrivilegeBits);
+  if (GrantsAccess(newLimit) == GrantsAccess(heldLimit)) return (held & kMessaging) != 0;
+  return GrantsAccess(newLimit);
+}
+
+// Rewrites the user's LAN channel access from the access read: the callback
+// and link-authentication flags stay as read, IPMI messaging and the limit
+// are what `change` makes of the byte read (limits and flags, bits 6:0).
+template <typename Change>
+QelIpmiStatus WriteLanAccess(const char* name, QelIpmi* table, uint8_t userId, Change change) {
   QelOpContext c;
   uint8_t channel = 0;
   uint8_t access[kAccessBytes] = {};
   const QelIpmiStatus status = ReadAccess(name, table, true, getLanChanNumb, userId, &c, &channel, access);
   if (status != QELIPMI_SUCCESS) return status;
-  const uint8_t byte1 = uint8_t(kChangeFlags | (access[kAccessLimitsByte] & kCallbackAndLink) |
-                                (messaging ? kMessaging : 0) | (channel & 0x0F));
-  const uint8_t kept = uint8_t(access[kAccessLimitsByte] & kPrivilegeBits);
-  return QelOpReturn(name, SetAccess(c, byte1, userId, limit.value_or(kept)));
+  const uint8_t held = access[kAccessLimitsByte];
+  bool messaging = false;
+  uint8_t limit = 0;
+  change(held, &messaging, &limit);
+  const uint8_t byte1 =
+      uint8_t(kChangeFlags | (held & kCallbackAndLink) | (messaging ? kMessaging : 0) | (channel & 0x0F));
+  return QelOpReturn(name, SetAccess(c, byte1, userId, limit));
 }
 
 // A zeroed field holding the first bytes of `text`, up to its NUL.
@@ -135,12 +151,19 @@ QelIpmiStatus getUserIpmiLanState(QelIpmi* table, uint8_t userId, uint32_t* out)
 }
 
 QelIpmiStatus setUserIpmiLanState(QelIpmi* table, uint8_t userId, uint32_t state) {
-  return WriteLanAccess("setUserIpmiLanState", table, userId, state == 1, std::nullopt);
+  return WriteLanAccess("setUserIpmiLanState", table, userId, [&](uint8_t held, bool* messaging, uint8_t* limit) {
+    *messaging = state == 1;
+    *limit = uint8_t(held & kPrivilegeBits);
+  });
 }
 
-// Enables IPMI messaging on the LAN channel with the new limit.
+// The new limit on the LAN channel; IPMI messaging as MessagingAfter has it,
+// so a limit written back as the controller holds it changes nothing.
 QelIpmiStatus setUserIpmiLanPriv(QelIpmi* table, uint8_t userId, uint32_t privilege) {
-  return WriteLanAccess("setUserIpmiLanPriv", table, userId, true, uint8_t(privilege));
+  return WriteLanAccess("setUserIpmiLanPriv", table, userId, [&](uint8_t held, bool* messaging, uint8_t* limit) {
+    *limit = uint8_t(privilege);
+    *messaging = MessagingAfter(held, *limit);
+  });
 }
 
 QelIpmiStatus getUserIpmiLanPriv(QelIpmi* table, uint8_t userId, uint32_t* out) {

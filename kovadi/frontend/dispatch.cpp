@@ -211,9 +211,9 @@ int KovadiDispatch(int argc, char** argv, AuthContext* auth, uint32_t interfaceM
     KovadiFreeContext(context);
     return 11;
   }
+  // A handler's 11 is about an option, group or object: the handler has
+  // said so, and the NOTE belongs to a refused subcommand alone.
   int rc = row->handler(context, count - 1, argv + first);
-  if (context->interfaceMode == kInterfaceLocal && KovadiControllerIsModular() && rc == 11)
-    KovadiPrint("%s", kNotSupportedNote);
   if (rc != 0) KovadiCheckBmc(context);
   KovadiFreeContext(context);
   return rc;

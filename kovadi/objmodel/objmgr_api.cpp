@@ -1,5 +1,6 @@
 // Requests from sessions to providers: the common checks, validation of new
-// values against type codes and qualifiers, and the per-operation steps.
+// values against type codes and qualifiers, the per-operation steps, and a
+// change the controller refused for privilege reported as refused for it.
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +66,17 @@ int CompareNumber(PropertyTypeCode type, const char* value, const char* bound) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// Runs a provider's change; one that failed after the controller refused a
+// request for privilege is refused for privilege, never an invalid value.
+template <typename Run>
+ObjMgrStatus Changing(Run run) {
+  QelIpmiClearRefusedForPrivilege();
+  const ObjMgrStatus result = run();
+  if (result == OBJMGR_OK || result == OBJMGR_ACCESS_DENIED || !QelIpmiRefusedForPrivilege()) return result;
+  QEL_TRACE_DEBUG("the controller refused a request for privilege\n");
+  return OBJMGR_ACCESS_DENIED;
+}
+
 bool InValueMap(const char* values, const char* value) {
   char token[kValueMapToken];
   for (uint16_t i = 0; StrGetToken(values, i, sizeof token, token) == 0; ++i) {
@@ -83,8 +95,8 @@ ObjMgrStatus ObjMgrValidateProperty(const char* className, const char* property,
   ProviderObject* provider = ObjMgrGetProviderObject(className, kProviderSelectMask);
   if (provider == nullptr) return OBJMGR_NO_SUCH_CLASS;
   if (provider->ops.PropertyValidate != nullptr) {
-    const ObjMgrStatus status =
-        provider->ops.PropertyValidate(provider, className, property, value, provider->propertyTable);
+    const ObjMgrStatus status = Changing(
+        [&] { return provider->ops.PropertyValidate(provider, className, property, value, provider->propertyTable); });
     if (status != OBJMGR_OK) return status;
   }
   const size_t length = std::strlen(value);
@@ -127,7 +139,7 @@ ObjMgrStatus ObjMgrCreateInstance(MapSession* session, const char* path) {
   const ObjMgrStatus status = Prepare(session, path, &ProviderOps::CreateInstance, &name, &provider);
   if (status != OBJMGR_OK) return status;
   provider->authContext = session->authContext;
-  return provider->ops.CreateInstance(provider, path);
+  return Changing([&] { return provider->ops.CreateInstance(provider, path); });
 }
 
 ObjMgrStatus ObjMgrDeleteInstance(MapSession* session, const char* path) {
@@ -136,7 +148,7 @@ ObjMgrStatus ObjMgrDeleteInstance(MapSession* session, const char* path) {
   const ObjMgrStatus status = Prepare(session, path, &ProviderOps::DeleteInstance, &name, &provider);
   if (status != OBJMGR_OK) return status;
   provider->authContext = session->authContext;
-  return provider->ops.DeleteInstance(provider, path);
+  return Changing([&] { return provider->ops.DeleteInstance(provider, path); });
 }
 
 ObjMgrStatus ObjMgrModifyInstance(MapSession* session, const char* path, const char* list) {
@@ -162,7 +174,7 @@ ObjMgrStatus ObjMgrModifyInstance(MapSession* session, const char* path, const c
     if (status != OBJMGR_OK) return status;
   }
   provider->authContext = session->authContext;
-  return provider->ops.ModifyInstance(provider, path, list);
+  return Changing([&] { return provider->ops.ModifyInstance(provider, path, list); });
 }
 
 ObjMgrStatus ObjMgrEnumerateInstances(MapSession* session, const char* className, uint32_t flags,
@@ -233,7 +245,7 @@ ObjMgrStatus ObjMgrSetProperty(MapSession* session, const char* path, const char
   if (handed != value && std::strcmp(handed, value) != 0)
     QEL_TRACE_DEBUG("Property value converted %s->%s\n", value, handed);
   provider->authContext = session->authContext;
-  return provider->ops.SetProperty(provider, path, property, handed);
+  return Changing([&] { return provider->ops.SetProperty(provider, path, property, handed); });
 }
 
 ObjMgrStatus ObjMgrInvokeMethod(MapSession* session, const char* path, const char* method, char* input,
@@ -243,5 +255,6 @@ ObjMgrStatus ObjMgrInvokeMethod(MapSession* session, const char* path, const cha
   const ObjMgrStatus status = Prepare(session, path, &ProviderOps::InvokeMethod, &name, &provider);
   if (status != OBJMGR_OK) return status;
   provider->authContext = session->authContext;
-  return provider->ops.InvokeMethod(provider, path, method, input, outLength, output, methodStatus);
+  return Changing(
+      [&] { return provider->ops.InvokeMethod(provider, path, method, input, outLength, output, methodStatus); });
 }

@@ -1,6 +1,5 @@
 #include "sim_backend.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -21,6 +19,7 @@
 #endif
 
 #include "sim_probe.h"
+#include "sim_refusal.h"
 
 namespace qelsim {
 namespace {
@@ -144,69 +143,15 @@ bool g_reported = false;
 void Report(const std::string& what) {
   if (g_reported) return;
   g_reported = true;
+  RefusalForget();
   std::fprintf(stderr, "libzqhipm.so.8: %s\n", what.c_str());
   std::fflush(stderr);
 }
 
-#ifdef QELSIM_HAVE_FREEIPMI
-
-// The controller's last refusal, kept in plain storage for the exit handler
-// (which may run after the run's other objects are gone).
-struct Refusal {
-  bool seen = false;
-  char text[160] = {};
-  unsigned answeredAfter = 0;  // requests answered without refusal since
-};
-Refusal g_refusal;
-bool g_exitHandler = false;
-pid_t g_exitPid = 0;
-
-// What a completion code says, for the codes every command may give.
-const char* CompletionText(uint8_t code) {
-  static constexpr const char* kGeneric[] = {
-      "node busy", "invalid command", "invalid for the LUN", "time-out", "out of space",
-      "reservation cancelled", "request data truncated", "request data length invalid",
-      "request data field length limit exceeded", "parameter out of range",
-      "cannot return the number of bytes requested", "not present", "invalid data field in request",
-      "illegal for the sensor or record type", "no response could be provided", "duplicated request",
-      "SDR repository in update mode", "device in firmware update mode", "initialization in progress",
-      "destination unavailable", "insufficient privilege", "not supported in present state",
-      "sub-function disabled or unavailable"};
-  if (code >= 0xC0 && code - 0xC0u < std::size(kGeneric)) return kGeneric[code - 0xC0];
-  return nullptr;
-}
-
-// At the end of a failed run (status 1) that ended right after a refusal of
-// the controller, names it: the one request left after it is at most a last
-// check that the controller is there.
-void ExitReport(int status, void*) {
-  if (status != 1 || getpid() != g_exitPid || g_reported || !g_refusal.seen || g_refusal.answeredAfter > 1) return;
-  g_reported = true;
-  std::fprintf(stderr, "libzqhipm.so.8: %s\n", g_refusal.text);
-  std::fflush(stderr);
-}
-
-// Remembers a refusal; the first one installs the exit handler and keeps the
-// library loaded to the end of the process, where the handler runs.
-void NoteRefusal(const std::string& target, const char* function, const SimRequest& rq, uint8_t code) {
-  const char* text = CompletionText(code);
-  std::snprintf(g_refusal.text, sizeof g_refusal.text,
-                "%s refused %s (netFn 0x%02X, command 0x%02X): completion code 0x%02X%s%s", target.c_str(), function,
-                unsigned(rq.netFn), unsigned(rq.command), unsigned(code), text != nullptr ? ", " : "",
-                text != nullptr ? text : "");
-  g_refusal.seen = true;
-  g_refusal.answeredAfter = 0;
-  if (g_exitHandler) return;
-  g_exitHandler = true;
-  g_exitPid = getpid();
-  Dl_info self{};
-  if (dladdr(reinterpret_cast<void*>(&ExitReport), &self) != 0 && self.dli_fname != nullptr)
-    dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  on_exit(ExitReport, nullptr);
-}
-
 // The controller as the stderr line names it.
 std::string Target(const Settings& s) { return s.kind == Kind::kLan ? s.host : s.device; }
+
+#ifdef QELSIM_HAVE_FREEIPMI
 
 // Keeps `result` (with g_lastError) for every later request of the run.
 BackendResult Keep(BackendResult result) {
@@ -371,11 +316,7 @@ BackendResult Send(const Settings& s, const char* function, const SimRequest& rq
   an.completionCode = response[1];
   an.data.assign(response + 2, response + n);
   g_lastAnswer = Clock::now();
-  if (an.completionCode != 0) {
-    NoteRefusal(Target(s), function, rq, an.completionCode);
-  } else {
-    ++g_refusal.answeredAfter;
-  }
+  RefusalNote(Target(s), function, rq, an.completionCode);
   return BackendResult::kAnswered;
 }
 
@@ -403,6 +344,11 @@ BackendResult BackendSend(const char* function, const SimRequest& request, SimAn
   Report(g_lastError);
   return BackendResult::kFailed;
 #endif
+}
+
+void BackendNoteFaultRefusal(const char* function, const SimRequest& request, uint8_t code) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  RefusalNote(Target(Current()), function, request, code);
 }
 
 std::string BackendLastError() {

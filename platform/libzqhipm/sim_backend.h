@@ -25,13 +25,14 @@
 // FreeIPMI gives (never a password); for a LAN session that did not open, a
 // look at the controller outside a session (sim_probe.h) names a cipher
 // suite it does not offer, or adds that the host reports the port
-// unreachable. A run that ends with status 1 right after a refusal of the
-// controller (at most one more request answered: a last check that it is
-// there) names that request and its completion code instead, once.
+// unreachable. A run that ends with a non-zero status after a refusal of the
+// controller that it did not go on past names that request and its
+// completion code instead, once (sim_refusal.h).
 // FreeIPMI takes a session quiet for its whole time-out for a lost one: a
 // request after half of it opens a new session first.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "sim_registry.h"
@@ -48,6 +49,9 @@ enum class BackendResult {
 bool BackendIsReal();
 // Sends one request to the real controller for the library's `function`.
 BackendResult BackendSend(const char* function, const SimRequest& request, SimAnswer& answer);
+// A refusal the fault script made in place of the real controller's answer,
+// named at the end of a failed run as the controller's own would be.
+void BackendNoteFaultRefusal(const char* function, const SimRequest& request, uint8_t code);
 // Why the last request failed, for the request log (never a secret).
 std::string BackendLastError();
 

@@ -167,6 +167,8 @@ SimOutcome SimRun(const char* function, const std::string& args, const SimReques
     }
   }
   if (fault) Apply(*fault, out);
+  if (real && fault && fault->kind == FaultKind::kCompletionCode)
+    BackendNoteFaultRefusal(function, request, out.answer.completionCode);
   if (out.shortLength >= 0 && size_t(out.shortLength) < out.answer.data.size()) {
     out.answer.data.resize(size_t(out.shortLength));
   }

@@ -176,9 +176,12 @@ ObjMgrStatus UpdateFirmwareFromTftp(const Call& c) {
 
 ObjMgrStatus FirmwareUpdateStatus(const Call& c) {
   if (c.buffer == nullptr || c.length < kStatusBufferMinimum) return OBJMGR_NOT_SUPPORTED;
-  uint32_t state = 0, percent = 0;
+  // A query that learned no state fails: there is no status to report.
+  constexpr uint32_t kNoState = UINT32_MAX;
+  uint32_t state = kNoState, percent = 0;
   *c.status = uint32_t(QelGetFirmwareUpdateStatus(&state, &percent));
   std::memset(c.buffer, 0, c.length);
+  if (state == kNoState) return OBJMGR_FAILED;
   std::snprintf(c.buffer, c.length, "Status=%u,PercentComplete=%u", state, percent);
   return OBJMGR_OK;
 }

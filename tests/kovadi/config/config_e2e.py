@@ -58,6 +58,49 @@ class Config(KovadiTestCase):
                 if out is not None:
                     self.assertTrue(o.startswith(out), o)
 
+    def test_a_change_the_controller_refuses_for_privilege_is_reported_as_such(self):
+        # On every kind of request a change goes out as (typed, raw, extended
+        # configuration, the user provider's, a whole instance), completion
+        # code 0xD4 is a privilege refusal, never an invalid value; other
+        # codes stay failures.
+        privilege = "ERROR: Insufficient user privileges to perform operation.\n"
+        failed_set = ("ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration "
+                      "using KOVADI is disabled.\n")
+        erase = "\r" + " " * 79 + "\r"
+        serial = self.path("serial.cfg")
+        with open(serial, "w") as f:
+            f.write("[cfgSerial]\ncfgSerialBaudRate=57600\ncfgSerialConsoleEnable=1\n")
+        progress = (erase + "Validating: [cfgSerial] cfgSerialBaudRate" + erase + "Validating: [cfgSerial] "
+                    "cfgSerialConsoleEnable" + erase + "Configuring: [cfgSerial] cfgSerialBaudRate" + erase)
+        baud = ("config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "57600")
+        boot_once = ("config", "-g", "cfgServerInfo", "-o", "cfgServerBootOnce", "1")
+        cases = [
+            (("config", "-g", "cfgUserAdmin", "-i", "2", "-o", "cfgUserAdminUserName", "zed"),
+             ["ZQHIPMSetUserName 1 cc 0xd4"], 9, "", privilege),
+            (("config", "-g", "cfgIpmiLan", "-o", "cfgIpmiLanAlertEnable", "1"),
+             ["ZQHIPMSetChannelAccessInfo 1 cc 0xd4"], 9, "", privilege),
+            (baud, ["ZQHIPMSetQELExtendedConfigParameter 1 cc 0xd4"], 9, "", privilege),
+            (baud, ["ZQHIPMSetQELExtendedConfigParameter 1 cc 0xc1"], 1, "", failed_set),
+            (baud, ["ZQHIPMSetQELExtendedConfigParameter 1 cc 0xd3"], 1, "", failed_set),
+            (baud, ["ZQHIPMSetQELExtendedConfigParameter 1 cc 0xd5"], 1, "", failed_set),
+            (boot_once, ["00/08 1 cc 0xd4"], 9, "", privilege),
+            (boot_once, ["00/08 1 cc 0xc0"], 1, "", failed_set),
+            # A file ends at the refusal: nothing after it is sent.
+            (("config", "-f", serial), ["ZQHIPMSetQELExtendedConfigParameter 1 cc 0xd4"], 9, progress, privilege),
+            (("setniccfg", "-s", "10.0.0.5", "255.0.0.0", "10.0.0.1"),
+             ["ZQHIPMSetLANConfigurationParameter 1 pass", "ZQHIPMSetLANConfigurationParameter 1 cc 0xd4"], 9, "",
+             privilege),
+        ]
+        for args, rules, code, out, err in cases:
+            with self.subTest(args=args, rules=rules):
+                self.qelsim("faults", "clear")
+                for rule in rules:
+                    self.qelsim("fault", *rule.split())
+                self.qelsim("log", "clear")
+                self.assertEqual(self.kovadi_exact(*args), (code, out, err))
+                writes = [l for l in self.log().splitlines() if l.startswith("ZQHIPMSetQELExtendedConfigParameter")]
+                self.assertLessEqual(len(writes), 1, writes)
+
     def test_file_without_groups_or_not_regular_is_refused(self):
         erase = b"\r" + b" " * 79 + b"\r"
         no_groups = b"ERROR: The specified configuration file does not seem to contain valid data\n"

@@ -58,7 +58,7 @@ def checkout_value(text, section, key):
 @unittest.skipUnless(ipmisim.have_ipmi_sim(), "ipmi_sim and ipmitool are not installed")
 class WholeConfigurationOnIpmiSim(ipmisim.SimTestCase):
     maxDiff = None
-    sim_options = {"users": [("bob", "Bob12pass")], "sol": True}
+    sim_options = {"users": [("bob", "Bob12pass"), ("carl", "Carl12pass"), ("dave", "Dave12pass")], "sol": True}
 
     def static_addressing(self):
         for words in (("ipsrc", "static"), ("ipaddr", "10.20.30.40"), ("netmask", "255.255.0.0"),
@@ -66,11 +66,26 @@ class WholeConfigurationOnIpmiSim(ipmisim.SimTestCase):
             self.sim.ipmitool("lan", "set", "1", *words)
 
     def checkout(self):
-        return self.sim.ipmi_config_checkout("core", "pef")
+        return self.sim.ipmi_config_checkout("core", "pef", "chassis")
+
+    def logs_in(self, user, password):
+        pw = os.path.join(self.tmp, user + ".pw")
+        fd = os.open(pw, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        with os.fdopen(fd, "w") as f:
+            f.write(password + "\n")
+        return self.sim.ipmitool("mc", "guid", user=user, password_file=pw, retries=1, check=False).returncode == 0
 
     def test_saved_configuration_puts_the_controller_back(self):
         self.static_addressing()
+        # A disabled user, and one without IPMI messaging on the LAN channel
+        # (which ipmi_sim keeps in one flag with the enable state).
+        self.sim.ipmitool("user", "disable", "4")
+        self.sim.ipmitool("raw", "0x06", "0x43", "0x81", "0x05", "0x04")  # Set User Access: messaging off
+        self.assertEqual([self.logs_in(*u) for u in (("bob", "Bob12pass"), ("carl", "Carl12pass"),
+                                                      ("dave", "Dave12pass"))], [True, False, False])
         before = self.checkout()
+        for section in ("User4", "User5"):
+            self.assertEqual(checkout_value(before, section, "Lan_Enable_IPMI_Msgs"), "No")
         saved = os.path.join(self.tmp, "all.cfg")
         rc, out, err = self.run_kovadi("getconfig", "-f", saved, exact=True)
         self.assertEqual(rc, 0, out + err)
@@ -94,8 +109,10 @@ class WholeConfigurationOnIpmiSim(ipmisim.SimTestCase):
         self.assertEqual(filters, 15)
         self.assertEqual(groups.count("cfgIpmiPef"), filters)
         users = [o for g, o in found if g == "cfgUserAdmin"]
-        self.assertEqual([(u["cfgUserAdminIndex"], u["cfgUserAdminUserName"]) for u in users],
-                         [("2", "admin"), ("3", "bob")])
+        self.assertEqual([(u["cfgUserAdminIndex"], u["cfgUserAdminUserName"], u["cfgUserAdminEnable"],
+                           u["cfgUserAdminIpmiLanPrivilege"]) for u in users],
+                         [("2", "admin", "1", "4"), ("3", "bob", "1", "4"), ("4", "carl", "0", "4"),
+                          ("5", "dave", "0", "4")])
         # The values agree with FreeIPMI's.
         lan = dict(found)["cfgLanNetworking"]
         self.assertEqual(lan["cfgNicIpAddress"], checkout_value(before, "Lan_Conf", "IP_Address"))
@@ -112,11 +129,27 @@ class WholeConfigurationOnIpmiSim(ipmisim.SimTestCase):
         self.sim.ipmitool("raw", "0x0c", "0x01", "0x01", "0x10", *["0x%02x" % b for b in community])
         self.sim.ipmitool("user", "set", "name", "3", "carol")
         self.assertNotEqual(self.checkout(), before)
+        log = os.path.join(self.state, "requests.log")
         for _ in range(2):  # and a second time, over an unchanged controller
+            if os.path.exists(log):
+                os.remove(log)
             rc, out, err = self.run_kovadi("config", "-f", saved, pre=FAST, exact=True)
             self.assertEqual((rc, err), (0, ""), out[-300:])
             self.assertTrue(out.endswith(ERASE + "QEL configuration from file completed successfully\n"), out[-200:])
             self.assertEqual(self.checkout(), before)
+            # Each LAN privilege written after a read of the access, with
+            # messaging as the controller held it.
+            with open(log) as f:
+                lines = [l.split("\t") for l in f.read().splitlines()]
+            access = [(l[0], l[1].split()[2], l[1].split()[1]) for l in lines if l[0] in (
+                "ZQHIPMGetUserAccessInfo", "ZQHIPMSetUserAccessInfo") and l[1].split()[1] != "byte1=0x0"]
+            expected = []
+            for uid, byte1 in ((2, 0x91), (3, 0x91), (4, 0x81), (5, 0x81)):
+                expected += [("ZQHIPMGetUserAccessInfo", "uid=%#x" % uid, "ch=0x1"),
+                             ("ZQHIPMSetUserAccessInfo", "uid=%#x" % uid, "byte1=%#x" % byte1)]
+            self.assertEqual(access, expected)
+        self.assertEqual([self.logs_in(*u) for u in (("bob", "Bob12pass"), ("carl", "Carl12pass"),
+                                                      ("dave", "Dave12pass"))], [True, False, False])
 
     def test_unspecified_address_source_is_an_unknown_value(self):
         # ipmi_sim starts with source 0, "unspecified": kovadi reads only 1

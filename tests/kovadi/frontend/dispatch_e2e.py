@@ -117,6 +117,33 @@ class Dispatch(KovadiTestCase):
         self.assertEqual(rc, 2)
         self.assertIn("ERROR: Invalid subcommand specified.", err)
 
+    def test_the_note_is_for_a_refused_subcommand_only(self):
+        # A handler's 11 is about an option, group or object of a subcommand
+        # this kind runs: its own message, no NOTE.
+        option = "ERROR: The specified option is not supported with the interface being used.\n"
+        pumo = "ERROR: This option is not supported on this type of PUMO.\n"
+        cases = {
+            "monolithic": [
+                (("arp",), 11, NOTE + "\n", ""),
+                (("getconfig", "-g", "cfgSerial", "-o", "cfgSerialBaudRate"), 0, "115200\n", ""),
+            ],
+            "modular": [
+                (("arp",), 11, NOTE + "\n", ""),
+                (("usercertview",), 11, NOTE + "\n", ""),
+                (("getconfig", "-g", "cfgSerial", "-o", "cfgSerialBaudRate"), 11, "", option),
+                # A group this kind does not serve: 11 without a word.
+                (("getconfig", "-g", "cfgIpmiSerial"), 11, "", ""),
+                (("config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "57600"), 11, "", pumo),
+                (("config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "-c", "57600"), 11, "", pumo),
+                (("getconfig", "-g", "cfgSerial", "-o", "cfgSerialSshEnable"), 0, "1\n", ""),
+            ],
+        }
+        for kind, rows in cases.items():
+            self.seed(kind)
+            for args, code, out, err in rows:
+                with self.subTest(kind=kind, args=args):
+                    self.assertEqual(self.run_kovadi(*args), (code, out, err))
+
     def test_a_successful_run_traces_no_error(self):
         rc, out, err = self.run_kovadi("-d", "getsvctag")
         self.assertEqual((rc, err), (0, ""))

@@ -97,6 +97,23 @@ class Power(KovadiTestCase):
         self.assertIn("A firmware update is currently in progress.", err)
         self.assertEqual(self.journal(), [])
 
+    def test_a_failed_update_status_query_lets_the_reset_go_on(self):
+        # The query reads token 241 first; a refused read learns no state,
+        # which is no update in progress.
+        reset = ("QEL reset operation initiated successfully. It may take up to a minute \nfor the QEL to come back "
+                 "online again.\n")
+        for rule in ("ZQHIPMGetQELExtendedConfigParameter 1 cc 0xc1", "ZQHIPMGetQELExtendedConfigParameter 1 cc 0xd4",
+                     "ZQHIPMGetQELExtendedConfigParameter 1 cc 0xcc"):
+            with self.subTest(rule=rule):
+                before = len(self.journal())
+                self.qelsim("fault", *rule.split())
+                self.assertEqual(self.kovadi("qelreset", "soft"), (0, reset, ""))
+                self.assertEqual(self.journal()[before:], ["action hard-reset index 0"])
+                # The status subcommand fails on the same refusal.
+                self.qelsim("fault", *rule.split())
+                self.assertEqual(self.kovadi("fwupdate", "-s"), (2, "", ""))
+        self.assertEqual(self.kovadi("fwupdate", "-s"), (0, "Firmware update is not currently in progress\n", ""))
+
     def test_testemail(self):
         rc, out, _ = self.kovadi("testemail", "-i", "2")
         self.assertEqual((rc, out), (0, "Test email sent successfully\n"))

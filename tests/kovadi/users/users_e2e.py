@@ -189,6 +189,30 @@ class Users(KovadiTestCase):
                     self.assertEqual(f.read(), text)
                 self.assertEqual(os.stat(first).st_mode & 0o777, 0o600)
 
+    def test_restore_keeps_each_users_enable_state_and_messaging(self):
+        # The file holds no IPMI messaging flag: a restore writes each LAN
+        # privilege back with the flag as the controller holds it, apart
+        # from the enable state.
+        for index, name in ((3, "alice"), (4, "bob"), (5, "carol")):
+            for obj, value in (("cfgUserAdminUserName", name), ("cfgUserAdminPassword", PASSWORD),
+                               ("cfgUserAdminIpmiLanPrivilege", "4")):
+                self.assertEqual(self.user(index, obj, value)[0], 0, obj)
+        held = {2: (0x14, 1), 3: (0x04, 1), 4: (0x14, 2), 5: (0x03, 2)}  # LAN access, state (2 disabled)
+        for index, (access, state) in held.items():
+            self.qelsim("set", "user.%d.access.1" % index, "%02x" % access)
+            self.qelsim("set", "user.%d.state" % index, "%02x" % state)
+        saved = os.path.join(self.tmp, "users.cfg")
+        self.ok("getconfig", "-f", saved, "-g", "cfgUserAdmin")
+        self.qelsim("log", "clear")
+        self.ok("config", "-f", saved)
+        for index, (access, state) in held.items():
+            self.assertEqual((self.store("user.%d.access.1" % index), self.store("user.%d.state" % index)),
+                             (bytes([access]), bytes([state])), index)
+        lan = [(f.split()[2], f.split()[1]) for name, f, *_ in (l.split("\t") for l in self.log().splitlines())
+               if name == "ZQHIPMSetUserAccessInfo" and int(f.split()[1][6:], 16) & 0x80]
+        self.assertEqual(lan, [("uid=0x2", "byte1=0x91"), ("uid=0x3", "byte1=0x81"), ("uid=0x4", "byte1=0x91"),
+                               ("uid=0x5", "byte1=0x81")])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

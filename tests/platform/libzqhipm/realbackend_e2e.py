@@ -171,10 +171,12 @@ class RealBackend(BackendCase):
 
     def test_oem_object_fails_clearly(self):
         # The controller does not implement the maker's requests: the group
-        # is one this interface does not serve.
+        # is one this interface does not serve, and the refusal says why.
         rc, out, err = self.kovadi("getconfig", "-g", "cfgSerial")
         self.assertEqual((rc, out, err),
-                         (11, "", "ERROR: The specified option is not supported with the interface being used.\n"))
+                         (11, "", "ERROR: The specified option is not supported with the interface being used.\n"
+                          "libzqhipm.so.8: 127.0.0.1:%d refused ZQHIPMGetQELExtendedConfigParameter (netFn 0x2E, "
+                          "command 0x02): completion code 0xC1, invalid command\n" % self.sim.port))
         # The extended-configuration request reached the controller and came
         # back with its own completion code.
         self.assertRegex(self.log(), r"req=2e/02 [^\t]*\tans=c1[^\t]*\tstatus=0x10c1")
@@ -352,31 +354,88 @@ class ReasonsOnStderr(BackendCase):
         return ("libzqhipm.so.8: 127.0.0.1:%d refused %s (netFn 0x%02X, command 0x%02X): completion code 0x%02X%s\n"
                 % (self.sim.port, function, net_fn, command, code, ", " + text if text else ""))
 
+    def kovadi_exact(self, *args, env):
+        """rc, stdout, stderr with carriage returns as written."""
+        p = subprocess.run(PRIVATE_RUN + [KOVADI, *args], env=env, capture_output=True, timeout=120)
+        return p.returncode, p.stdout.decode(), p.stderr.decode()
+
     def test_a_run_that_ends_on_a_refusal_names_it_once(self):
         failed_set = ("ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration "
                       "using KOVADI is disabled.\n")
         not_supported = "ERROR: The specified option is not supported with the interface being used.\n"
+        privilege = "ERROR: Insufficient user privileges to perform operation.\n"
+        bad_value = "ERROR: The specified object value is not valid.\n"
+        clear_failed = ("ERROR: Unable to clear the SEL. \nPossible reason may be that Local Configuration using "
+                        "KOVADI is disabled.\n")
+        local_config = ("ERROR: Unable to perform requested operation. \nIf the operation attempted was to configure "
+                        "PUMO, possible reason may be that \nLocal Configuration using KOVADI is disabled.\n")
+        user, operator = {"QELSIM_PRIVILEGE": "user"}, {"QELSIM_PRIVILEGE": "operator"}
+        erase = "\r" + " " * 79 + "\r"
+        lan_file = os.path.join(self.tmp, "lan.cfg")
+        with open(lan_file, "w") as f:
+            f.write("[cfgIpmiLan]\ncfgIpmiLanAlertEnable=1\ncfgIpmiPetCommunityName=zed\n")
+        progress = (erase + "Validating: [cfgIpmiLan] cfgIpmiLanAlertEnable" + erase +
+                    "Validating: [cfgIpmiLan] cfgIpmiPetCommunityName" + erase +
+                    "Configuring: [cfgIpmiLan] cfgIpmiLanAlertEnable" + erase)
+        name_zed = ["config", "-g", "cfgUserAdmin", "-i", "3", "-o", "cfgUserAdminUserName", "zed"]
+        # (command, settings, fault script, exit code, stdout (None: not
+        # compared), stderr)
         cases = [
             # Many refusals, one line: the one the run ended on.
-            (["getsysinfo"], 1, self.refused("ZQHIPMCommand", 0x06, 0x59, 0xC1, "invalid command")),
-            (["config", "-g", "cfgServerInfo", "-o", "cfgServerBootOnce", "1"], 1,
+            (["getsysinfo"], {}, "", 1, None, self.refused("ZQHIPMCommand", 0x06, 0x59, 0xC1, "invalid command")),
+            (["config", "-g", "cfgServerInfo", "-o", "cfgServerBootOnce", "1"], {}, "", 1, "",
              failed_set + self.refused("ZQHIPMCommand", 0x00, 0x09, 0xCC, "invalid data field in request")),
-            (["config", "-g", "cfgIpmiPetIPv6", "-i", "1", "-o", "cfgIpmiPetIPv6AlertDestIpAddr", "2001:db8::1"], 1,
-             failed_set + self.refused("ZQHIPMSetSystemInfoParameter", 0x06, 0x58, 0xC1, "invalid command")),
+            (["config", "-g", "cfgIpmiPetIPv6", "-i", "1", "-o", "cfgIpmiPetIPv6AlertDestIpAddr", "2001:db8::1"], {},
+             "", 1, "", failed_set + self.refused("ZQHIPMSetSystemInfoParameter", 0x06, 0x58, 0xC1, "invalid command")),
+            # Whatever the exit code: the refusal of a group not served.
+            (["getconfig", "-g", "cfgServerInfo"], {}, "", 11, "",
+             not_supported + self.refused("ZQHIPMCommand", 0x00, 0x09, 0xCC, "invalid data field in request")),
+            # Refused for privilege: reported as such, never as a bad value,
+            # on every path that changes a setting.
+            (["clrsel"], user, "", 2, "",
+             clear_failed + self.refused("ZQHIPMClearSEL", 0x0A, 0x47, 0xD4, "insufficient privilege")),
+            (name_zed, operator, "", 9, "",
+             privilege + self.refused("ZQHIPMSetUserName", 0x06, 0x45, 0xD4, "insufficient privilege")),
+            (["config", "-g", "cfgIpmiLan", "-o", "cfgIpmiLanAlertEnable", "1"], operator, "", 9, "",
+             privilege + self.refused("ZQHIPMSetChannelAccessInfo", 0x06, 0x40, 0xD4, "insufficient privilege")),
+            (["config", "-f", lan_file], operator, "", 9, progress,
+             privilege + self.refused("ZQHIPMSetChannelAccessInfo", 0x06, 0x40, 0xD4, "insufficient privilege")),
+            # The fault script's refusals in the controller's place.
+            (name_zed, {}, "ZQHIPMSetUserName 1 cc 0xd4\n", 9, "",
+             privilege + self.refused("ZQHIPMSetUserName", 0x06, 0x45, 0xD4, "insufficient privilege")),
+            (name_zed, {}, "ZQHIPMSetUserName 1 cc 0xc0\n", 2, "",
+             bad_value + self.refused("ZQHIPMSetUserName", 0x06, 0x45, 0xC0, "node busy")),
+            (["clrsel"], {}, "ZQHIPMClearSEL 1 cc 0x81\n", 2, "",
+             clear_failed + self.refused("ZQHIPMClearSEL", 0x0A, 0x42, 0x81, "")),
+            # A readiness query refused after the refusal names nothing of its own.
+            (["clrsel"], user, "ZQHIPMGetChassisStatus 1 cc 0xc1\n", 2, CONTROLLER_NOTE,
+             clear_failed + self.refused("ZQHIPMClearSEL", 0x0A, 0x47, 0xD4, "insufficient privilege")),
+            # The refusal the failing step ran into, readiness queries after it.
+            (["qelreset", "soft"], {}, "", 1, "",
+             local_config + self.refused("ZQHIPMSetQELExtendedConfigParameter", 0x2E, 0x03, 0xC1, "invalid command")),
+            (["fwupdate", "-s"], {}, "", 2, "",
+             self.refused("ZQHIPMGetQELExtendedConfigParameter", 0x2E, 0x02, 0xC1, "invalid command")),
             # Refused parts of a run that succeeds, or ends for another reason.
-            (["getconfig", "-g", "cfgIpmiLan"], 0, ""),
-            (["getconfig", "-g", "cfgServerInfo"], 11, not_supported),
-            (["getconfig", "-g", "cfgNoSuch"], 4, "ERROR: Invalid group name specified.\n"),
+            (["getconfig", "-g", "cfgIpmiLan"], {}, "", 0, None, ""),
+            (["getconfig", "-g", "cfgNoSuch"], {}, "", 4, "", "ERROR: Invalid group name specified.\n"),
             # A failure after the refusals, on an answer kovadi cannot read
             # (ipmi_sim's address source "unspecified").
-            (["getconfig", "-g", "cfgLanNetworking", "-o", "cfgNicUseDhcp"], 1, "ERROR: Failed to get object value.\n"),
-            (["getconfig", "-g", "cfgLanNetworking", "-o", "cfgNicNoSuch"], 5, ""),
+            (["getconfig", "-g", "cfgLanNetworking", "-o", "cfgNicUseDhcp"], {}, "", 1, "",
+             "ERROR: Failed to get object value.\n"),
+            (["getconfig", "-g", "cfgLanNetworking", "-o", "cfgNicNoSuch"], {}, "", 5,
+             "Invalid object name specified.\n", ""),
         ]
-        for args, code, err in cases:
-            with self.subTest(args=args):
-                rc, out, e = self.kovadi(*args)
-                self.assertEqual((rc, e), (code, err), out)
-                self.assertNotIn("secret", out + e)
+        state = os.path.join(self.tmp, "state")
+        os.makedirs(state, exist_ok=True)
+        for args, settings, faults, code, out, err in cases:
+            with self.subTest(args=args, settings=settings, faults=faults):
+                with open(os.path.join(state, "faults"), "w") as f:
+                    f.write(faults)
+                rc, o, e = self.kovadi_exact(*args, env=dict(self.env, **settings))
+                self.assertEqual((rc, e), (code, err), o)
+                if out is not None:
+                    self.assertEqual(o, out)
+                self.assertNotIn("secret", o + e)
 
     def test_a_cipher_suite_the_controller_does_not_offer_is_named(self):
         offered = self.sim.cipher_suites()

@@ -78,10 +78,15 @@ int ApplySection(KovadiContext* context, const CfgGroup* section, bool validateO
     const int rc = KovadiConfigSetObject(context, group, object, index, value, validateOnly);
     switch (rc) {
       case 0:
-      case 9:
       case 12:
       case 14:
         break;
+      case 9:
+        // Refused for privilege: the file cannot be applied whole, and the
+        // run ends here as on a failure.
+        KovadiCfgEraseProgress();
+        KovadiPrintError("%s", kCfgMsgNoPrivilege);
+        return 9;
       case 1:
         KovadiCfgEraseProgress();
         KovadiPrintError("%s", kMsgSetFailedLocal);

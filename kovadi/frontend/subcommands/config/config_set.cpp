@@ -110,7 +110,7 @@ int MapSetStatus(KovadiContext* context, ObjMgrStatus status, const char* group,
     case OBJMGR_SD_MESSAGE_PRINTED:
       return 1000;
     case OBJMGR_ACCESS_DENIED:
-      KovadiPrintError("%s", kCfgMsgNoPrivilege);
+      if (!fileInUse) KovadiPrintError("%s", kCfgMsgNoPrivilege);
       return 9;
     case OBJMGR_BAD_PARAMETER:
       KovadiPrintError("%s", kMsgBadValue);
