@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,26 +27,32 @@ namespace {
 
 enum class Kind { kSim, kLan, kInband, kInvalid };
 
-// The longest a local run may take against a controller that never answers,
-// with the backend's default settings, and how it is spent: the first
-// request waits one session time-out, and FreeIPMI notices it only at its
-// next retransmission, so up to one retransmission more; every later
-// request fails at once (see BackendSend). The access layer sleeps one
-// second after each time-out of a typed call, four times a call, and a
-// `getconfig -g -o` or a `getsel` makes four such calls before it gives up
-// (the start-up probe, the readiness and controller checks and the read
-// itself); the start-up, the object model's pauses and the output take the
-// rest.
+using Clock = std::chrono::steady_clock;
+
+// One deadline for the whole run, counted from the library's load, whatever
+// the run does: every wait for a controller that does not answer (a session
+// being opened, the look outside a session) ends before it, and so does
+// every pause the access layer takes after a time-out this backend answers.
+// A session that cannot be opened waits one session time-out, and FreeIPMI
+// notices it only at its next retransmission, so up to one retransmission
+// more; then the look at the controller. Later requests of the run fail at
+// once: as time-outs while the access layer's pause after one (five seconds
+// for the extended configuration, one for a typed call) still ends in time,
+// then as requests not carried out, which it does not repeat. The start-up
+// and the output take the last two seconds. A request in a session that
+// was answering waits its session time-out whatever the time.
 constexpr unsigned kDefaultTimeoutMs = 8000;
 constexpr unsigned kRetransmitMs = 1000;
 constexpr unsigned kRunBoundMs = 30000;
-constexpr unsigned kAccessLayerSleepsMs = 4 * 4 * 1000;
+constexpr unsigned kCallerPauseMs = 5000;
 constexpr unsigned kStartAndWorkMs = 2000;
-// After a session that did not open, the controller is asked for its cipher
-// suites outside a session: a silent one costs this wait once more.
-constexpr unsigned kProbeWaitMs = 300;
-static_assert(kDefaultTimeoutMs + kRetransmitMs + kProbeWaitMs + kAccessLayerSleepsMs + kStartAndWorkMs <= kRunBoundMs,
-              "a silent controller must end a run within its bound");
+// The look waits this long for each answer and for all of them.
+constexpr unsigned kProbeAnswerMs = 300;
+constexpr unsigned kProbeLookMs = 1000;
+// A session is not tried with less time than this.
+constexpr unsigned kMinOpenMs = 100;
+static_assert(kDefaultTimeoutMs + kRetransmitMs + kProbeLookMs + kCallerPauseMs + kStartAndWorkMs <= kRunBoundMs,
+              "the default session time-out is waited whole");
 
 struct Settings {
   Kind kind = Kind::kSim;
@@ -133,8 +140,8 @@ const Settings& Current() {
 
 std::mutex g_mutex;
 std::string g_lastError;
-// The failure that ends every later request of the run at once, and how the
-// request log names it.
+// The failure that ends every later request of the run at once, and its
+// reason for the request log.
 std::optional<BackendResult> g_kept;
 std::string g_keptError;
 bool g_reported = false;
@@ -153,10 +160,18 @@ std::string Target(const Settings& s) { return s.kind == Kind::kLan ? s.host : s
 
 #ifdef QELSIM_HAVE_FREEIPMI
 
+const Clock::time_point g_loaded = Clock::now();
+
+// Milliseconds left until the library's own waits must have ended.
+long long RunLeftMs() {
+  const auto end = g_loaded + std::chrono::milliseconds(kRunBoundMs - kStartAndWorkMs);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+}
+
 // Keeps `result` (with g_lastError) for every later request of the run.
 BackendResult Keep(BackendResult result) {
   g_kept = result;
-  g_keptError = g_lastError + " (kept)";
+  g_keptError = g_lastError;
   return result;
 }
 
@@ -209,13 +224,27 @@ bool IsTimeout(int errnum) {
          errnum == IPMI_ERR_PASSWORD_VERIFICATION_TIMEOUT;
 }
 
+// The kernel's word for what it reported on the controller's address.
+const char* AddressError(int error) {
+  switch (error) {
+    case ECONNREFUSED: return "port unreachable";
+    case ENETUNREACH: return "network unreachable";
+    case EHOSTUNREACH: return "no route to host";
+    default: return nullptr;
+  }
+}
+
 // FreeIPMI's reason for a session that did not open, made plain where a
 // look at the controller outside a session tells more: a cipher suite the
-// controller does not offer (FreeIPMI's words are an internal error), or a
-// port the host reports unreachable (the time-out stays as it was).
-std::string ProbedReason(const Settings& s, const std::string& reason) {
-  const ProbeResult probe = ProbeController(s.host, kProbeWaitMs);
-  if (probe.unreachable) return reason + " (port unreachable)";
+// controller does not offer (FreeIPMI's words are an internal error), or
+// what the kernel reports on the address: after a time-out beside it, else
+// instead of FreeIPMI's words (an internal system error for a host without
+// a route).
+std::string ProbedReason(const Settings& s, int errnum, const std::string& reason) {
+  const Clock::time_point lookEnd =
+      Clock::now() + std::chrono::milliseconds(std::min<long long>(kProbeLookMs, RunLeftMs() - kCallerPauseMs));
+  const ProbeResult probe = ProbeController(s.host, kProbeAnswerMs, lookEnd);
+  if (const char* word = AddressError(probe.error)) return IsTimeout(errnum) ? reason + " (" + word + ")" : word;
   if (!probe.answered) return reason;
   if (std::find(probe.cipherSuites.begin(), probe.cipherSuites.end(), s.cipher) != probe.cipherSuites.end())
     return reason;
@@ -226,6 +255,14 @@ std::string ProbedReason(const Settings& s, const std::string& reason) {
 }
 
 BackendResult Open(const Settings& s) {
+  // A LAN session's wait ends in time for the look and the caller's pause
+  // after it.
+  const long long left = RunLeftMs() - kRetransmitMs - kProbeLookMs - kCallerPauseMs;
+  if (s.kind == Kind::kLan && left < kMinOpenMs) {
+    g_lastError = "session: not opened, the run's time is spent";
+    Report("no session with " + Target(s) + ": the run's time is spent");
+    return Keep(BackendResult::kFailed);
+  }
   g_session.ctx = ipmi_ctx_create();
   if (g_session.ctx == nullptr) {
     g_lastError = "no memory for an IPMI context";
@@ -240,10 +277,11 @@ BackendResult Open(const Settings& s) {
       Report(g_lastError);
       return Keep(BackendResult::kFailed);
     }
-    const unsigned retransmitMs = std::min(kRetransmitMs, s.timeoutMs / 4);
+    const unsigned timeoutMs = unsigned(std::min<long long>(s.timeoutMs, left));
+    const unsigned retransmitMs = std::min(kRetransmitMs, timeoutMs / 4);
     rc = ipmi_ctx_open_outofband_2_0(g_session.ctx, s.host.c_str(), s.user.empty() ? nullptr : s.user.c_str(),
                                      password.empty() ? nullptr : password.c_str(), nullptr, 0,
-                                     uint8_t(s.privilege), uint8_t(s.cipher), s.timeoutMs, retransmitMs,
+                                     uint8_t(s.privilege), uint8_t(s.cipher), timeoutMs, retransmitMs,
                                      s.workarounds, 0);
     Wipe(password);
   } else {
@@ -253,7 +291,7 @@ BackendResult Open(const Settings& s) {
     const int errnum = ipmi_ctx_errnum(g_session.ctx);
     std::string reason = ipmi_ctx_errormsg(g_session.ctx);
     g_session.Close();
-    if (s.kind == Kind::kLan) reason = ProbedReason(s, reason);
+    if (s.kind == Kind::kLan) reason = ProbedReason(s, errnum, reason);
     g_lastError = "session: " + reason;
     Report("no session with " + Target(s) + ": " + reason);
     // Trying again would cost the same: later requests fail at once.
@@ -262,12 +300,17 @@ BackendResult Open(const Settings& s) {
   return BackendResult::kAnswered;
 }
 
-using Clock = std::chrono::steady_clock;
 Clock::time_point g_lastAnswer;
 
 BackendResult Send(const Settings& s, const char* function, const SimRequest& rq, SimAnswer& an) {
   if (g_kept) {
-    g_lastError = g_keptError;
+    // A time-out the access layer would pause after past the deadline ends
+    // the run's requests as not carried out instead.
+    if (*g_kept == BackendResult::kTimedOut && RunLeftMs() < kCallerPauseMs) {
+      g_lastError = g_keptError + " (kept; the run's time is spent)";
+      return BackendResult::kFailed;
+    }
+    g_lastError = g_keptError + " (kept)";
     return *g_kept;
   }
   // FreeIPMI takes a session that has been quiet for the whole session

@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 namespace qelsim {
 namespace {
@@ -102,7 +102,9 @@ std::vector<uint8_t> CipherSuiteIds(const std::vector<uint8_t>& records) {
   return ids;
 }
 
-ProbeResult ProbeController(const std::string& hostPort, unsigned waitMs) {
+ProbeResult ProbeController(const std::string& hostPort, unsigned answerWaitMs,
+                            std::chrono::steady_clock::time_point deadline) {
+  using Clock = std::chrono::steady_clock;
   ProbeResult result;
   std::string host, port;
   if (!SplitHostPort(hostPort, &host, &port)) return result;
@@ -111,7 +113,9 @@ ProbeResult ProbeController(const std::string& hostPort, unsigned waitMs) {
   addrinfo* found = nullptr;
   if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) return result;
   Socket s(socket(found->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  // A network without a route fails here already.
   const bool connected = s.fd() >= 0 && connect(s.fd(), found->ai_addr, found->ai_addrlen) == 0;
+  if (!connected) result.error = s.fd() >= 0 ? errno : 0;
   freeaddrinfo(found);
   if (!connected) return result;
   std::vector<uint8_t> records;
@@ -119,21 +123,20 @@ ProbeResult ProbeController(const std::string& hostPort, unsigned waitMs) {
     const uint8_t sequence = uint8_t(index % 63 + 1);  // six bits, 0 not used
     const std::vector<uint8_t> packet = Request(sequence, uint8_t(index));
     if (send(s.fd(), packet.data(), packet.size(), 0) < 0) {
-      result.unreachable = errno == ECONNREFUSED;
+      result.error = errno;
       return result;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    const auto answerBy = std::min(deadline, Clock::now() + std::chrono::milliseconds(answerWaitMs));
     std::vector<uint8_t> part;
     for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answerBy - Clock::now());
       pollfd pfd{s.fd(), POLLIN, 0};
       if (left.count() <= 0 || poll(&pfd, 1, int(left.count())) <= 0) return result;
       uint8_t answer[256];
       const ssize_t n = recv(s.fd(), answer, sizeof answer, 0);
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        result.unreachable = errno == ECONNREFUSED;
+        result.error = errno;
         return result;
       }
       if (CipherSuiteAnswer(answer, size_t(n), sequence, &part)) break;  // anything else is not ours

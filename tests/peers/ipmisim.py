@@ -16,6 +16,8 @@ import tempfile
 import time
 import unittest
 
+import host_library
+
 ADMIN = ("admin", "secret")
 
 # Get Device ID fields as ipmi_sim's mc_add takes them: device id, device
@@ -31,21 +33,9 @@ def free_udp_port():
 
 
 def have_real_backend():
-    """False when the host library stand-in was built without FreeIPMI (an
-    i386 build): it then says so in its request log."""
-    probe = os.path.join(os.environ.get("QEL_BIN", "build/bin"), "zqhipm_probe")
-    if not os.path.exists(probe):
-        return False
-    import tempfile
-    with tempfile.TemporaryDirectory() as state:
-        env = dict(os.environ, QELSIM_STATE=state, QELSIM_BACKEND="lan", QELSIM_HOST="127.0.0.1:9",
-                   QELSIM_TIMEOUT_MS="100")
-        subprocess.run([probe, "deviceid"], env=env, capture_output=True, timeout=60)
-        try:
-            with open(os.path.join(state, "requests.log")) as f:
-                return "built without FreeIPMI" not in f.read()
-        except OSError:
-            return False
+    """False when the build's host library stand-in has no real-controller
+    backend (built without FreeIPMI, as the i386 build) or none is found."""
+    return host_library.real_backend_library()[0] is not None
 
 
 def have_tools():

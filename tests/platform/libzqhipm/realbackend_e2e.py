@@ -494,6 +494,28 @@ class ReasonsOnStderr(BackendCase):
         self.assertEqual(len(answers), 2, p.stdout)
         self.assertNotIn("backend=", self.log())
 
+    def test_no_new_session_once_the_run_s_time_is_spent(self):
+        # The default time-out, on a clock ten times as fast: a session is
+        # opened again after a quiet spell while the wait, the look and a
+        # pause after it still end within the run's 30 s, else not at all.
+        env = {k: v for k, v in self.env.items() if k != "QELSIM_TIMEOUT_MS"}
+        answer = "status=0x0 answer=20 "
+        spent = "libzqhipm.so.8: no session with 127.0.0.1:%d: the run's time is spent\n" % self.sim.port
+        for pause, second, err in ((16000, answer, ""), (24000, "status=0x10ff", spent)):
+            with self.subTest(pause=pause):
+                log = os.path.join(self.tmp, "state", "requests.log")
+                if os.path.exists(log):
+                    os.remove(log)
+                p = subprocess.run([FAKETIME, "-f", "+0 x10", PROBE, "pause", str(pause)], env=env,
+                                   capture_output=True, text=True, timeout=60)
+                lines = p.stdout.splitlines()
+                self.assertEqual(len(lines), 2, p.stdout)
+                self.assertTrue(lines[0].startswith(answer), p.stdout)
+                self.assertTrue(lines[1].startswith(second), p.stdout)
+                self.assertEqual(p.stderr, err)
+                if err:
+                    self.assertTrue(self.log().endswith("\tbackend=session: not opened, the run's time is spent\n"))
+
 
 class GenericController(unittest.TestCase):
     """A controller without the management-module sensor: standard requests
