@@ -4,7 +4,6 @@ simulated controller: to a pipe in blocks of 64 KB, to a terminal a line at a
 time; an error on standard error after the lines printed before it; a
 signal kovadi handles while a block waits for the reader loses nothing, and
 any other signal that ends a run ends it at once."""
-import fcntl
 import os
 import pty
 import re
@@ -13,15 +12,13 @@ import shutil
 import signal
 import subprocess
 import sys
-import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import KovadiTestCase, sel_entry, wrapped  # noqa: E402
+from kovadi_sim import KovadiTestCase, sel_entry, small_pipe, wait_in_a_write, wrapped  # noqa: E402
 
 BLOCK = 65536
-F_SETPIPE_SZ = 1031
 WRITE = re.compile(r"^\d+ +write\(1, .*\) += (\d+)$")
 PIPE_SIZE = 4096
 # Signals whose default action ends a run, besides the five kovadi handles.
@@ -106,34 +103,15 @@ class Output(KovadiTestCase):
         self.qelsim("fault", "ZQHIPMGetSELEntryByIndex", "1", "null")
         self.assertEqual(self.kovadi_exact("getsel", "-o"), (1, "".join(lines), error))
 
-    @staticmethod
-    def queued(fd):
-        buf = bytearray(4)
-        fcntl.ioctl(fd, termios.FIONREAD, buf)
-        return int.from_bytes(buf, "little")
-
-    def wait_in_a_write(self, proc, r):
-        """The pipe fills and stays full: kovadi waits in a write."""
-        end = time.monotonic() + 60
-        last = -1
-        while time.monotonic() < end:
-            time.sleep(0.1)
-            now = self.queued(r)
-            if now == last and now > 0:
-                break
-            last = now
-        self.assertIsNone(proc.poll(), "kovadi did not wait on its output")
-
     def signalled_while_waiting(self, args, signals):
         """Runs kovadi into a small pipe that is not read; once it waits in a
         write, sends `signals`, then reads the pipe to its end. The exit
         code, what was read and standard error."""
-        r, w = os.pipe()
-        fcntl.fcntl(w, F_SETPIPE_SZ, PIPE_SIZE)
+        r, w = small_pipe(PIPE_SIZE)
         proc = subprocess.Popen(wrapped(*args), env=self.env, stdout=w, stderr=subprocess.PIPE)
         os.close(w)
         try:
-            self.wait_in_a_write(proc, r)
+            wait_in_a_write(self, proc, r)
             for number in signals:
                 proc.send_signal(number)
                 time.sleep(0.05)
@@ -166,13 +144,12 @@ class Output(KovadiTestCase):
         self.assertEqual((rc, err), (0, ""))
         for number in ENDING_SIGNALS:
             with self.subTest(signal=number):
-                r, w = os.pipe()
-                fcntl.fcntl(w, F_SETPIPE_SZ, PIPE_SIZE)
+                r, w = small_pipe(PIPE_SIZE)
                 proc = subprocess.Popen(wrapped("getsel", "-o"), env=self.env, stdout=w, stderr=subprocess.PIPE,
                                         preexec_fn=no_core_files)
                 os.close(w)
                 try:
-                    self.wait_in_a_write(proc, r)
+                    wait_in_a_write(self, proc, r)
                     proc.send_signal(number)
                     try:
                         rc = proc.wait(timeout=5)
