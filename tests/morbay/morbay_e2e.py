@@ -6,6 +6,7 @@ Run one case: python3 morbay_e2e.py Class.test_name
 """
 import hashlib
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -64,8 +65,10 @@ class Morbay:
 
     def __init__(self, args, cwd):
         env = dict(os.environ, LD_PRELOAD=FAKETIME_LIB, FAKETIME="+0 x5")
+        # A signal that dumps core leaves no file in the working directory.
         self.proc = subprocess.Popen([MORBAY] + args, cwd=cwd, env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
         RUNNING.append(self)
         self.out = b""
         self.err = b""
@@ -525,7 +528,7 @@ class Interrupted(Case):
         with the form that holds the password, or the cookies, is gone."""
         stalls = (("RPC/WEBSES/create.asp", "form.txt"), ("RPC/getsessiontoken.asp", "cookies.txt"))
         for page, held in stalls:
-            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
                 with self.subTest(page=page, signal=number):
                     self.controller(stall={page})
                     m = Morbay(self.login_args() + ["-f", self.path("fl.img")], self.work)
