@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/report_output.h"
 #include "common/user_file.h"
 #include "holvap/state.h"
 
@@ -20,9 +21,10 @@ struct FileCloser {
 };
 std::unique_ptr<FILE, FileCloser> gLogFilePtr;
 
-void WriteTo(FILE* f, std::string_view text) {
+// A failed write is said once and fails the run (common/report_output.h).
+void WriteTo(FILE* f, std::string_view text, const char* file) {
   if (!text.empty()) fwrite(text.data(), 1, text.size(), f);
-  fflush(f);
+  qel::CheckReport(f, file);
 }
 
 }  // namespace
@@ -61,10 +63,10 @@ bool OpenLogFile(const std::string& name) {
 bool LogIsOpen() { return gLogFilePtr != nullptr; }
 void CloseLogFile() { gLogFilePtr.reset(); }
 
-void PrintConsole(std::string_view text) { WriteTo(stdout, text); }
+void PrintConsole(std::string_view text) { WriteTo(stdout, text, nullptr); }
 
 void PrintLog(std::string_view text) {
-  if (gLogFilePtr) WriteTo(gLogFilePtr.get(), text);
+  if (gLogFilePtr) WriteTo(gLogFilePtr.get(), text, gLogFileName.c_str());
 }
 
 void PrintConsoleAndLog(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/report_output.h"
 #include "cvcmd.h"
 
 namespace {
@@ -110,9 +111,9 @@ int32_t CVCmdFindCommand(CVCmdContext* ctx, int32_t paramCount, char** params) {
 
 void CVCmdEndCommand(CVCmdContext* ctx) {
   if (ctx->flags & (CVCMD_FLAG_LIST | CVCMD_FLAG_HELP)) CVCmdPrintOptionsHelp(ctx);
-  if (ctx->pOutStream && ctx->pOutStream != stdout) std::fclose(ctx->pOutStream);
-  if (ctx->pErrStream && ctx->pErrStream != stderr) std::fclose(ctx->pErrStream);
-  std::fflush(stdout);
+  if (ctx->pOutStream && ctx->pOutStream != stdout) qel::CloseReport(ctx->pOutStream, ctx->outFileName);
+  if (ctx->pErrStream && ctx->pErrStream != stderr) qel::CloseReport(ctx->pErrStream, ctx->errFileName);
+  qel::CheckReport(stdout);
   std::fflush(stderr);
   ctx->pOutStream = stdout;
   ctx->pErrStream = stderr;

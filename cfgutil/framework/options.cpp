@@ -2,6 +2,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "common/report_output.h"
 #include "common/user_file.h"
 #include "cvcmd.h"
 
@@ -46,9 +47,9 @@ constexpr uint32_t kTimestampMasks[] = {0x10, 0x30, 0x70, 0xF0};
 void OpenRedirect(CVCmdContext* ctx, const RedirectOption& r, const char* name) {
   FILE** stream = r.error ? &ctx->pErrStream : &ctx->pOutStream;
   FILE* standard = r.error ? stderr : stdout;
-  if (*stream && *stream != standard) std::fclose(*stream);
-  *stream = standard;
   char* stored = r.error ? ctx->errFileName : ctx->outFileName;
+  if (*stream && *stream != standard) qel::CloseReport(*stream, stored);
+  *stream = standard;
   stored[0] = '\0';
   // A regular file only, through links the shared rule follows; new ones private.
   FILE* f = qel::FopenForWriting(name, r.append, 0600);

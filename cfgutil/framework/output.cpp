@@ -3,31 +3,44 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/report_output.h"
 #include "common/user_file.h"
 #include "cvcmd.h"
 
 namespace {
 
 // A stream that is closed but named is opened for appending for one write.
+// A failed write is said once and fails the run (common/report_output.h).
 class StreamFor {
  public:
   StreamFor(CVCmdContext* ctx, bool toError) {
     stream_ = toError ? ctx->pErrStream : ctx->pOutStream;
-    if (stream_) return;
+    FILE* standard = toError ? stderr : stdout;
     const char* name = toError ? ctx->errFileName : ctx->outFileName;
-    if (name[0]) stream_ = owned_ = qel::FopenForWriting(name, true, 0600);
-    if (!stream_) stream_ = toError ? stderr : stdout;
+    if (name[0]) name_ = name;
+    if (stream_) {
+      if (stream_ == standard) name_ = nullptr;
+      return;
+    }
+    if (name_) stream_ = owned_ = qel::FopenForWriting(name_, true, 0600);
+    if (!stream_) {
+      stream_ = standard;
+      name_ = nullptr;
+    }
   }
   ~StreamFor() {
-    if (owned_) std::fclose(owned_);
+    if (owned_) qel::CloseReport(owned_, name_);
   }
   StreamFor(const StreamFor&) = delete;
   StreamFor& operator=(const StreamFor&) = delete;
   FILE* get() const { return stream_; }
+  // The file's name; nullptr for a standard stream.
+  const char* name() const { return name_; }
 
  private:
   FILE* stream_ = nullptr;
   FILE* owned_ = nullptr;
+  const char* name_ = nullptr;
 };
 
 }  // namespace
@@ -47,7 +60,9 @@ int32_t CVCmdVPrint(CVCmdContext* ctx, bool toError, uint32_t level, const char*
   }
   int n = std::vfprintf(stream.get(), format, ap);
   written = n < 0 ? n : written + n;
-  std::fflush(stream.get());
+  // Standard error is not checked: it is where a failure is said.
+  if (toError && !stream.name()) std::fflush(stream.get());
+  else qel::CheckReport(stream.get(), stream.name());
   SMResetExportContext(save);
   return written;
 }

@@ -1,6 +1,7 @@
 // Process entry of kovadi.
 #include "app/entry.h"
 #include "app/secret_words.h"
+#include "common/report_output.h"
 #include "common/secret_args.h"
 #include "frontend/output.h"
 #include "base/strutil.h"
@@ -25,5 +26,6 @@ int main(int argc, char** original) {
     if (notRemote) rc = KovadiRunLocal(argc, argv);
   }
   KovadiOSUninit();
-  return rc;
+  // Output that could not be written makes the run a failure.
+  return qel::ReportExitCode(rc);
 }

@@ -1,10 +1,8 @@
 // Output helpers, status messages, section titles and the version banner.
 #include "frontend/output.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 
 #include "base/objmgr_status.h"
 #include "base/trace.h"
+#include "common/report_output.h"
 
 const char kKovadiVersion[] = "8.1.0";
 const char kKovadiLocalConfigDisabledText[] =
@@ -66,93 +65,28 @@ bool LinesAtOnce() {
   return terminal;
 }
 
-// Set while a block is being written; a signal that ends the run then
-// waits for the block (its number is kept here).
-volatile sig_atomic_t g_writing = 0;
-volatile sig_atomic_t g_ending = 0;
-FILE* g_blocks = nullptr;
-
-// Writes all of `size` bytes; false on an error other than an interruption.
-bool WriteAll(const char* bytes, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
-// Writes a block whole: a write that a signal interrupts goes on, so the
-// block is not lost as the C library would lose it. A signal that came to
-// end the run meanwhile ends it now.
-ssize_t WriteBlock(void*, const char* bytes, size_t size) {
-  g_writing = 1;
-  const bool whole = WriteAll(bytes, size);
-  g_writing = 0;
-  if (g_ending != 0) raise(g_ending);
-  return whole ? ssize_t(size) : -1;
-}
-
-// The signals that end a run by default (kovadi handles the usual ones and
-// goes on): what standard output holds is written before the run ends.
-constexpr int kEndingSignals[] = {SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL};
-
-// Only async-signal-safe calls. During a block's write the write finishes
-// it first; else what the stream holds is written here. The signal's own
-// action (restored by SA_RESETHAND) then ends the run.
-void WriteOutAndEnd(int number) {
-  if (g_writing) {
-    g_ending = number;
-    return;
-  }
-  const int saved = errno;
-  if (g_blocks != nullptr && g_blocks->_IO_write_ptr > g_blocks->_IO_write_base) {
-    WriteAll(g_blocks->_IO_write_base, size_t(g_blocks->_IO_write_ptr - g_blocks->_IO_write_base));
-  }
-  errno = saved;
-  raise(number);
-}
+// Flushes standard output; a failed write is noted.
+void Flush() { qel::CheckReport(stdout); }
 
 }  // namespace
 
-void KovadiOutputStart() {
-  if (LinesAtOnce()) return;
-  static char block[kPrintBufferSize];
-  const cookie_io_functions_t io{nullptr, WriteBlock, nullptr, nullptr};
-  FILE* blocks = fopencookie(nullptr, "w", io);
-  if (blocks == nullptr || std::setvbuf(blocks, block, _IOFBF, sizeof block) != 0) {
-    if (blocks != nullptr) std::fclose(blocks);
-    return;
-  }
-  // Everything written to standard output through the C library, this
-  // code's lines and the trace alike, goes through the one buffer.
-  stdout = g_blocks = blocks;
-  for (int number : kEndingSignals) {
-    struct sigaction current {};
-    if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;  // left as given
-    struct sigaction action {};
-    action.sa_handler = WriteOutAndEnd;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(number, &action, nullptr);
-  }
-}
+// Everything written to standard output through the C library, this code's
+// lines and the trace alike, goes through the one stream.
+void KovadiOutputStart() { qel::ReportOutputStart("kovadi", kPrintBufferSize); }
 
 int KovadiPrint(const char* format, ...) {
   va_list args;
   va_start(args, format);
   WriteFormatted(stdout, "", true, format, args);
   va_end(args);
-  if (LinesAtOnce()) std::fflush(stdout);
+  if (LinesAtOnce()) Flush();
   return 1;
 }
 
 int KovadiPrintError(const char* format, ...) {
   // What standard output holds goes first, so that both keep their order
   // where they meet.
-  std::fflush(stdout);
+  Flush();
   va_list args;
   va_start(args, format);
   WriteFormatted(stderr, kErrorPrefix, true, format, args);
@@ -167,7 +101,7 @@ int KovadiPrintPartial(const char* format, ...) {
   WriteFormatted(stdout, "", false, format, args);
   va_end(args);
   // Progress and prompts show at once, with the lines before them.
-  std::fflush(stdout);
+  Flush();
   return 1;
 }
 

@@ -11,8 +11,11 @@ struct KovadiContext;
 // Standard output on a terminal shows each line at once; to a pipe or a
 // file it goes out in blocks of 64 KB (set up by KovadiOutputStart before
 // any output), flushed by a partial line, before standard error is written,
-// before another program is started, at exit, and before a signal whose
-// default action ends the run does so. Standard error is written at once.
+// before another program is started and at the end of the run. A signal
+// whose default action ends the run ends it at once: what the block holds
+// is lost then. A write that fails is said once on standard error and the
+// run exits non-zero (common/report_output.h). Standard error is written at
+// once.
 void KovadiOutputStart();
 // A line on standard output; the formatted text is written verbatim. Returns 1.
 int KovadiPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

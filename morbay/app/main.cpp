@@ -10,13 +10,16 @@
 #include "app/options.h"
 #include "app/print_error.h"
 #include "app/stop_menu.h"
+#include "common/report_output.h"
 #include "iusb/media_flags.h"
 #include "iusb/media_redirect.h"
 #include "weblogin/web_login.h"
 
 using namespace morbay;
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, nullptr);
@@ -61,4 +64,12 @@ int main(int argc, char** argv) {
   pFdRedir.reset();
   pCdRedir.reset();
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qel::ReportOutputStart("morbay");
+  // Text that could not be written makes the run a failure.
+  return qel::ReportExitCode(Run(argc, argv));
 }

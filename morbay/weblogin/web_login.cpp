@@ -14,6 +14,7 @@
 
 #include "readers/file_handle.h"
 #include "weblogin/login_parse.h"
+#include "weblogin/login_signals.h"
 #include "weblogin/wget_runner.h"
 
 namespace morbay {
@@ -31,12 +32,14 @@ class PageFolder {
     char name[] = ".morbay-XXXXXX";
     if (!::mkdtemp(name)) return false;
     dir_ = name;
+    RememberLoginFolder(dir_, kPages, sizeof kPages / sizeof kPages[0]);
     return true;
   }
   ~PageFolder() {
     if (dir_.empty()) return;
     for (const char* page : kPages) ::unlink(Path(page).c_str());
     ::rmdir(dir_.c_str());
+    ForgetLoginFolder();
   }
   std::string Path(const char* page) const { return dir_ + "/" + page; }
 
@@ -252,6 +255,8 @@ class Login {
 }  // namespace
 
 LoginResult WebLogin(const LoginRequest& request, const std::function<std::string()>& askWord) {
+  // A signal that ends the run meanwhile removes the folder and ends wget.
+  LoginSignals stops;
   return Login(request, askWord).Run();
 }
 

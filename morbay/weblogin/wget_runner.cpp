@@ -1,9 +1,10 @@
+// Starts wget for the web login: an argument vector, a fixed environment, no shell.
 #include "weblogin/wget_runner.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "weblogin/login_signals.h"
 
 namespace morbay {
 namespace {
@@ -32,16 +33,15 @@ int RunWget(const std::vector<std::string>& arguments) {
   argv.push_back(const_cast<char*>("wget"));
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const pid_t pid = ::fork();
+  // A signal that ends the login ends the child too (weblogin/login_signals.h).
+  const pid_t pid = ForkLoginChild();
   if (pid < 0) return -1;
   if (pid == 0) {
     ::execve(program.c_str(), argv.data(), const_cast<char* const*>(kEnvironment));
     ::_exit(127);
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int status = WaitLoginChild(pid);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace morbay

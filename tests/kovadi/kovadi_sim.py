@@ -6,11 +6,14 @@ hold the single-instance pid file), and readers of what the controller saw.
 Scripts import it from their own location:
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 """
+import fcntl
 import os
 import shutil
 import struct
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 
 BIN = os.environ.get("QEL_BIN", "build/bin")
@@ -52,6 +55,37 @@ def sel_entry(stamp):
     """A SEL record of a temperature over its upper critical threshold:
     threshold event, upper critical going high, asserted."""
     return struct.pack("<HBIHBBBBBBB", 0, 2, stamp, 0x20, 4, 1, 0x30, 1, 0x59, 0, 0)
+
+
+F_SETPIPE_SZ = 1031
+
+
+def small_pipe(size):
+    """A pipe (read end, write end) that holds `size` bytes."""
+    r, w = os.pipe()
+    fcntl.fcntl(w, F_SETPIPE_SZ, size)
+    return r, w
+
+
+def queued(fd):
+    """Bytes waiting in the pipe read by fd."""
+    buf = bytearray(4)
+    fcntl.ioctl(fd, termios.FIONREAD, buf)
+    return int.from_bytes(buf, "little")
+
+
+def wait_in_a_write(test, proc, r, limit=60):
+    """Waits until the pipe read by r stops filling while proc runs: the
+    program then waits in a write."""
+    end = time.monotonic() + limit
+    last = -1
+    while time.monotonic() < end:
+        time.sleep(0.1)
+        now = queued(r)
+        if now == last and now > 0:
+            break
+        last = now
+    test.assertIsNone(proc.poll(), "kovadi did not wait on its output")
 
 
 def getconfig_pairs(out):

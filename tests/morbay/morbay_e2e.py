@@ -6,7 +6,9 @@ Run one case: python3 morbay_e2e.py Class.test_name
 """
 import hashlib
 import os
+import resource
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -63,8 +65,10 @@ class Morbay:
 
     def __init__(self, args, cwd):
         env = dict(os.environ, LD_PRELOAD=FAKETIME_LIB, FAKETIME="+0 x5")
+        # A signal that dumps core leaves no file in the working directory.
         self.proc = subprocess.Popen([MORBAY] + args, cwd=cwd, env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
         RUNNING.append(self)
         self.out = b""
         self.err = b""
@@ -499,6 +503,68 @@ class WebAnswers(Case):
         self.assertEqual(m.finish(60), 111, m.stdout)
         self.assertIn("Error (1): Unable to connect to the Server : 127.0.0.1\n", m.stdout)
         self.assertEqual(os.listdir(self.work), [])
+
+
+def login_children(folder):
+    """Process ids of the wget runs that write into the login's folder."""
+    pids = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if f.read().strip() != "wget":
+                    continue
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if folder.encode() in f.read():
+                    pids.append(int(pid))
+        except OSError:
+            continue
+    return pids
+
+
+class Interrupted(Case):
+    def test_signal_during_a_stalled_login_leaves_no_secret_behind(self):
+        """A signal while the controller holds a login request ends morbay at
+        once, as that signal ends a run: wget is ended and the private folder
+        with the form that holds the password, or the cookies, is gone."""
+        stalls = (("RPC/WEBSES/create.asp", "form.txt"), ("RPC/getsessiontoken.asp", "cookies.txt"))
+        for page, held in stalls:
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+                with self.subTest(page=page, signal=number):
+                    self.controller(stall={page})
+                    m = Morbay(self.login_args() + ["-f", self.path("fl.img")], self.work)
+                    folder = None
+                    try:
+                        end = time.monotonic() + 30
+                        while time.monotonic() < end and folder is None:
+                            time.sleep(0.05)
+                            if page in [e["page"] for e in self.web.journal]:
+                                names = [n for n in os.listdir(self.work) if n.startswith(".morbay-")
+                                         and os.path.exists(os.path.join(self.work, n, held))]
+                                folder = names[0] if names else None
+                        self.assertIsNotNone(folder, "the login was not held at %s" % page)
+                        if held == "form.txt":
+                            with open(os.path.join(self.work, folder, held)) as f:
+                                self.assertIn("WEBVAR_PASSWORD=", f.read())
+                        self.assertNotEqual(login_children(folder), [])
+                        m.proc.send_signal(number)
+                        try:
+                            rc = m.proc.wait(10)
+                        except subprocess.TimeoutExpired:
+                            rc = None
+                        self.assertEqual(rc, -number, m.stdout)
+                        self.assertEqual(login_children(folder), [], "wget goes on")
+                        self.assertEqual(os.listdir(self.work), [], "files left in the working directory")
+                    finally:
+                        for pid in login_children(folder) if folder else []:
+                            os.kill(pid, signal.SIGKILL)
+                        if m.proc.poll() is None:
+                            m.proc.kill()
+                        m.finish(10)
+                        # What a failed case left does not mislead the next one.
+                        for name in os.listdir(self.work):
+                            shutil.rmtree(os.path.join(self.work, name), ignore_errors=True)
+                        self.web.stop()
+                        self.web = None
 
 
 class Hostile(Case):

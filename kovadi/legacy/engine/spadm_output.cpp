@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/cfgtempfile.h"
+#include "common/report_output.h"
 #include "common/user_file.h"
 #include "common/secret_args.h"
 #include "legacy/engine/spadm.h"
@@ -29,7 +30,7 @@ void LogBanner(const char* lead, const char* what) {
   char stamp[64];
   if (!ctime_r(&now, stamp)) std::snprintf(stamp, sizeof stamp, "?\n");
   std::fprintf(g_fp, "%s%s* kovadi log file %s at  %s%s", lead, kRule, what, stamp, kRule);
-  std::fflush(g_fp);
+  qel::CheckReport(g_fp, g_logfile);
 }
 
 constexpr char kMask[] = "********";
@@ -62,13 +63,14 @@ std::string MaskedForLog(const char* text) {
 
 int spadm_print(uint32_t cls, const char* text) {
   if (!text) return 0;
+  // A failed write is said once and fails the run (common/report_output.h).
   if (cls & g_verbo) {
     std::fputs(text, stdout);
-    std::fflush(stdout);
+    qel::CheckReport(stdout);
   }
   if ((cls & g_log) && g_fp) {
     std::fputs(MaskedForLog(text).c_str(), g_fp);
-    std::fflush(g_fp);
+    qel::CheckReport(g_fp, g_logfile);
   }
   return 0;
 }
@@ -102,7 +104,7 @@ int spadm_start_log() {
 void spadm_stop_log() {
   if (!g_fp) return;
   LogBanner("\n", "closed");
-  std::fclose(g_fp);
+  qel::CloseReport(g_fp, g_logfile);
   g_fp = nullptr;
 }
 

@@ -4,12 +4,15 @@ controller kind shows and config -f applies it again, against the simulated
 controller of each kind, unchanged and after one change in every group."""
 import os
 import re
+import signal
 import stat
+import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import FAKETIME, KovadiTestCase, word_bits  # noqa: E402
+from kovadi_sim import FAKETIME, KovadiTestCase, word_bits, wrapped  # noqa: E402
 
 WORD_BITS = word_bits()
 
@@ -122,6 +125,44 @@ class WholeController(KovadiTestCase):
         self.assertNotIn("cfgQelTuneConRedirVideoPort", tuning)
         self.assertEqual(tuning["cfgQelTuneIpRangeMask"], "0.0.0.0")
 
+
+    def test_interrupt_and_terminate_during_config_are_ignored_to_the_end(self):
+        """Ctrl-C (SIGINT) and SIGTERM while config -f applies a whole file
+        change nothing: the run applies every object, says so and exits 0."""
+        if WORD_BITS == 32:
+            self.skipTest("real-time pauses on a 32-bit kovadi")
+        kind = "monolithic"
+        self.seed(kind)
+        saved = os.path.join(self.tmp, kind, "a.cfg")
+        self.ok("getconfig", "-f", saved)
+        for group, index, obj, value in CHANGES:
+            where = ("-i", str(index)) if index else ()
+            self.ok("config", "-g", group, *where, "-o", obj, value)
+        log = os.path.join(self.state, "requests.log")
+        before = os.path.getsize(log)
+        # The progress lines go to a file: a pipe read only at the end would hold the run.
+        output = open(os.path.join(self.tmp, kind, "config.out"), "w+b")
+        self.addCleanup(output.close)
+        proc = subprocess.Popen(wrapped("config", "-f", saved, prefix=(FAKETIME, "-f", "+0 x50")), env=self.env,
+                                stdout=output, stderr=subprocess.PIPE)
+        sent = 0
+        end = time.monotonic() + 120
+        while proc.poll() is None and time.monotonic() < end:
+            # Once the run talks to the controller, a signal every 20 ms.
+            if os.path.getsize(log) > before:
+                proc.send_signal((signal.SIGINT, signal.SIGTERM)[sent % 2])
+                sent += 1
+            time.sleep(0.02)
+        _, err = proc.communicate(timeout=60)
+        output.seek(0)
+        self.assertGreater(sent, 10)
+        self.assertEqual((proc.returncode, err.decode()), (0, ""))
+        self.assertTrue(output.read().decode().endswith("QEL configuration from file completed successfully\n"))
+        # Every object went back as saved.
+        again = os.path.join(self.tmp, kind, "b.cfg")
+        self.ok("getconfig", "-f", again)
+        with open(saved) as fa, open(again) as fb:
+            self.assertEqual(fa.read(), fb.read())
 
 if __name__ == "__main__":
     unittest.main()

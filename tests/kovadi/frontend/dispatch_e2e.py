@@ -2,24 +2,21 @@
 """kovadi's local dispatcher end to end, as root against the simulated
 controller: command tables by controller kind, help, the interface rule, -d,
 the single-instance pid file and the signal handler."""
-import fcntl
 import os
 import re
 import shutil
 import signal
 import subprocess
 import sys
-import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import KOVADI, QELSIM, KovadiTestCase  # noqa: E402
+from kovadi_sim import KOVADI, QELSIM, KovadiTestCase, small_pipe, wait_in_a_write  # noqa: E402
 
 PID_FILE = "/var/run/local_kovadi.pid"
 NOTE = ("NOTE: The specified subcommand is not supported in the interface that is \n"
         "currently being used.\n")
-F_SETPIPE_SZ = 1031
 
 
 class Dispatch(KovadiTestCase):
@@ -184,29 +181,13 @@ class Dispatch(KovadiTestCase):
                 p.kill()
                 p.wait()
 
-    @staticmethod
-    def queued(fd):
-        buf = bytearray(4)
-        fcntl.ioctl(fd, termios.FIONREAD, buf)
-        return int.from_bytes(buf, "little")
-
     def test_signals_only_leave_a_trace_line(self):
         # A pipe smaller than the traced output holds kovadi in a write while
         # the signal arrives; then the pipe is drained and the run goes on.
-        r, w = os.pipe()
-        fcntl.fcntl(w, F_SETPIPE_SZ, 4096)
+        r, w = small_pipe(4096)
         proc = subprocess.Popen([KOVADI, "-d", "help"], env=self.env, stdout=w, stderr=subprocess.DEVNULL)
         os.close(w)
-        # Wait until the pipe stops filling: kovadi is then blocked in a write.
-        end = time.monotonic() + 20
-        last = -1
-        while time.monotonic() < end:
-            time.sleep(0.2)
-            now = self.queued(r)
-            if now == last and now > 0:
-                break
-            last = now
-        self.assertIsNone(proc.poll(), "kovadi did not wait on its output")
+        wait_in_a_write(self, proc, r, limit=20)
         proc.send_signal(signal.SIGINT)
         time.sleep(0.2)
         out = b""

@@ -1,26 +1,33 @@
 #!/usr/bin/env python3
 """kovadi's standard output as the built program writes it, against the
 simulated controller: to a pipe in blocks of 64 KB, to a terminal a line at a
-time; an error on standard error after the lines printed before it; and a
-signal while a block waits for the reader loses nothing."""
-import fcntl
+time; an error on standard error after the lines printed before it; a
+signal kovadi handles while a block waits for the reader loses nothing, and
+any other signal that ends a run ends it at once."""
 import os
 import pty
 import re
+import resource
 import shutil
 import signal
 import subprocess
 import sys
-import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import KovadiTestCase, sel_entry, wrapped  # noqa: E402
+from kovadi_sim import KovadiTestCase, sel_entry, small_pipe, wait_in_a_write, wrapped  # noqa: E402
 
 BLOCK = 65536
-F_SETPIPE_SZ = 1031
 WRITE = re.compile(r"^\d+ +write\(1, .*\) += (\d+)$")
+PIPE_SIZE = 4096
+# Signals whose default action ends a run, besides the five kovadi handles.
+ENDING_SIGNALS = (signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU,
+                  signal.SIGXFSZ, signal.SIGIO, signal.SIGPWR, signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMAX)
+
+
+def no_core_files():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 class Output(KovadiTestCase):
@@ -96,31 +103,15 @@ class Output(KovadiTestCase):
         self.qelsim("fault", "ZQHIPMGetSELEntryByIndex", "1", "null")
         self.assertEqual(self.kovadi_exact("getsel", "-o"), (1, "".join(lines), error))
 
-    @staticmethod
-    def queued(fd):
-        buf = bytearray(4)
-        fcntl.ioctl(fd, termios.FIONREAD, buf)
-        return int.from_bytes(buf, "little")
-
     def signalled_while_waiting(self, args, signals):
         """Runs kovadi into a small pipe that is not read; once it waits in a
         write, sends `signals`, then reads the pipe to its end. The exit
         code, what was read and standard error."""
-        r, w = os.pipe()
-        fcntl.fcntl(w, F_SETPIPE_SZ, 4096)
+        r, w = small_pipe(PIPE_SIZE)
         proc = subprocess.Popen(wrapped(*args), env=self.env, stdout=w, stderr=subprocess.PIPE)
         os.close(w)
         try:
-            # The pipe fills and stays full: kovadi waits in a write.
-            end = time.monotonic() + 60
-            last = -1
-            while time.monotonic() < end:
-                time.sleep(0.1)
-                now = self.queued(r)
-                if now == last and now > 0:
-                    break
-                last = now
-            self.assertIsNone(proc.poll(), "kovadi did not wait on its output")
+            wait_in_a_write(self, proc, r)
             for number in signals:
                 proc.send_signal(number)
                 time.sleep(0.05)
@@ -143,13 +134,39 @@ class Output(KovadiTestCase):
             ["getsel", "-o"], (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT))
         self.assertEqual((rc, err), (0, b""))
         self.assertEqual(out.decode(), expected)
-        # One that ends it: the block it was writing is written out first.
-        for number in (signal.SIGUSR1, signal.SIGALRM):
-            with self.subTest(signal=number):
-                rc, out, err = self.signalled_while_waiting(["getsel", "-o"], (number,))
-                self.assertEqual(rc, -number)
-                self.assertEqual(out.decode(), expected[:BLOCK])
 
+    def test_a_signal_kovadi_does_not_handle_ends_the_run_at_once(self):
+        """Every other signal whose default action ends a run ends it while
+        the reader still stalls: what the block held is lost, nothing that
+        was read before it."""
+        self.load_sel(3000)
+        rc, expected, err = self.kovadi_exact("getsel", "-o")
+        self.assertEqual((rc, err), (0, ""))
+        for number in ENDING_SIGNALS:
+            with self.subTest(signal=number):
+                r, w = small_pipe(PIPE_SIZE)
+                proc = subprocess.Popen(wrapped("getsel", "-o"), env=self.env, stdout=w, stderr=subprocess.PIPE,
+                                        preexec_fn=no_core_files)
+                os.close(w)
+                try:
+                    wait_in_a_write(self, proc, r)
+                    proc.send_signal(number)
+                    try:
+                        rc = proc.wait(timeout=5)
+                    except subprocess.TimeoutExpired:
+                        self.fail("kovadi still waits on its reader after signal %d" % number)
+                    out = b""
+                    while chunk := os.read(r, 65536):
+                        out += chunk
+                finally:
+                    os.close(r)
+                    if proc.poll() is None:
+                        proc.kill()
+                    proc.wait()
+                    err = proc.stderr.read()
+                    proc.stderr.close()
+                self.assertEqual((rc, err), (-number, b""))
+                self.assertEqual(out.decode(), expected[:PIPE_SIZE])
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,8 @@
 
 Every request is journalled (method, page, Cookie header, decoded form) with a
 sequence number shared with the IUSB peer, so a test can check the order of
-the login, the logout and the media connections.
+the login, the logout and the media connections. Pages named in `stall` are
+held unanswered until the peer stops.
 """
 import http.server
 import itertools
@@ -43,6 +44,9 @@ class Config:
         self.secure_port = 0
         # Overrides of whole answers, by page name.
         self.answers = {}
+        # Pages whose request is journalled and then held unanswered until the
+        # peer stops (a stalled controller).
+        self.stall = set()
         self.__dict__.update(kw)
 
 
@@ -68,6 +72,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if extra:
             entry.update(extra)
         self.server.peer.journal.append(entry)
+        if page in self.server.peer.config.stall:
+            self.server.peer.released.wait(120)
 
     def _page(self):
         path = urllib.parse.urlparse(self.path).path
@@ -125,6 +131,7 @@ class VornWeb:
     def __init__(self, certfile, keyfile, config, host="127.0.0.1"):
         self.config = config
         self.journal = []
+        self.released = threading.Event()
         family = socket.AF_INET6 if ":" in host else socket.AF_INET
         self.server = _Server((host, 0), family)
         self.server.peer = self
@@ -139,5 +146,6 @@ class VornWeb:
         return self.port
 
     def stop(self):
+        self.released.set()
         self.server.shutdown()
         self.server.server_close()
