@@ -1,5 +1,5 @@
-// The trust file's subject names read once; the file loaded whole by the
-// library when a verification asks for a name it holds.
+// The trust file's blocks read once by the library's PEM reader; the
+// certificates of a name put into the store when a verification asks for it.
 #include "net/trust_store.h"
 
 #include <dlfcn.h>
@@ -44,6 +44,19 @@ struct TrustFunctions {
   int (*ERR_set_mark)();
   int (*ERR_pop_to_mark)();
   unsigned long (*ERR_peek_last_error)();
+  X509* (*X509_new)();
+  X509* (*d2i_X509)(X509**, const unsigned char**, long);
+  int (*X509_STORE_add_cert)(X509_STORE*, X509*);
+};
+
+// A library context without algorithms (OpenSSL 3): certificates decoded
+// there are read as in the default one, without their public keys.
+struct BareFunctions {
+  OSSL_LIB_CTX* (*OSSL_LIB_CTX_new)();
+  void (*OSSL_LIB_CTX_free)(OSSL_LIB_CTX*);
+  OSSL_PROVIDER* (*OSSL_PROVIDER_load)(OSSL_LIB_CTX*, const char*);
+  int (*OSSL_PROVIDER_unload)(OSSL_PROVIDER*);
+  X509* (*X509_new_ex)(OSSL_LIB_CTX*, const char*);
 };
 
 #define TRUST_ROW(n) {#n, offsetof(TrustFunctions, n)}
@@ -63,31 +76,58 @@ constexpr struct {
     TRUST_ROW(BIO_free),                 TRUST_ROW(PEM_read_bio),
     TRUST_ROW(CRYPTO_free),              TRUST_ROW(ERR_set_mark),
     TRUST_ROW(ERR_pop_to_mark),          TRUST_ROW(ERR_peek_last_error),
+    TRUST_ROW(X509_new),                 TRUST_ROW(d2i_X509),
+    TRUST_ROW(X509_STORE_add_cert),
 };
 #undef TRUST_ROW
 static_assert(std::size(kTrustRows) * sizeof(void (*)()) == sizeof(TrustFunctions));
 
+#define BARE_ROW(n) {#n, offsetof(BareFunctions, n)}
+constexpr struct {
+  const char* name;
+  size_t offset;
+} kBareRows[] = {
+    BARE_ROW(OSSL_LIB_CTX_new),   BARE_ROW(OSSL_LIB_CTX_free), BARE_ROW(OSSL_PROVIDER_load),
+    BARE_ROW(OSSL_PROVIDER_unload), BARE_ROW(X509_new_ex),
+};
+#undef BARE_ROW
+static_assert(std::size(kBareRows) * sizeof(void (*)()) == sizeof(BareFunctions));
+
+struct Block {
+  std::vector<unsigned char> der;
+  X509_NAME* subject = nullptr;
+  bool added = false;  // in the store
+};
+
 struct TrustFile {
   TrustFunctions fn{};
+  BareFunctions bare{};  // all null when the library has no contexts
   std::string path;
-  std::vector<X509_NAME*> subjects;  // one for each block, in file order
+  std::vector<Block> blocks;  // in file order
   X509_LOOKUP_METHOD* method = nullptr;
-  bool loaded = false;  // loaded whole into the store
+  bool checked = false;  // every block decoded once
+  bool whole = false;    // loaded whole into the store: it answers alone
 
   ~TrustFile() {
-    for (X509_NAME* name : subjects) fn.X509_NAME_free(name);
+    for (Block& b : blocks) fn.X509_NAME_free(b.subject);
     if (method != nullptr) fn.X509_LOOKUP_meth_free(method);
   }
 };
 TrustFile* g_trust = nullptr;
 
-bool Bind(TrustFunctions* fn) {
-  if (pSslLib == nullptr) return false;
-  for (const auto& row : kTrustRows) {
+template <typename Table, typename Rows>
+bool BindRows(Table* table, const Rows& rows) {
+  for (const auto& row : rows) {
     void* sym = dlsym(pSslLib, row.name);
     if (sym == nullptr) return false;
-    std::memcpy(reinterpret_cast<char*>(fn) + row.offset, &sym, sizeof sym);
+    std::memcpy(reinterpret_cast<char*>(table) + row.offset, &sym, sizeof sym);
   }
+  return true;
+}
+
+bool Bind(TrustFile* t) {
+  if (pSslLib == nullptr || !BindRows(&t->fn, kTrustRows)) return false;
+  if (!BindRows(&t->bare, kBareRows)) t->bare = BareFunctions{};
   return true;
 }
 
@@ -141,8 +181,8 @@ bool FindSubject(const unsigned char* der, size_t size, size_t* at, size_t* leng
   return false;
 }
 
-// The subject name of one block; false for a block a whole load is left to.
-bool AddSubject(TrustFile* t, const char* name, const char* header, const unsigned char* der, long size) {
+// One block with its subject name; false for a block a whole load is left to.
+bool AddBlock(TrustFile* t, const char* name, const char* header, const unsigned char* der, long size) {
   size_t at = 0, length = 0;
   if (std::strcmp(name, PEM_STRING_X509) != 0 || header[0] != '\0' || size <= 0 ||
       !FindSubject(der, size_t(size), &at, &length))
@@ -150,7 +190,7 @@ bool AddSubject(TrustFile* t, const char* name, const char* header, const unsign
   const unsigned char* p = der + at;
   X509_NAME* subject = t->fn.d2i_X509_NAME(nullptr, &p, long(length));
   if (subject == nullptr) return false;
-  t->subjects.push_back(subject);
+  t->blocks.push_back(Block{std::vector<unsigned char>(der, der + size), subject});
   return true;
 }
 
@@ -173,31 +213,56 @@ bool ReadSubjects(TrustFile* t) {
       ok = ERR_GET_REASON(fn.ERR_peek_last_error()) == PEM_R_NO_START_LINE;
       break;
     }
-    ok = AddSubject(t, name, header, data, size);
+    ok = AddBlock(t, name, header, data, size);
     fn.CRYPTO_free(name, __FILE__, __LINE__);
     fn.CRYPTO_free(header, __FILE__, __LINE__);
     fn.CRYPTO_free(data, __FILE__, __LINE__);
     if (!ok) break;
   }
   fn.BIO_free(bio);
-  return ok && !t->subjects.empty();
+  return ok && !t->blocks.empty();
 }
 
-// The lookup of the store. A name no block holds is answered with none, as
-// the store loaded whole answers; the first name a block holds loads the
-// file whole, and the store's answer is given.
-int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* ret) {
-  TrustFile* t = g_trust;
-  if (t == nullptr || t->loaded || type != X509_LU_X509 || name == nullptr) return 0;
-  const TrustFunctions& fn = t->fn;
-  bool held = false;
-  for (X509_NAME* subject : t->subjects) held = held || fn.X509_NAME_cmp(subject, name) == 0;
-  if (!held) return 0;
-  t->loaded = true;
-  fn.ERR_set_mark();
-  fn.X509_load_cert_crl_file(lookup, t->path.c_str(), X509_FILETYPE_PEM);
-  fn.ERR_pop_to_mark();
-  X509_STORE* store = fn.X509_LOOKUP_get_store(lookup);
+// A block decoded as a whole load decodes it: into a new certificate, of
+// the given library context (null: the default one).
+X509* Decode(const TrustFile& t, const Block& b, OSSL_LIB_CTX* context) {
+  X509* cert = context != nullptr ? t.bare.X509_new_ex(context, nullptr) : t.fn.X509_new();
+  const unsigned char* p = b.der.data();
+  if (cert == nullptr || t.fn.d2i_X509(&cert, &p, long(b.der.size())) == nullptr) {
+    if (cert != nullptr) t.fn.X509_free(cert);  // the decoder leaves null when it freed it
+    return nullptr;
+  }
+  return cert;
+}
+
+// Whether every block decodes, as the whole load needs (any block that does
+// not has it load nothing). The library decodes a certificate's public key
+// only to keep it, and drops the failure of that decoding: a context without
+// algorithms decodes the same certificates, without the cost of the keys.
+bool EveryBlockDecodes(const TrustFile& t) {
+  OSSL_LIB_CTX* bare = t.bare.OSSL_LIB_CTX_new != nullptr ? t.bare.OSSL_LIB_CTX_new() : nullptr;
+  // Its one provider has no algorithms, and keeps the default ones from
+  // being loaded there.
+  OSSL_PROVIDER* none = bare != nullptr ? t.bare.OSSL_PROVIDER_load(bare, "null") : nullptr;
+  if (none == nullptr && bare != nullptr) {
+    t.bare.OSSL_LIB_CTX_free(bare);
+    bare = nullptr;
+  }
+  bool ok = true;
+  for (size_t i = 0; ok && i < t.blocks.size(); ++i) {
+    X509* cert = Decode(t, t.blocks[i], bare);
+    ok = cert != nullptr;
+    if (ok) t.fn.X509_free(cert);
+  }
+  if (bare != nullptr) {
+    t.bare.OSSL_PROVIDER_unload(none);
+    t.bare.OSSL_LIB_CTX_free(bare);
+  }
+  return ok;
+}
+
+// The store's first certificate of `name`, lent to `ret`: 1, or 0 for none.
+int Answer(const TrustFunctions& fn, X509_STORE* store, const X509_NAME* name, X509_OBJECT* ret) {
   fn.X509_STORE_lock(store);
   X509_OBJECT* found = fn.X509_OBJECT_retrieve_by_subject(fn.X509_STORE_get0_objects(store), X509_LU_X509, name);
   X509* cert = found != nullptr ? fn.X509_OBJECT_get0_X509(found) : nullptr;
@@ -209,13 +274,45 @@ int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
   return 1;
 }
 
+// The lookup of the store. A name no block holds is answered with none, as
+// the store loaded whole answers. For a name some block holds, every block
+// is decoded once: when one fails, the file is loaded whole (which loads
+// nothing then); else the blocks of that name go into the store in file
+// order, decoded and added as the whole load does, and the store answers.
+// Only the blocks of one name are ever walked together (the store keeps
+// them in the order added, as the whole load's store keeps them).
+int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* ret) {
+  TrustFile* t = g_trust;
+  if (t == nullptr || t->whole || type != X509_LU_X509 || name == nullptr) return 0;
+  const TrustFunctions& fn = t->fn;
+  bool held = false;
+  for (const Block& b : t->blocks) held = held || fn.X509_NAME_cmp(b.subject, name) == 0;
+  if (!held) return 0;
+  X509_STORE* store = fn.X509_LOOKUP_get_store(lookup);
+  fn.ERR_set_mark();
+  if (!t->checked) {
+    t->checked = true;
+    t->whole = !EveryBlockDecodes(*t);
+    if (t->whole) fn.X509_load_cert_crl_file(lookup, t->path.c_str(), X509_FILETYPE_PEM);
+  }
+  for (Block& b : t->blocks) {
+    if (t->whole || b.added || fn.X509_NAME_cmp(b.subject, name) != 0) continue;
+    X509* cert = Decode(*t, b, nullptr);
+    // Every block decoded above; the store takes its own reference.
+    if (cert != nullptr && fn.X509_STORE_add_cert(store, cert) == 1) b.added = true;
+    fn.X509_free(cert);
+  }
+  fn.ERR_pop_to_mark();
+  return Answer(fn, store, name, ret);
+}
+
 }  // namespace
 
 int TrustStoreLoad(SSL_CTX* context, const char* file) {
   TrustStoreRelease();
   auto whole = [&] { return pSsl->SSL_CTX_load_verify_locations(context, file, nullptr); };
   auto t = std::make_unique<TrustFile>();
-  if (file == nullptr || !Bind(&t->fn)) return whole();
+  if (file == nullptr || !Bind(t.get())) return whole();
   t->path = file;
   t->fn.ERR_set_mark();
   const bool read = ReadSubjects(t.get());
