@@ -43,7 +43,7 @@ KNOWN = {
     ("long254-garbage-a", "leafA"): NO_ISSUER, ("long508-garbage-a", "leafA"): NO_ISSUER, ("long254-a", "leafA"): OK,
     ("long253-a", "leafA"): NO_ISSUER, ("n1-n2", "leafN2"): "certificate signature failure", ("n2-n1", "leafN2"): OK,
     ("m-n1-n2", "leafM"): "certificate signature failure", ("m-n2-n1", "leafM"): OK, ("unknownkey-a", "leafA"): OK,
-    ("badpoint-a", "leafA"): OK,
+    ("badpoint-a", "leafA"): OK, ("b-foo-a", "leafA"): NO_ISSUER, ("proc-type", "leafA"): NO_ISSUER,
 }
 
 

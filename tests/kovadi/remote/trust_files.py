@@ -198,6 +198,7 @@ def trust_files(d):
         ("x509-name", a.replace(b"CERTIFICATE", b"X509 CERTIFICATE")), ("trusted", b + read(d, "rootA.trusted")),
         ("key", a + key), ("badkey", a + b"-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"),
         ("crl", crl + a), ("unknown", b"-----BEGIN FOO-----\nAAAA\n-----END FOO-----\n" + a),
+        ("b-foo-a", b + a.replace(b"CERTIFICATE", b"FOO")),
         ("a-cut", a + b[:len(b) // 2]), ("cut-a", b[:len(b) // 2] + a), ("a-unended", a + b[:-26]),
         ("a-begin", a + b"-----BEGIN CERTIFICATE-----\n"), ("a-garbage", a + garbage),
         ("empty", b""), ("byte", b"-"), ("newline", b"\n"),
