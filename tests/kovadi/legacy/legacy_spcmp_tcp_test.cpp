@@ -130,14 +130,41 @@ TEST(SpcmpTcp, TextLongerThanTheBufferIsRefused) {
   EXPECT_EQ(libqelObjectName(3, "text 16", out, sizeof out, &status), kLibqelBufferTooSmall);
 }
 
-TEST(SpcmpTcp, SuccessPacketWithAMessage) {
-  Peer peer = Controller({"--fault", "success-message"});
+// A message in the Success packet, of every length up to what the
+// exchange buffer holds, is read and dropped before the frame's reply; one
+// byte more is refused. A length field below the head's own 4 bytes holds
+// no message.
+struct SuccessRow {
+  const char* fault;
+  LibqelStatus expected;
+};
+constexpr SuccessRow kSuccessPackets[] = {
+    {"success-message", kLibqelSuccess},       {"success-message-0", kLibqelSuccess},
+    {"success-message-1", kLibqelSuccess},     {"success-message-2", kLibqelSuccess},
+    {"success-message-1023", kLibqelSuccess},  {"success-message-1024", kLibqelSuccess},
+    {"success-message-1025", kLibqelAuthenticationFailed}, {"success-length-0", kLibqelSuccess},
+    {"success-length-3", kLibqelSuccess},
+};
+
+class SpcmpTcpSuccess : public ::testing::TestWithParam<SuccessRow> {};
+
+TEST_P(SpcmpTcpSuccess, MessageIsReadBeforeTheReply) {
+  Peer peer = Controller({"--fault", GetParam().fault});
   StartSession();
-  char out[64];
-  uint32_t status = 0;
-  ASSERT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), 0u);
-  EXPECT_STREQ(out, "indexed-value");
+  char out[64] = "";
+  uint32_t status = 99;
+  ASSERT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), GetParam().expected);
+  if (GetParam().expected == kLibqelSuccess) {
+    EXPECT_STREQ(out, "indexed-value");
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(peer.Lines("\"event\": \"frame\"").size(), 1u);
+  } else {
+    EXPECT_TRUE(peer.Lines("\"event\": \"frame\"").empty());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SpcmpTcpSuccess, ::testing::ValuesIn(kSuccessPackets),
+                         [](const auto& info) { return legacy_test::FaultName(info.param.fault); });
 
 struct FaultRow {
   const char* fault;

@@ -7,7 +7,9 @@ with hashlib), Success or Failure, one frame and its reply, close.
 --kind banner with those 8 bytes alone, --kind tiny with 4 bytes and
 --kind five with 5.
 --fwupdate-walk and --ftp-root set the firmware update (spcmp_fwupdate);
---fault picks a failure mode; every event goes to the --journal as JSON lines.
+--fault picks a failure mode (success-message-N: a Success packet with an
+N-byte message; success-length-N: one whose length field is N < 4); every
+event goes to the --journal as JSON lines.
 """
 import argparse
 import hashlib
@@ -101,6 +103,13 @@ class Peer:
             return
         if fault == "success-message":
             conn.sendall(bytes([3, ident, 0, 9]) + b"Hello")
+        elif fault.startswith("success-message-"):
+            # A message of that many bytes after the Success packet's head.
+            n = int(fault.rsplit("-", 1)[1])
+            conn.sendall(bytes([3, ident]) + struct.pack(">H", 4 + n) + b"M" * n)
+        elif fault.startswith("success-length-"):
+            # A head whose length field says less than its own 4 bytes.
+            conn.sendall(bytes([3, ident, 0, int(fault.rsplit("-", 1)[1])]))
         else:
             conn.sendall(bytes([3, ident, 0, 4]))
         self.frame(conn, port, fault)
