@@ -1,12 +1,18 @@
-// Silent peers end every exchange at its deadline (run under faketime, so
-// the seconds pass quickly).
+// Silent peers end every exchange at its own deadline, neither before nor
+// much after it (run under faketime, so the seconds pass quickly).
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,48 +36,127 @@ void TcpSession() {
   ASSERT_EQ(libqelInit(), 0u);
 }
 
-TEST(Deadline, ControllerSilentAfterAccept) {
-  Peer peer("spcmp_controller.py", {"--fault", "silent"});
-  TcpSession();
-  char out[64];
-  uint32_t status = 0;
-  EXPECT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), kLibqelTimeout);
+// Seconds on the test's clock, which faketime runs fifty times faster.
+double SecondsSince(std::chrono::steady_clock::time_point begin) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-TEST(Deadline, ControllerSilentAfterTheFrame) {
-  Peer peer("spcmp_controller.py", {"--fault", "silent-reply"});
-  TcpSession();
+// A listener whose queue is full: a further connect is never answered.
+struct FullListener {
+  int listener = -1, queued = -1;
+  FullListener() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kSpcmpPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(listener, 0), 0);
+    queued = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  }
+  ~FullListener() {
+    close(queued);
+    close(listener);
+  }
+};
+
+uint32_t ObjectRead() {
   char out[64];
   uint32_t status = 0;
-  EXPECT_EQ(libqelObjectName(3, "getniccfg", out, sizeof out, &status), kLibqelTimeout);
-  EXPECT_EQ(peer.Lines("\"event\": \"frame\"").size(), 1u);
+  return libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status);
 }
 
-TEST(Deadline, ProbeOfASilentListener) {
-  Peer peer("spcmp_controller.py", {"--fault", "silent"});
+uint32_t Command(const char* line) {
+  char out[64];
+  uint32_t status = 0;
+  return libqelObjectName(3, line, out, sizeof out, &status);
+}
+
+uint32_t Probe() {
   uint32_t type = 0;
-  EXPECT_EQ(libqelGetQelType("127.0.0.1", &type), kLibqelTimeout);
+  const uint32_t rc = libqelGetQelType("127.0.0.1", &type);
   EXPECT_EQ(type, kQelTypeSpcmp);
+  return rc;
 }
 
-TEST(Deadline, MessageHandlerSilent) {
-  Peer peer("message_handler.py", {"--fault", "silent"});
-  ASSERT_EQ(libqelInit(), 0u);
-  char out[64];
-  uint32_t status = 0;
-  EXPECT_EQ(libqelObjectName(3, "getniccfg", out, sizeof out, &status), kLibqelTimeout);
-  // After getevents every later request waits the long time-out, and still ends.
-  EXPECT_EQ(libqelObjectName(3, "getevents", out, sizeof out, &status), kLibqelTimeout);
-  EXPECT_EQ(peer.Lines("\"first\": 88").size(), 1u);
+// Each silent peer ends its exchange at that exchange's own deadline: not
+// before it, and not much after it.
+struct SilentRow {
+  const char* name;
+  const char* peer;  // spcmp_controller.py's fault, or message_handler.py's
+  bool tcp;          // a TCP session (else the local transport)
+  uint32_t (*call)();
+  uint32_t expected;
+  double seconds;
+};
+const SilentRow kSilent[] = {
+    // The CHAP challenge: 10 s.
+    {"AfterAccept", "silent", true, ObjectRead, kLibqelTimeout, 10},
+    // The frame's reply: 5 s.
+    {"AfterTheFrame", "silent-reply", true, [] { return Command("getniccfg"); }, kLibqelTimeout, 5},
+    // The probe's banner: 5 s.
+    {"Probe", "silent", false, Probe, kLibqelTimeout, 5},
+    // The probe's connect: 1 s.
+    {"ProbeConnect", nullptr, false, Probe, kLibqelConnectFailed, 1},
+    // The message handler: 5 s; after getevents, 60 s for it and every
+    // later request.
+    {"MessageHandler", "handler", false, [] { return Command("getniccfg"); }, kLibqelTimeout, 5},
+    {"MessageHandlerLong", "handler", false,
+     [] {
+       const uint32_t first = Command("getevents");
+       EXPECT_EQ(first, kLibqelTimeout);
+       return Command("getniccfg");
+     },
+     kLibqelTimeout, 120},
+};
+
+class Silent : public ::testing::TestWithParam<SilentRow> {};
+
+TEST_P(Silent, EndsAtItsDeadline) {
+  const SilentRow& row = GetParam();
+  std::unique_ptr<Peer> peer;
+  std::unique_ptr<FullListener> full;
+  if (row.peer == nullptr)
+    full = std::make_unique<FullListener>();
+  else if (std::strcmp(row.peer, "handler") == 0)
+    peer = std::make_unique<Peer>("message_handler.py", std::vector<std::string>{"--fault", "silent"});
+  else
+    peer = std::make_unique<Peer>("spcmp_controller.py", std::vector<std::string>{"--fault", row.peer});
+  if (row.tcp)
+    TcpSession();
+  else
+    ASSERT_EQ(libqelInit(), 0u);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(row.call(), row.expected);
+  const double took = SecondsSince(begin);
+  EXPECT_GE(took, row.seconds - 0.25);
+  EXPECT_LT(took, row.seconds * 1.2 + 0.75);
+  if (peer && std::strcmp(row.name, "AfterTheFrame") == 0) {
+    EXPECT_EQ(peer->Lines("\"event\": \"frame\"").size(), 1u);
+  }
+  if (peer && std::strcmp(row.name, "MessageHandlerLong") == 0) {
+    EXPECT_EQ(peer->Lines("\"first\": 88").size(), 1u);
+  }
+  libqelUninit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Deadline, Silent, ::testing::ValuesIn(kSilent),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Deadline, SocketReadOfASilentPeer) {
   Peer peer("spcmp_controller.py", {"--fault", "silent"});
   CSocket socket;
   ASSERT_EQ(socket.Connect("127.0.0.1", kSpcmpPort, 1500), 0);
   char buffer[8];
-  EXPECT_EQ(socket.Read(buffer, sizeof buffer, 3000), kCSocketTimeout);
-  EXPECT_EQ(socket.ReadExact(buffer, sizeof buffer, 3000), kCSocketTimeout);
+  for (auto read : {&CSocket::Read, &CSocket::ReadExact}) {
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ((socket.*read)(buffer, sizeof buffer, 3000), kCSocketTimeout);
+    EXPECT_GE(SecondsSince(begin), 2.75);
+    EXPECT_LT(SecondsSince(begin), 5.5);
+  }
 }
 
 // A temporary folder with a self-signed certificate for the XML peer.
@@ -99,11 +184,6 @@ void XmlSession() {
   std::strcpy(info.password, "calvin");
   info.port = 8443;
   ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
-}
-
-// Seconds on the test's clock, which faketime runs fifty times faster.
-double SecondsSince(std::chrono::steady_clock::time_point begin) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
 // A login that is not yet valid is polled until it is: one dot per poll.
