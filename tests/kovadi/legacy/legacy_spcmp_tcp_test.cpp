@@ -102,14 +102,20 @@ TEST(SpcmpTcp, TextCommandsAndControllerStatus) {
   EXPECT_STREQ(base, "192.168.0.0");
 }
 
+// Authentication kinds 3 and 4 use port 5869, every other kind 5860.
 TEST(SpcmpTcp, AuthenticationKindPicksThePort) {
-  Peer peer = Controller();
-  StartSession("calvin", 1);
-  char out[64];
-  uint32_t status = 0;
-  ASSERT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, sizeof out, &status), 0u);
-  EXPECT_STREQ(out, "3");
-  EXPECT_EQ(peer.Lines("\"port\": 5860").size(), 3u);  // offer, login, frame
+  for (const auto& [kind, port] : {std::pair{0u, 5860}, std::pair{1u, 5860}, std::pair{2u, 5860},
+                                   std::pair{3u, 5869}, std::pair{4u, 5869}, std::pair{5u, 5860}}) {
+    SCOPED_TRACE(kind);
+    Peer peer = Controller();
+    StartSession("calvin", kind);
+    char out[64];
+    uint32_t status = 0;
+    ASSERT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, sizeof out, &status), 0u);
+    EXPECT_STREQ(out, "3");
+    EXPECT_EQ(peer.Lines("\"port\": " + std::to_string(port)).size(), 3u);  // offer, login, frame
+    libqelUninit();
+  }
 }
 
 TEST(SpcmpTcp, ReplyInPiecesIsReadWhole) {
@@ -255,6 +261,19 @@ TEST_P(Probe, BannerTellsTheKind) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Probe, ::testing::ValuesIn(kProbes),
                          [](const auto& info) { return std::string(info.param.kind); });
+
+// Hosts of 7 and of 21 characters are probed ("127.0.1" is 127.0.0.1, and
+// a port after the host is dropped); 6 and 22 are refused.
+TEST(ProbeArguments, HostLengthEdges) {
+  Peer peer = Controller({"--kind", "pumo4"});
+  for (const char* host : {"127.0.1", "127.0.0.1:12345678901"}) {
+    SCOPED_TRACE(host);
+    uint32_t type = 0;
+    EXPECT_EQ(libqelGetQelType(host, &type), kLibqelSuccess);
+    EXPECT_EQ(type, kQelTypeXml);
+  }
+  EXPECT_EQ(peer.Lines("\"ok\": true").size(), 2u);
+}
 
 TEST(ProbeArguments, HostLengthAndNoListener) {
   uint32_t type = 0;
