@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/nowait_file.h"
 #include "legacy/os/oscommon_number.h"
 #include "legacy/os/oscommon_trace.h"
 #include "legacy/transport/download_file.h"
@@ -214,7 +215,7 @@ int ftpPrep(uint32_t zubType, const char* localPath, FtpSession* session) {
   }
   *session = FtpSession{};
   if (localPath) {
-    session->localFile = open(localPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    session->localFile = qel::OpenNoWait(localPath, O_RDONLY, qel::kFileRegular);
     if (session->localFile < 0) {
       FTP_ERROR("bad input file");
       return -1;
