@@ -183,6 +183,8 @@ constexpr FaultRow kFaults[] = {
     {"wrong-type", kLibqelInvalidMessageType}, {"challenge-size-64", kLibqelAuthenticationFailed},
     {"challenge-length-1029", kLibqelAuthenticationFailed}, {"wrong-success-id", kLibqelAuthenticationFailed},
     {"refuse-login", kLibqelAuthenticationFailed},
+    // A connection lost inside the CHAP exchange keeps its own code.
+    {"close-after-offer", kLibqelReadFailed}, {"close-before-success", kLibqelReadFailed},
 };
 
 class SpcmpTcpFault : public ::testing::TestWithParam<FaultRow> {};

@@ -7,7 +7,8 @@ with hashlib), Success or Failure, one frame and its reply, close.
 --kind banner with those 8 bytes alone, --kind tiny with 4 bytes and
 --kind five with 5.
 --fwupdate-walk and --ftp-root set the firmware update (spcmp_fwupdate);
---fault picks a failure mode (success-message-N: a Success packet with an
+--fault picks a failure mode (close-after-offer and close-before-success end
+the connection inside the CHAP exchange; success-message-N: a Success packet with an
 N-byte message; success-length-N: one whose length field is N < 4); every
 event goes to the --journal as JSON lines.
 """
@@ -64,6 +65,8 @@ class Peer:
         if self.args.kind in ("tiny", "five"):
             conn.sendall(b"\x01\x00\x00\x04\x00"[:4 if self.args.kind == "tiny" else 5])
             return
+        if fault == "close-after-offer":
+            return
         with self.lock:
             self.counter += 1
             ident = self.counter & 0xFF
@@ -97,6 +100,8 @@ class Peer:
         self.controller.log(event="login", port=port, ok=ok, user=user, length=rlen)
         if not ok:
             conn.sendall(bytes([4, ident, 0, 4]))
+            return
+        if fault == "close-before-success":
             return
         if fault == "wrong-success-id":
             conn.sendall(bytes([3, (ident + 1) & 0xFF, 0, 4]))
