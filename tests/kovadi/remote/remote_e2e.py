@@ -353,6 +353,18 @@ class RemoteTest(PeerTestCase):
         self.assertEqual(paths.count("/cgi-bin/ssn_stat"), 2)
         self.assertEqual(dict(p.requests()[2]["headers"])["Cookie"], "sid=s9; path=/cgi-bin/")
 
+    def test_answers_in_one_record_or_head_and_body_apart(self):
+        # What the TLS layer holds beyond the head is read from it, without
+        # a wait on the socket.
+        for mode in ("normal", "one-record"):
+            with self.subTest(mode=mode):
+                p = self.peer(mode=mode, script={"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": "done"}}})
+                rc, out, err = self.remote(p.port, "getsysinfo")
+                self.assertEqual((rc, err), (0, ""))
+                self.assertTrue(out.endswith("done\n"), out)
+                self.assertEqual([r["path"] for r in p.requests()],
+                                 ["/cgi-bin/discover", "/cgi-bin/login", "/cgi-bin/exec", "/cgi-bin/logout"])
+
     def test_http_faults_fail_the_run(self):
         cases = [
             ({"status": {"/cgi-bin/discover": {"code": 403}}}, "normal",
@@ -387,9 +399,8 @@ class RemoteTest(PeerTestCase):
             ("full", full.getsockname()[1], 10, 4, 5.5),
             # An answer's body that never comes: 5 s.
             ("stall-body", None, 5, 5, 6.2),
-            # A header block that never ends: 30 s in all, and the wait for
-            # its last byte.
-            ("trickle-headers", None, 10, 30, 40),
+            # A header block that never ends: 30 s in all.
+            ("trickle-headers", None, 10, 30, 33),
         ]
         try:
             for mode, port, speed, least, most in cases:
