@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,26 @@ TEST_P(Silent, EndsAtItsDeadline) {
 
 INSTANTIATE_TEST_SUITE_P(Deadline, Silent, ::testing::ValuesIn(kSilent),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A download whose last block is short ends well when the controller says
+// nothing to its acknowledgement for the whole 6 s.
+TEST(Deadline, SilenceAfterTheLastBlockEndsADownloadWell) {
+  char tmpl[] = "/tmp/legacysilentXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/f") << "ten bytes!";
+  Peer peer("message_handler.py", {"--files", dir, "--fault", "silent-end"});
+  ASSERT_EQ(libqelSetTransport(kLibqelTransportPipe), 0u);
+  ASSERT_EQ(libqelInit(), 0u);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(libqelGetFile(3, (dir + "/got").c_str(), "f"), 0u);
+  const double took = SecondsSince(begin);
+  EXPECT_GE(took, 5.75);
+  EXPECT_LT(took, 6 * 1.2 + 0.75);
+  std::ifstream got(dir + "/got");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), "ten bytes!");
+  libqelUninit();
+  std::system(("rm -rf " + dir).c_str());
+}
 
 TEST(Deadline, SocketReadOfASilentPeer) {
   Peer peer("spcmp_controller.py", {"--fault", "silent"});
