@@ -221,6 +221,42 @@ TEST(Deadline, XmlLoginWaitsForTheSession) {
   std::system(("rm -rf " + dir).c_str());
 }
 
+// An answer whose body never comes ends the login at the body's 30 s; a
+// connect that is never answered ends it at the connect's 3 s.
+TEST(Deadline, XmlBodyAndConnect) {
+  const std::string dir = CertFolder();
+  for (const auto& [fault, seconds] : {std::pair{"stall-body", 30.0}, std::pair{"", 3.0}}) {
+    SCOPED_TRACE(fault);
+    std::unique_ptr<Peer> peer;
+    int listener = -1, queued = -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(8443);
+    inet_pton(AF_INET, "127.0.1.7", &a.sin_addr);
+    if (*fault != '\0') {
+      peer = std::make_unique<Peer>("xml_controller.py", XmlPeerArgs(dir, fault));
+    } else {
+      listener = socket(AF_INET, SOCK_STREAM, 0);
+      ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(listen(listener, 0), 0);
+      queued = socket(AF_INET, SOCK_STREAM, 0);
+      ASSERT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    XmlSession();
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_NE(libqelInit(), 0u);
+    const double took = SecondsSince(begin);
+    EXPECT_GE(took, seconds - 0.25);
+    EXPECT_LT(took, seconds * 1.2 + 0.75);
+    libqelUninit();
+    if (listener >= 0) {
+      close(queued);
+      close(listener);
+    }
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // The header block of an answer has one deadline, not one per byte: the
 // peer's 300 trickled bytes would otherwise hold the login for 1,500 s.
 TEST(Deadline, XmlHeaderBlockTrickledByteByByte) {
