@@ -271,6 +271,47 @@ TEST(Deadline, XmlHeaderBlockTrickledByteByByte) {
   std::system(("rm -rf " + dir).c_str());
 }
 
+// An FTP server that never greets ends the upload at the reply's 30 s; one
+// whose connect is never answered, at the connect's 10 s.
+TEST(Deadline, FtpGreetingAndConnect) {
+  char tmpl[] = "/tmp/legacyftpXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  {
+    std::ofstream(dir + "/objects.json") << "{\"16.2.0\": \"127.0.2.1\", \"16.6.0\": \"ftpuser\", "
+                                            "\"16.7.0\": \"0\", \"16.8.0\": \"ftppass\"}";
+    std::ofstream(dir + "/f") << "data";
+  }
+  Peer spcmp("spcmp_controller.py", {"--objects", dir + "/objects.json"});
+  TcpSession();
+  // A listener that never accepts: the handshake completes, nothing is said;
+  // with its queue full, the connect is not answered.
+  for (const auto& [full, seconds] : {std::pair{false, 30.0}, std::pair{true, 10.0}}) {
+    SCOPED_TRACE(full);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(21);
+    inet_pton(AF_INET, "127.0.2.2", &a.sin_addr);
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, full ? 0 : 4), 0);
+    const int queued = full ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+    if (full) {
+      ASSERT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(libqelPutFile(3, (dir + "/f").c_str(), "f"), kLibqelFilePutFailed);
+    const double took = SecondsSince(begin);
+    EXPECT_GE(took, seconds - 0.25);
+    EXPECT_LT(took, seconds * 1.2 + 0.75);
+    if (queued >= 0) close(queued);
+    close(listener);
+  }
+  libqelUninit();
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // Each FTP reply has one deadline: a greeting trickled without a line feed
 // ends the transfer after it, not after the peer's 300 bytes (1,500 s).
 TEST(Deadline, FtpReplyTrickledWithoutALineFeed) {
