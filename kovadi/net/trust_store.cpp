@@ -59,11 +59,14 @@ struct BareFunctions {
   X509* (*X509_new_ex)(OSSL_LIB_CTX*, const char*);
 };
 
-#define TRUST_ROW(n) {#n, offsetof(TrustFunctions, n)}
-constexpr struct {
+// A function looked up by name, and its slot in a table.
+struct SymbolRow {
   const char* name;
   size_t offset;
-} kTrustRows[] = {
+};
+
+#define TRUST_ROW(n) {#n, offsetof(TrustFunctions, n)}
+constexpr SymbolRow kTrustRows[] = {
     TRUST_ROW(SSL_CTX_get_cert_store),   TRUST_ROW(X509_LOOKUP_meth_new),
     TRUST_ROW(X509_LOOKUP_meth_set_get_by_subject), TRUST_ROW(X509_LOOKUP_meth_free),
     TRUST_ROW(X509_STORE_add_lookup),    TRUST_ROW(X509_LOOKUP_get_store),
@@ -83,10 +86,7 @@ constexpr struct {
 static_assert(std::size(kTrustRows) * sizeof(void (*)()) == sizeof(TrustFunctions));
 
 #define BARE_ROW(n) {#n, offsetof(BareFunctions, n)}
-constexpr struct {
-  const char* name;
-  size_t offset;
-} kBareRows[] = {
+constexpr SymbolRow kBareRows[] = {
     BARE_ROW(OSSL_LIB_CTX_new),   BARE_ROW(OSSL_LIB_CTX_free), BARE_ROW(OSSL_PROVIDER_load),
     BARE_ROW(OSSL_PROVIDER_unload), BARE_ROW(X509_new_ex),
 };

@@ -37,29 +37,32 @@ void TcpSession() {
   ASSERT_EQ(libqelInit(), 0u);
 }
 
-// Seconds on the test's clock, which faketime runs fifty times faster.
+// Seconds on the test's clock, which faketime runs ten times faster.
 double SecondsSince(std::chrono::steady_clock::time_point begin) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-// A listener whose queue is full: a further connect is never answered.
-struct FullListener {
+// A listener that never accepts: the handshake of a connect completes and
+// nothing is said; with its queue full, a further connect is not answered.
+struct QuietListener {
   int listener = -1, queued = -1;
-  FullListener() {
+  QuietListener(const char* address, uint16_t port, bool full) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(kSpcmpPort);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, address, &a.sin_addr);
     listener = socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(listen(listener, 0), 0);
-    queued = socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(listener, full ? 0 : 4), 0);
+    if (full) {
+      queued = socket(AF_INET, SOCK_STREAM, 0);
+      EXPECT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
   }
-  ~FullListener() {
-    close(queued);
+  ~QuietListener() {
+    if (queued >= 0) close(queued);
     close(listener);
   }
 };
@@ -119,9 +122,9 @@ class Silent : public ::testing::TestWithParam<SilentRow> {};
 TEST_P(Silent, EndsAtItsDeadline) {
   const SilentRow& row = GetParam();
   std::unique_ptr<Peer> peer;
-  std::unique_ptr<FullListener> full;
+  std::unique_ptr<QuietListener> full;
   if (row.peer == nullptr)
-    full = std::make_unique<FullListener>();
+    full = std::make_unique<QuietListener>("127.0.0.1", kSpcmpPort, true);
   else if (std::strcmp(row.peer, "handler") == 0)
     peer = std::make_unique<Peer>("message_handler.py", std::vector<std::string>{"--fault", "silent"});
   else
@@ -228,20 +231,11 @@ TEST(Deadline, XmlBodyAndConnect) {
   for (const auto& [fault, seconds] : {std::pair{"stall-body", 30.0}, std::pair{"", 3.0}}) {
     SCOPED_TRACE(fault);
     std::unique_ptr<Peer> peer;
-    int listener = -1, queued = -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(8443);
-    inet_pton(AF_INET, "127.0.1.7", &a.sin_addr);
-    if (*fault != '\0') {
+    std::unique_ptr<QuietListener> full;
+    if (*fault != '\0')
       peer = std::make_unique<Peer>("xml_controller.py", XmlPeerArgs(dir, fault));
-    } else {
-      listener = socket(AF_INET, SOCK_STREAM, 0);
-      ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-      ASSERT_EQ(listen(listener, 0), 0);
-      queued = socket(AF_INET, SOCK_STREAM, 0);
-      ASSERT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    }
+    else
+      full = std::make_unique<QuietListener>("127.0.1.7", 8443, true);
     XmlSession();
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_NE(libqelInit(), 0u);
@@ -249,10 +243,6 @@ TEST(Deadline, XmlBodyAndConnect) {
     EXPECT_GE(took, seconds - 0.25);
     EXPECT_LT(took, seconds * 1.2 + 0.75);
     libqelUninit();
-    if (listener >= 0) {
-      close(queued);
-      close(listener);
-    }
   }
   std::system(("rm -rf " + dir).c_str());
 }
@@ -283,30 +273,14 @@ TEST(Deadline, FtpGreetingAndConnect) {
   }
   Peer spcmp("spcmp_controller.py", {"--objects", dir + "/objects.json"});
   TcpSession();
-  // A listener that never accepts: the handshake completes, nothing is said;
-  // with its queue full, the connect is not answered.
   for (const auto& [full, seconds] : {std::pair{false, 30.0}, std::pair{true, 10.0}}) {
     SCOPED_TRACE(full);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(21);
-    inet_pton(AF_INET, "127.0.2.2", &a.sin_addr);
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, full ? 0 : 4), 0);
-    const int queued = full ? socket(AF_INET, SOCK_STREAM, 0) : -1;
-    if (full) {
-      ASSERT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    }
+    QuietListener server("127.0.2.2", 21, full);
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(libqelPutFile(3, (dir + "/f").c_str(), "f"), kLibqelFilePutFailed);
     const double took = SecondsSince(begin);
     EXPECT_GE(took, seconds - 0.25);
     EXPECT_LT(took, seconds * 1.2 + 0.75);
-    if (queued >= 0) close(queued);
-    close(listener);
   }
   libqelUninit();
   std::system(("rm -rf " + dir).c_str());

@@ -385,32 +385,36 @@ class RemoteTest(PeerTestCase):
                 self.assertIn("ERROR: " + text, err)
 
     def test_each_wait_ends_at_its_own_deadline(self):
-        # Under faketime, run times are seconds of kovadi's own clock; each
+        # Under faketime, run times are seconds of kovadi's own clock, less
+        # the time a run takes to start (a `version` run just before); each
         # silent peer ends the run at the deadlines it meets, neither before
-        # them nor much after (start-up and the exchange take a little).
+        # them nor much after.
         full = socket.socket()
         full.bind(("127.0.0.1", 0))
         full.listen(0)
         queued = socket.create_connection(full.getsockname())  # the queue is full: a connect is not answered
         cases = [
             # A TLS handshake never answered: 5 s, the 2 s pause, 5 s again.
-            ("silent", None, 10, 12, 13.5),
+            ("silent", None, 10, 11.75, 13.5),
             # A connect never answered: 1 s, the pause, 1 s.
-            ("full", full.getsockname()[1], 10, 4, 5.5),
+            ("full", full.getsockname()[1], 10, 3.75, 5),
             # An answer's body that never comes: 5 s.
-            ("stall-body", None, 5, 5, 6.2),
+            ("stall-body", None, 5, 4.75, 6),
             # A header block that never ends: 30 s in all.
-            ("trickle-headers", None, 10, 30, 33),
+            ("trickle-headers", None, 10, 29.75, 33),
         ]
         try:
             for mode, port, speed, least, most in cases:
                 with self.subTest(mode=mode):
                     if port is None:
                         port = self.peer(mode=mode).port
-                    start = time.monotonic()
-                    rc, out, err = run(["-r", "127.0.0.1:%d" % port, "-u", "a", "-p", "b", "getsysinfo"],
-                                       prefix=[FAKETIME, "-f", "+0 x%d" % speed])
-                    took = (time.monotonic() - start) * speed
+                    took = []
+                    for words in (["version"], ["getsysinfo"]):
+                        start = time.monotonic()
+                        rc, out, err = run(["-r", "127.0.0.1:%d" % port, "-u", "a", "-p", "b", *words],
+                                           prefix=[FAKETIME, "-f", "+0 x%d" % speed])
+                        took.append((time.monotonic() - start) * speed)
+                    took = took[1] - took[0]
                     self.assertEqual(rc, 1)
                     self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
                     self.assertGreaterEqual(took, least)
