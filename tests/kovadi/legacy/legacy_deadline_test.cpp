@@ -42,6 +42,12 @@ double SecondsSince(std::chrono::steady_clock::time_point begin) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// A wait that ends at its deadline: not before it, and not much after.
+void ExpectEndedAt(double took, double seconds) {
+  EXPECT_GE(took, seconds - 0.25);
+  EXPECT_LT(took, seconds * 1.2 + 0.75);
+}
+
 // A listener that never accepts: the handshake of a connect completes and
 // nothing is said; with its queue full, a further connect is not answered.
 struct QuietListener {
@@ -135,9 +141,7 @@ TEST_P(Silent, EndsAtItsDeadline) {
     ASSERT_EQ(libqelInit(), 0u);
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(row.call(), row.expected);
-  const double took = SecondsSince(begin);
-  EXPECT_GE(took, row.seconds - 0.25);
-  EXPECT_LT(took, row.seconds * 1.2 + 0.75);
+  ExpectEndedAt(SecondsSince(begin), row.seconds);
   if (peer && std::strcmp(row.name, "AfterTheFrame") == 0) {
     EXPECT_EQ(peer->Lines("\"event\": \"frame\"").size(), 1u);
   }
@@ -161,9 +165,7 @@ TEST(Deadline, SilenceAfterTheLastBlockEndsADownloadWell) {
   ASSERT_EQ(libqelInit(), 0u);
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(libqelGetFile(3, (dir + "/got").c_str(), "f"), 0u);
-  const double took = SecondsSince(begin);
-  EXPECT_GE(took, 5.75);
-  EXPECT_LT(took, 6 * 1.2 + 0.75);
+  ExpectEndedAt(SecondsSince(begin), 6);
   std::ifstream got(dir + "/got");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), "ten bytes!");
   libqelUninit();
@@ -239,9 +241,7 @@ TEST(Deadline, XmlBodyAndConnect) {
     XmlSession();
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_NE(libqelInit(), 0u);
-    const double took = SecondsSince(begin);
-    EXPECT_GE(took, seconds - 0.25);
-    EXPECT_LT(took, seconds * 1.2 + 0.75);
+    ExpectEndedAt(SecondsSince(begin), seconds);
     libqelUninit();
   }
   std::system(("rm -rf " + dir).c_str());
@@ -261,16 +261,21 @@ TEST(Deadline, XmlHeaderBlockTrickledByteByByte) {
   std::system(("rm -rf " + dir).c_str());
 }
 
+// A folder with the controller's objects naming the FTP server 127.0.2.2
+// and its account, and a file "f" to upload.
+std::string FtpFolder() {
+  char tmpl[] = "/tmp/legacyftpXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/objects.json") << "{\"16.2.0\": \"127.0.2.1\", \"16.6.0\": \"ftpuser\", "
+                                          "\"16.7.0\": \"0\", \"16.8.0\": \"ftppass\"}";
+  std::ofstream(dir + "/f") << "data";
+  return dir;
+}
+
 // An FTP server that never greets ends the upload at the reply's 30 s; one
 // whose connect is never answered, at the connect's 10 s.
 TEST(Deadline, FtpGreetingAndConnect) {
-  char tmpl[] = "/tmp/legacyftpXXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  {
-    std::ofstream(dir + "/objects.json") << "{\"16.2.0\": \"127.0.2.1\", \"16.6.0\": \"ftpuser\", "
-                                            "\"16.7.0\": \"0\", \"16.8.0\": \"ftppass\"}";
-    std::ofstream(dir + "/f") << "data";
-  }
+  const std::string dir = FtpFolder();
   Peer spcmp("spcmp_controller.py", {"--objects", dir + "/objects.json"});
   TcpSession();
   for (const auto& [full, seconds] : {std::pair{false, 30.0}, std::pair{true, 10.0}}) {
@@ -278,9 +283,7 @@ TEST(Deadline, FtpGreetingAndConnect) {
     QuietListener server("127.0.2.2", 21, full);
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(libqelPutFile(3, (dir + "/f").c_str(), "f"), kLibqelFilePutFailed);
-    const double took = SecondsSince(begin);
-    EXPECT_GE(took, seconds - 0.25);
-    EXPECT_LT(took, seconds * 1.2 + 0.75);
+    ExpectEndedAt(SecondsSince(begin), seconds);
   }
   libqelUninit();
   std::system(("rm -rf " + dir).c_str());
@@ -289,13 +292,7 @@ TEST(Deadline, FtpGreetingAndConnect) {
 // Each FTP reply has one deadline: a greeting trickled without a line feed
 // ends the transfer after it, not after the peer's 300 bytes (1,500 s).
 TEST(Deadline, FtpReplyTrickledWithoutALineFeed) {
-  char tmpl[] = "/tmp/legacyftpXXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  {
-    std::ofstream(dir + "/objects.json") << "{\"16.2.0\": \"127.0.2.1\", \"16.6.0\": \"ftpuser\", "
-                                            "\"16.7.0\": \"0\", \"16.8.0\": \"ftppass\"}";
-    std::ofstream(dir + "/f") << "data";
-  }
+  const std::string dir = FtpFolder();
   Peer spcmp("spcmp_controller.py", {"--objects", dir + "/objects.json"});
   Peer ftp("ftp_server.py", {"--host", "127.0.2.2", "--root", dir, "--mode", "trickle-line"}, "/usr/bin/python3");
   TcpSession();
