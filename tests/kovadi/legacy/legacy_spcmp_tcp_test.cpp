@@ -16,13 +16,13 @@ namespace {
 
 Peer Controller(std::vector<std::string> args = {}) { return Peer("spcmp_controller.py", std::move(args)); }
 
-void StartSession(const char* password = "calvin", uint32_t authKind = 3) {
+void StartSession(const char* password = "calvin", uint32_t authKind = 3, const char* user = "root") {
   LibqelSessionInfo info{};
   info.firstWord = 3;
   info.sessionKind = kLibqelSessionSpcmpTcp;
   info.authenticationKind = authKind;
   std::strcpy(info.host, "127.0.0.1");
-  std::strcpy(info.user, "root");
+  std::snprintf(info.user, sizeof info.user, "%s", user);
   std::snprintf(info.password, sizeof info.password, "%s", password);
   info.port = -1;
   ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
@@ -48,6 +48,20 @@ TEST(SpcmpTcp, RightPasswordReadsAnIndexedObject) {
   EXPECT_NE(frames[0].find("\"seq\": 0,"), std::string::npos);
   EXPECT_NE(frames[0].find("\"ok\": true"), std::string::npos);
   EXPECT_NE(frames[0].find("\"port\": 5869"), std::string::npos);
+  libqelUninit();
+}
+
+// A user name of 235 characters or more puts the Response's length past
+// one byte: 21 + 240 is 261 (0x0105).
+TEST(SpcmpTcp, LongUserNameFillsTheLengthsHighByte) {
+  const std::string user(240, 'u');
+  Peer peer = Controller({"--user", user});
+  StartSession("calvin", 3, user.c_str());
+  char out[64];
+  uint32_t status = 99;
+  ASSERT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), 0u);
+  EXPECT_STREQ(out, "indexed-value");
+  EXPECT_EQ(peer.Lines("\"length\": 261").size(), 1u);
   libqelUninit();
 }
 
