@@ -279,8 +279,9 @@ int Answer(const TrustFunctions& fn, X509_STORE* store, const X509_NAME* name, X
 // is decoded once: when one fails, the file is loaded whole (which loads
 // nothing then); else the blocks of that name go into the store in file
 // order, decoded and added as the whole load does, and the store answers.
-// Only the blocks of one name are ever walked together (the store keeps
-// them in the order added, as the whole load's store keeps them).
+// A verification walks only the certificates of the name it asked for, in
+// the store's order: the order they were added in (the C library's sort is
+// a stable merge), file order here as in the whole load's store.
 int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* ret) {
   TrustFile* t = g_trust;
   if (t == nullptr || t->whole || type != X509_LU_X509 || name == nullptr) return 0;
