@@ -17,14 +17,17 @@ it into:
              between them included (discover, login, exec);
   logout     the start of the logout request to kovadi's exit.
 The table shows medians with their spread (min and max; the parts' medians
-need not add up to the total's) and kovadi's CPU time; the last line
-compares the median with the goal.
+need not add up to the total's) and kovadi's CPU time; the last lines
+compare the medians with the goal.
 
 The trust store's part is measured apart: as root, the same runs go on in
 a mount namespace of their own each, interleaved, once with the system's
 trust file bound over itself and once with a file of one certificate bound
 over it; the difference of their medians is what the system's trust file
 costs a run (the verification reads it, then connects again without).
+A third set of runs goes to a peer whose certificate the file trusts (the
+system's file with the peer's CA added): its verification finds the CA's
+subject in the file and succeeds.
 """
 
 import argparse
@@ -105,28 +108,52 @@ def cpu_ms():
     return (usage.ru_utime + usage.ru_stime) * 1000.0
 
 
-def trust_split(kovadi, port, timing, tmp, runs):
+def start_peer(tmp, cert, name):
+    """A simulated controller with `cert`; (process, port, timing file)."""
+    script = os.path.join(tmp, "script.json")
+    with open(script, "w") as f:
+        json.dump({"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": OUTPUT}}}, f)
+    timing, port_file = os.path.join(tmp, name + ".timing"), os.path.join(tmp, name + ".port")
+    peer = subprocess.Popen([sys.executable, PEER, "--cert", os.path.join(tmp, cert + ".pem"), "--key",
+                             os.path.join(tmp, cert + ".key"), "--script", script, "--journal",
+                             os.path.join(tmp, name + ".journal"), "--port-file", port_file, "--timing", timing])
+    return peer, wait_port(port_file, peer), timing
+
+
+def trust_split(kovadi, port, timing, tmp, runs, trusted):
     """The runs with the system's trust file and with one certificate, each
-    bound over the default trust file; prints both and their difference."""
+    bound over the default trust file, against the self-signed peer; prints
+    both and their difference. Then runs against `trusted` (port, timing), a
+    peer whose CA is added to the system's file: one connect, verified."""
     if os.geteuid() != 0 or shutil.which("unshare") is None or not os.path.isfile(DEFAULT_TRUST):
         print("trust store: not measured apart (needs root, unshare and %s)" % DEFAULT_TRUST)
-        return
+        return None
     system = os.path.realpath(DEFAULT_TRUST)
     with open(system) as f:
-        count = f.read().count("-----BEGIN CERTIFICATE-----")
-    files = (("%d certificates" % count, system), ("1 certificate", os.path.join(tmp, "ca.pem")))
-    walls = {name: [] for name, _ in files}
+        text = f.read()
+    count = text.count("-----BEGIN CERTIFICATE-----")
+    with_ca = os.path.join(tmp, "system-and-ca.pem")
+    with open(with_ca, "w") as f, open(os.path.join(tmp, "ca.pem")) as ca:
+        f.write(text + ca.read())
+    runs_of = (("%d certificates" % count, system, port, timing), ("1 certificate", os.path.join(tmp, "ca.pem"),
+                                                                  port, timing),
+               ("%d + the peer's CA" % count, with_ca, *trusted))
+    walls = {row[0]: [] for row in runs_of}
     for _ in range(runs):
-        for name, path in files:
-            walls[name].append(one_run(kovadi, port, timing, trust=path)[0] * 1000.0)
+        for name, path, p, t in runs_of:
+            walls[name].append(one_run(kovadi, p, t, trust=path)[0] * 1000.0)
     print("trust file bound over %s, each run in a mount namespace of its own:" % DEFAULT_TRUST)
-    for name, _ in files:
+    for name, *_ in runs_of[:2]:
         v = walls[name]
-        print("  %-18s %6.1f ms %6.1f ms %6.1f ms" % (name, statistics.median(v), min(v), max(v)))
-    diffs = sorted(a - b for a, b in zip(*walls.values()))
-    print("  %-18s %6.1f ms (difference of the medians; of the paired runs %.1f to %.1f ms)"
-          % ("trust store", statistics.median(walls[files[0][0]]) - statistics.median(walls[files[1][0]]),
-             diffs[0], diffs[-1]))
+        print("  %-22s %6.1f ms %6.1f ms %6.1f ms" % (name, statistics.median(v), min(v), max(v)))
+    first, second = (walls[row[0]] for row in runs_of[:2])
+    diffs = sorted(a - b for a, b in zip(first, second))
+    print("  %-22s %6.1f ms (difference of the medians; of the paired runs %.1f to %.1f ms)"
+          % ("trust store", statistics.median(first) - statistics.median(second), diffs[0], diffs[-1]))
+    v = walls[runs_of[2][0]]
+    print("  %-22s %6.1f ms %6.1f ms %6.1f ms (a peer the file trusts: verified, one"
+          " connect)" % (runs_of[2][0], statistics.median(v), min(v), max(v)))
+    return statistics.median(v)
 
 
 def main():
@@ -147,18 +174,11 @@ def main():
         kovadi = os.path.join(tree, "bin", "kovadi")
     print("measured build: %s" % build_info.describe(kovadi), flush=True)
     tmp = tempfile.mkdtemp(prefix="remote-bench-")
-    peer = None
+    peer = trusted_peer = None
     try:
         make_certs(tmp)
-        script = os.path.join(tmp, "script.json")
-        with open(script, "w") as f:
-            json.dump({"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": OUTPUT}}}, f)
-        timing = os.path.join(tmp, "timing")
-        port_file = os.path.join(tmp, "port")
-        peer = subprocess.Popen([sys.executable, PEER, "--cert", os.path.join(tmp, "self.pem"), "--key",
-                                 os.path.join(tmp, "self.key"), "--script", script, "--journal",
-                                 os.path.join(tmp, "journal"), "--port-file", port_file, "--timing", timing])
-        port = wait_port(port_file, peer)
+        peer, port, timing = start_peer(tmp, "self", "self")
+        trusted_peer, *trusted = start_peer(tmp, "good", "good")
         one_run(kovadi, port, timing)  # warms the page cache; not counted
         walls, parts, cpus = [], {p: [] for p in PARTS}, []
         for _ in range(args.runs):
@@ -177,13 +197,16 @@ def main():
             v = parts[p]
             print("%-10s %6.1f ms %6.1f ms %6.1f ms" % (p, statistics.median(v), min(v), max(v)))
         print("%-10s %6.1f ms %6.1f ms %6.1f ms" % ("CPU", statistics.median(cpus), min(cpus), max(cpus)))
-        trust_split(kovadi, port, timing, tmp, args.runs)
-        print("goal: median <= %.0f ms; measured %.1f ms: %.2fx the goal (%s)"
-              % (args.goal, median, median / args.goal, "met" if median <= args.goal else "not met"))
+        verified = trust_split(kovadi, port, timing, tmp, args.runs, trusted)
+        for what, value in (("", median), (" verified", verified)):
+            if value is not None:
+                print("goal%s: median <= %.0f ms; measured %.1f ms: %.2fx the goal (%s)"
+                      % (what, args.goal, value, value / args.goal, "met" if value <= args.goal else "not met"))
     finally:
-        if peer is not None:
-            peer.kill()
-            peer.wait()
+        for p in (peer, trusted_peer):
+            if p is not None:
+                p.kill()
+                p.wait()
         shutil.rmtree(tmp, ignore_errors=True)
 
 

@@ -7,7 +7,8 @@ Usage: newer_controller.py --cert C --key K --script S --journal J --port-file P
        [--mode MODE]
 
 Modes: normal; silent (accept TCP and never speak); no-content-length (every
-answer lacks Content-Length); stall-body (headers, then nothing); close-body
+answer lacks Content-Length); one-record (each answer's head and body in
+one write, so one TLS record); stall-body (headers, then nothing); close-body
 (headers, half the body, then close); trickle-headers (one header byte
 every 0.2 s, never ending the block).
 
@@ -127,6 +128,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(k, v)
         if st.mode != "no-content-length":
             self.send_header("Content-Length", str(len(body)) if length is None else length)
+        if st.mode == "one-record":
+            # Head and body in one write: one TLS record holds both.
+            self._headers_buffer.append(b"\r\n")
+            self.wfile.write(b"".join(self._headers_buffer) + body)
+            self._headers_buffer = []
+            self.wfile.flush()
+            st.mark("answered", self.path)
+            return
         self.end_headers()
         self.wfile.flush()
         if st.mode == "stall-body":

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/nowait_file.h"
 #include "legacy/os/oscommon_number.h"
 #include "legacy/os/oscommon_trace.h"
 #include "legacy/transport/download_file.h"
@@ -214,7 +215,7 @@ int ftpPrep(uint32_t zubType, const char* localPath, FtpSession* session) {
   }
   *session = FtpSession{};
   if (localPath) {
-    session->localFile = open(localPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    session->localFile = qel::OpenNoWait(localPath, O_RDONLY, qel::kFileRegular);
     if (session->localFile < 0) {
       FTP_ERROR("bad input file");
       return -1;
@@ -304,6 +305,11 @@ int ftpLogin(FtpSession* session) {
   return 0;
 }
 
+void FtpPortCommand(uint32_t address, uint16_t port, char (&line)[kFtpPortCommandSize]) {
+  std::snprintf(line, sizeof line, "PORT %u,%u,%u,%u,%u,%u\r\n", (address >> 24) & 0xFF, (address >> 16) & 0xFF,
+                (address >> 8) & 0xFF, address & 0xFF, unsigned(port >> 8), unsigned(port & 0xFF));
+}
+
 int ftpOpenDataConn(FtpSession* session) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
@@ -327,11 +333,8 @@ int ftpOpenDataConn(FtpSession* session) {
     close(fd);
     return -1;
   }
-  const uint32_t address = ntohl(control.sin_addr.s_addr);
-  const uint16_t port = ntohs(local.sin_port);
-  char line[64];
-  std::snprintf(line, sizeof line, "PORT %u,%u,%u,%u,%u,%u\r\n", (address >> 24) & 0xFF, (address >> 16) & 0xFF,
-                (address >> 8) & 0xFF, address & 0xFF, unsigned(port >> 8), unsigned(port & 0xFF));
+  char line[kFtpPortCommandSize];
+  FtpPortCommand(ntohl(control.sin_addr.s_addr), ntohs(local.sin_port), line);
   if (!SendAll(session->controlSocket, line, std::strlen(line))) {
     FTP_ERROR("send() returned errno = %d", errno);
     close(fd);

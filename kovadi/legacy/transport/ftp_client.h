@@ -22,6 +22,9 @@ constexpr uint64_t kFtpDownloadLimit = 256ull << 20;
 int ftpPrep(uint32_t zubType, const char* localPath, FtpSession* session);
 int ftpLogin(FtpSession* session);
 int ftpOpenDataConn(FtpSession* session);
+// The PORT command naming a local address and port (host byte order).
+constexpr size_t kFtpPortCommandSize = 32;
+void FtpPortCommand(uint32_t address, uint16_t port, char (&line)[kFtpPortCommandSize]);
 int sockGetReply(int socket, char* text, size_t size);
 // One reply line without its line feed into buffer; -1 when the line does
 // not fit, the connection ends or the deadline (monotonic ms) passes.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "common/nowait_file.h"
 #include "legacy/os/oscommon_sys.h"
 #include "legacy/os/oscommon_trace.h"
 #include "legacy/transport/download_file.h"
@@ -142,7 +143,7 @@ LibqelStatus xmlTcpPutFile(uint32_t, const char* localPath, const char* remoteNa
     LEGACY_TRACE_ERROR(kTraceXmlXport, "Failed to allocate memory!\n");
     return kLibqelFilePutFailed;
   }
-  const int fd = open(localPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = qel::OpenNoWait(localPath, O_RDONLY, qel::kFileRegular);
   if (fd < 0) {
     LEGACY_TRACE_ERROR(kTraceXmlXport, "pumoPutFile: open() returned error, errno = %d\n\n", errno);
     return kLibqelLocalOpenFailed;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "common/nowait_file.h"
 #include "legacy/msghandler/qelaccess.h"
 #include "legacy/os/oscommon_sys.h"
 #include "legacy/os/oscommon_trace.h"
@@ -186,7 +187,7 @@ LibqelStatus pumoSpcmpGetFile(uint32_t, const char* localPath, const char* remot
 
 LibqelStatus pumoSpcmpPutFile(uint32_t, const char* localPath, const char* remoteName) {
   if (!localPath || !remoteName) return kLibqelInvalidParameter;
-  const int fd = open(localPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = qel::OpenNoWait(localPath, O_RDONLY, qel::kFileRegular);
   if (fd < 0) {
     LEGACY_TRACE_ERROR(kTraceUnknown, "pumoPutFile: open() returned error, errno = %d\n\n", errno);
     return kLibqelLocalOpenFailed;

@@ -16,13 +16,13 @@ namespace {
 
 Peer Controller(std::vector<std::string> args = {}) { return Peer("spcmp_controller.py", std::move(args)); }
 
-void StartSession(const char* password = "calvin", uint32_t authKind = 3) {
+void StartSession(const char* password = "calvin", uint32_t authKind = 3, const char* user = "root") {
   LibqelSessionInfo info{};
   info.firstWord = 3;
   info.sessionKind = kLibqelSessionSpcmpTcp;
   info.authenticationKind = authKind;
   std::strcpy(info.host, "127.0.0.1");
-  std::strcpy(info.user, "root");
+  std::snprintf(info.user, sizeof info.user, "%s", user);
   std::snprintf(info.password, sizeof info.password, "%s", password);
   info.port = -1;
   ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
@@ -48,6 +48,20 @@ TEST(SpcmpTcp, RightPasswordReadsAnIndexedObject) {
   EXPECT_NE(frames[0].find("\"seq\": 0,"), std::string::npos);
   EXPECT_NE(frames[0].find("\"ok\": true"), std::string::npos);
   EXPECT_NE(frames[0].find("\"port\": 5869"), std::string::npos);
+  libqelUninit();
+}
+
+// A user name of 235 characters or more puts the Response's length past
+// one byte: 21 + 240 is 261 (0x0105).
+TEST(SpcmpTcp, LongUserNameFillsTheLengthsHighByte) {
+  const std::string user(240, 'u');
+  Peer peer = Controller({"--user", user});
+  StartSession("calvin", 3, user.c_str());
+  char out[64];
+  uint32_t status = 99;
+  ASSERT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), 0u);
+  EXPECT_STREQ(out, "indexed-value");
+  EXPECT_EQ(peer.Lines("\"length\": 261").size(), 1u);
   libqelUninit();
 }
 
@@ -102,14 +116,20 @@ TEST(SpcmpTcp, TextCommandsAndControllerStatus) {
   EXPECT_STREQ(base, "192.168.0.0");
 }
 
+// Authentication kinds 3 and 4 use port 5869, every other kind 5860.
 TEST(SpcmpTcp, AuthenticationKindPicksThePort) {
-  Peer peer = Controller();
-  StartSession("calvin", 1);
-  char out[64];
-  uint32_t status = 0;
-  ASSERT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, sizeof out, &status), 0u);
-  EXPECT_STREQ(out, "3");
-  EXPECT_EQ(peer.Lines("\"port\": 5860").size(), 3u);  // offer, login, frame
+  for (const auto& [kind, port] : {std::pair{0u, 5860}, std::pair{1u, 5860}, std::pair{2u, 5860},
+                                   std::pair{3u, 5869}, std::pair{4u, 5869}, std::pair{5u, 5860}}) {
+    SCOPED_TRACE(kind);
+    Peer peer = Controller();
+    StartSession("calvin", kind);
+    char out[64];
+    uint32_t status = 0;
+    ASSERT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, sizeof out, &status), 0u);
+    EXPECT_STREQ(out, "3");
+    EXPECT_EQ(peer.Lines("\"port\": " + std::to_string(port)).size(), 3u);  // offer, login, frame
+    libqelUninit();
+  }
 }
 
 TEST(SpcmpTcp, ReplyInPiecesIsReadWhole) {
@@ -130,14 +150,41 @@ TEST(SpcmpTcp, TextLongerThanTheBufferIsRefused) {
   EXPECT_EQ(libqelObjectName(3, "text 16", out, sizeof out, &status), kLibqelBufferTooSmall);
 }
 
-TEST(SpcmpTcp, SuccessPacketWithAMessage) {
-  Peer peer = Controller({"--fault", "success-message"});
+// A message in the Success packet, of every length up to what the
+// exchange buffer holds, is read and dropped before the frame's reply; one
+// byte more is refused. A length field below the head's own 4 bytes holds
+// no message.
+struct SuccessRow {
+  const char* fault;
+  LibqelStatus expected;
+};
+constexpr SuccessRow kSuccessPackets[] = {
+    {"success-message", kLibqelSuccess},       {"success-message-0", kLibqelSuccess},
+    {"success-message-1", kLibqelSuccess},     {"success-message-2", kLibqelSuccess},
+    {"success-message-1023", kLibqelSuccess},  {"success-message-1024", kLibqelSuccess},
+    {"success-message-1025", kLibqelAuthenticationFailed}, {"success-length-0", kLibqelSuccess},
+    {"success-length-3", kLibqelSuccess},
+};
+
+class SpcmpTcpSuccess : public ::testing::TestWithParam<SuccessRow> {};
+
+TEST_P(SpcmpTcpSuccess, MessageIsReadBeforeTheReply) {
+  Peer peer = Controller({"--fault", GetParam().fault});
   StartSession();
-  char out[64];
-  uint32_t status = 0;
-  ASSERT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), 0u);
-  EXPECT_STREQ(out, "indexed-value");
+  char out[64] = "";
+  uint32_t status = 99;
+  ASSERT_EQ(libqelObjectIdGet(3, 2, 5, 3, out, sizeof out, &status), GetParam().expected);
+  if (GetParam().expected == kLibqelSuccess) {
+    EXPECT_STREQ(out, "indexed-value");
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(peer.Lines("\"event\": \"frame\"").size(), 1u);
+  } else {
+    EXPECT_TRUE(peer.Lines("\"event\": \"frame\"").empty());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SpcmpTcpSuccess, ::testing::ValuesIn(kSuccessPackets),
+                         [](const auto& info) { return legacy_test::FaultName(info.param.fault); });
 
 struct FaultRow {
   const char* fault;
@@ -150,6 +197,8 @@ constexpr FaultRow kFaults[] = {
     {"wrong-type", kLibqelInvalidMessageType}, {"challenge-size-64", kLibqelAuthenticationFailed},
     {"challenge-length-1029", kLibqelAuthenticationFailed}, {"wrong-success-id", kLibqelAuthenticationFailed},
     {"refuse-login", kLibqelAuthenticationFailed},
+    // A connection lost inside the CHAP exchange keeps its own code.
+    {"close-after-offer", kLibqelReadFailed}, {"close-before-success", kLibqelReadFailed},
 };
 
 class SpcmpTcpFault : public ::testing::TestWithParam<FaultRow> {};
@@ -228,6 +277,19 @@ TEST_P(Probe, BannerTellsTheKind) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Probe, ::testing::ValuesIn(kProbes),
                          [](const auto& info) { return std::string(info.param.kind); });
+
+// Hosts of 7 and of 21 characters are probed ("127.0.1" is 127.0.0.1, and
+// a port after the host is dropped); 6 and 22 are refused.
+TEST(ProbeArguments, HostLengthEdges) {
+  Peer peer = Controller({"--kind", "pumo4"});
+  for (const char* host : {"127.0.1", "127.0.0.1:12345678901"}) {
+    SCOPED_TRACE(host);
+    uint32_t type = 0;
+    EXPECT_EQ(libqelGetQelType(host, &type), kLibqelSuccess);
+    EXPECT_EQ(type, kQelTypeXml);
+  }
+  EXPECT_EQ(peer.Lines("\"ok\": true").size(), 2u);
+}
 
 TEST(ProbeArguments, HostLengthAndNoListener) {
   uint32_t type = 0;

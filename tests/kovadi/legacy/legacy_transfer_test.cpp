@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -135,6 +136,18 @@ class Transfer : public ::testing::Test {
     EXPECT_EQ(Shell("ls " + dir_ + " | grep -q 'keep\\.'"), 256) << "temporary file left behind";
   }
 
+  // An upload's source that is no regular file (a FIFO without a writer,
+  // a device, a folder) is refused before anything is sent.
+  void NoFileSourceIsRefused(LibqelStatus expected) {
+    ASSERT_EQ(mkfifo(Local("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Local("folder").c_str(), 0700), 0);
+    for (const std::string& source : {Local("fifo"), std::string("/dev/null"), Local("folder")}) {
+      SCOPED_TRACE(source);
+      EXPECT_EQ(libqelPutFile(3, source.c_str(), "sent"), expected);
+      EXPECT_EQ(access(Remote("sent").c_str(), F_OK), -1);
+    }
+  }
+
   std::string dir_;
 };
 
@@ -167,6 +180,8 @@ TEST_F(LocalTransfer, FilesArriveWhole) {
 }
 
 TEST_F(LocalTransfer, MissingRemoteFileFails) { FailedGetKeepsFile(kLibqelTftpReadFailed, "nosuch"); }
+
+TEST_F(LocalTransfer, NoFileSourceIsRefused) { NoFileSourceIsRefused(kLibqelLocalOpenFailed); }
 
 TEST_F(LocalTransfer, MissingLocalFileFails) {
   EXPECT_EQ(libqelPutFile(3, Local("absent").c_str(), "x"), kLibqelLocalOpenFailed);
@@ -219,6 +234,8 @@ TEST_F(HttpsTransfer, FilesArriveWhole) {
   // A 2048-byte file is block 1 of 2048 bytes and then block 2 without data.
   EXPECT_EQ(peer_->Lines("\"event\": \"tftp-block\", \"block\": 2, \"length\": 0").size(), 1u);
 }
+
+TEST_F(HttpsTransfer, NoFileSourceIsRefused) { NoFileSourceIsRefused(kLibqelLocalOpenFailed); }
 
 TEST_F(HttpsTransfer, BadReplyChecksumIsAFailure) {
   Start("bad-checksum");
@@ -282,6 +299,11 @@ TEST_F(FtpTransfer, FileStoredByFtplibIsDownloaded) {
 TEST_F(FtpTransfer, MissingRemoteFileFails) {
   Start();
   FailedGetKeepsFile(kLibqelFileGetFailed, "nosuch");
+}
+
+TEST_F(FtpTransfer, NoFileSourceIsRefused) {
+  Start();
+  NoFileSourceIsRefused(kLibqelFilePutFailed);
 }
 
 TEST_F(FtpTransfer, WrongPasswordFails) {

@@ -20,6 +20,7 @@
 #include "legacy/os/oscommon_trace.h"
 #include "legacy/sockets/csocket.h"
 #include "legacy/transport/chap.h"
+#include "legacy/transport/ftp_client.h"
 #include "legacy/transport/libqel_errors.h"
 #include "legacy/transport/libqel_interface.h"
 #include "legacy/transport/md5.h"
@@ -232,6 +233,26 @@ std::string Md5Hex(const std::string& text) {
     out += b;
   }
   return out;
+}
+
+// Each byte of the address and of the port, lowest and highest values.
+TEST(Ftp, PortCommandBytes) {
+  const struct {
+    uint32_t address;
+    uint16_t port;
+    const char* line;
+  } rows[] = {
+      {0xC0A80005, 40000, "PORT 192,168,0,5,156,64\r\n"},
+      {0xFFFFFFFF, 0xFFFF, "PORT 255,255,255,255,255,255\r\n"},
+      {0x00000000, 0, "PORT 0,0,0,0,0,0\r\n"},
+      {0x80018002, 0x8003, "PORT 128,1,128,2,128,3\r\n"},
+      {0x7F0000FE, 0x01FF, "PORT 127,0,0,254,1,255\r\n"},
+  };
+  for (const auto& row : rows) {
+    char line[kFtpPortCommandSize];
+    FtpPortCommand(row.address, row.port, line);
+    EXPECT_STREQ(line, row.line);
+  }
 }
 
 TEST(Md5, Rfc1321Vectors) {

@@ -8,6 +8,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import ssl
 import subprocess
 import sys
@@ -352,6 +353,18 @@ class RemoteTest(PeerTestCase):
         self.assertEqual(paths.count("/cgi-bin/ssn_stat"), 2)
         self.assertEqual(dict(p.requests()[2]["headers"])["Cookie"], "sid=s9; path=/cgi-bin/")
 
+    def test_answers_in_one_record_or_head_and_body_apart(self):
+        # What the TLS layer holds beyond the head is read from it, without
+        # a wait on the socket.
+        for mode in ("normal", "one-record"):
+            with self.subTest(mode=mode):
+                p = self.peer(mode=mode, script={"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": "done"}}})
+                rc, out, err = self.remote(p.port, "getsysinfo")
+                self.assertEqual((rc, err), (0, ""))
+                self.assertTrue(out.endswith("done\n"), out)
+                self.assertEqual([r["path"] for r in p.requests()],
+                                 ["/cgi-bin/discover", "/cgi-bin/login", "/cgi-bin/exec", "/cgi-bin/logout"])
+
     def test_http_faults_fail_the_run(self):
         cases = [
             ({"status": {"/cgi-bin/discover": {"code": 403}}}, "normal",
@@ -371,29 +384,44 @@ class RemoteTest(PeerTestCase):
                 self.assertEqual(rc, 1)
                 self.assertIn("ERROR: " + text, err)
 
-    def test_stalled_answer_ends_within_its_time_out(self):
-        p = self.peer(mode="stall-body")
-        start = time.monotonic()
-        rc, out, err = self.remote(p.port, "getsysinfo")
-        self.assertEqual(rc, 1)
-        self.assertLess(time.monotonic() - start, 30)
-
-    def test_trickled_header_block_ends_within_its_deadline(self):
-        p = self.peer(mode="trickle-headers")
-        start = time.monotonic()
-        rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-u", "a", "-p", "b", "getsysinfo"],
-                           prefix=[FAKETIME, "-f", "+0 x10"])
-        self.assertEqual(rc, 1)
-        self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
-        self.assertLess(time.monotonic() - start, 30)
-
-    def test_silent_listener_ends_within_its_time_out(self):
-        p = self.peer(mode="silent")
-        start = time.monotonic()
-        rc, out, err = self.remote(p.port, "getsysinfo")
-        self.assertEqual(rc, 1)
-        self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
-        self.assertLess(time.monotonic() - start, 30)
+    def test_each_wait_ends_at_its_own_deadline(self):
+        # Under faketime, run times are seconds of kovadi's own clock, less
+        # the time a run takes to start (a `version` run just before); each
+        # silent peer ends the run at the deadlines it meets, neither before
+        # them nor much after.
+        full = socket.socket()
+        full.bind(("127.0.0.1", 0))
+        full.listen(0)
+        queued = socket.create_connection(full.getsockname())  # the queue is full: a connect is not answered
+        cases = [
+            # A TLS handshake never answered: 5 s, the 2 s pause, 5 s again.
+            ("silent", None, 10, 11.75, 13.5),
+            # A connect never answered: 1 s, the pause, 1 s.
+            ("full", full.getsockname()[1], 10, 3.75, 5),
+            # An answer's body that never comes: 5 s.
+            ("stall-body", None, 5, 4.75, 6),
+            # A header block that never ends: 30 s in all.
+            ("trickle-headers", None, 10, 29.75, 33),
+        ]
+        try:
+            for mode, port, speed, least, most in cases:
+                with self.subTest(mode=mode):
+                    if port is None:
+                        port = self.peer(mode=mode).port
+                    took = []
+                    for words in (["version"], ["getsysinfo"]):
+                        start = time.monotonic()
+                        rc, out, err = run(["-r", "127.0.0.1:%d" % port, "-u", "a", "-p", "b", *words],
+                                           prefix=[FAKETIME, "-f", "+0 x%d" % speed])
+                        took.append((time.monotonic() - start) * speed)
+                    took = took[1] - took[0]
+                    self.assertEqual(rc, 1)
+                    self.assertIn("ERROR: Unable to connect to QEL at specified IP address.", err)
+                    self.assertGreaterEqual(took, least)
+                    self.assertLess(took, most)
+        finally:
+            queued.close()
+            full.close()
 
     def test_openssl_s_server_www_lacks_content_length(self):
         port_probe = Peer(self.tmp, mode="silent")  # borrow a free port number

@@ -67,6 +67,8 @@ class Service:
         self.controller.log(**info)
         if info.get("type") == spcmp_wire.TYPE_FILE:
             reply = self.transfer.answer(payload[4:-1])
+            if reply is None:
+                return True
             conn.sendall(envelope(KIND_DATA, spcmp_wire.build_file_reply(payload[3], reply)))
             return True
         self.reply(conn, payload)

@@ -7,7 +7,10 @@ with hashlib), Success or Failure, one frame and its reply, close.
 --kind banner with those 8 bytes alone, --kind tiny with 4 bytes and
 --kind five with 5.
 --fwupdate-walk and --ftp-root set the firmware update (spcmp_fwupdate);
---fault picks a failure mode; every event goes to the --journal as JSON lines.
+--fault picks a failure mode (close-after-offer and close-before-success end
+the connection inside the CHAP exchange; success-message-N: a Success packet with an
+N-byte message; success-length-N: one whose length field is N < 4); every
+event goes to the --journal as JSON lines.
 """
 import argparse
 import hashlib
@@ -62,6 +65,8 @@ class Peer:
         if self.args.kind in ("tiny", "five"):
             conn.sendall(b"\x01\x00\x00\x04\x00"[:4 if self.args.kind == "tiny" else 5])
             return
+        if fault == "close-after-offer":
+            return
         with self.lock:
             self.counter += 1
             ident = self.counter & 0xFF
@@ -96,11 +101,20 @@ class Peer:
         if not ok:
             conn.sendall(bytes([4, ident, 0, 4]))
             return
+        if fault == "close-before-success":
+            return
         if fault == "wrong-success-id":
             conn.sendall(bytes([3, (ident + 1) & 0xFF, 0, 4]))
             return
         if fault == "success-message":
             conn.sendall(bytes([3, ident, 0, 9]) + b"Hello")
+        elif fault.startswith("success-message-"):
+            # A message of that many bytes after the Success packet's head.
+            n = int(fault.rsplit("-", 1)[1])
+            conn.sendall(bytes([3, ident]) + struct.pack(">H", 4 + n) + b"M" * n)
+        elif fault.startswith("success-length-"):
+            # A head whose length field says less than its own 4 bytes.
+            conn.sendall(bytes([3, ident, 0, int(fault.rsplit("-", 1)[1])]))
         else:
             conn.sendall(bytes([3, ident, 0, 4]))
         self.frame(conn, port, fault)

@@ -76,7 +76,8 @@ class Transfer:
         if op == ACK and self.reading is not None:
             start = number * BLOCK
             if start > len(self.reading) or (start == len(self.reading) and len(self.reading) % BLOCK):
-                return error(0, "ACK End of transfer")
+                # "silent-end": no answer to the last acknowledgement.
+                return None if self.fault == "silent-end" else error(0, "ACK End of transfer")
             if self.fault == "error-mid-read" and number >= 1:
                 return error(3, "Disk full")
             return data(number + 1, self.reading[start:start + BLOCK])

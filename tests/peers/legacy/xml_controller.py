@@ -94,6 +94,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path
         if fault == "forbidden":
             return self.answer("", 403)
+        if fault == "stall-body":
+            # A head that announces a body which never comes.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n")
+            self.wfile.flush()
+            self.rfile.read(1)
+            return
         if fault == "trickle-headers":
             self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Pad: ")
             for _ in range(300):
