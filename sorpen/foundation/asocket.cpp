@@ -47,12 +47,6 @@ void IgnoreSigpipeOnce() {
   });
 }
 
-int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 // Counts an operation on the handle so close() can wait for it to end.
@@ -152,14 +146,14 @@ void ASocket::connect(const std::string& host, uint16_t port) {
 }
 
 int ASocket::waitReady(short events, int32_t timeoutMs) {
-  const int64_t deadline = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
+  const int64_t deadline = timeoutMs > 0 ? MonotonicMs() + timeoutMs : 0;
   for (;;) {
     if (shut_.load()) return 1;
     int fd = getHandle();
     if (fd < 0) return 1;
     int slice = 250;
     if (deadline != 0) {
-      int64_t left = deadline - NowMs();
+      int64_t left = deadline - MonotonicMs();
       if (left <= 0) return 0;
       if (left < slice) slice = int(left);
     }
@@ -567,14 +561,27 @@ int32_t ASocket::readInt(uint32_t& value) {
   return 4;
 }
 
-bool ASocket::waitDelivered() {
-  const int64_t deadline = writeTimeoutMs_ > 0 ? NowMs() + writeTimeoutMs_ : 0;
+int64_t ASocket::writeDeadline() const { return writeTimeoutMs_ > 0 ? MonotonicMs() + writeTimeoutMs_ : 0; }
+
+bool ASocket::peerOnThisHost() {
+  int8_t known = peerOnThisHost_.load();
+  if (known < 0) {
+    const int fd = getHandle();
+    known = fd >= 0 && LocalPeerUnread(fd) >= 0 ? 1 : 0;
+    peerOnThisHost_ = known;
+  }
+  return known == 1;
+}
+
+bool ASocket::waitDelivered(int64_t deadline) {
   for (;;) {
     const int fd = getHandle();
     int queued = 0;
     if (fd < 0 || shut_.load() || ioctl(fd, SIOCOUTQ, &queued) != 0) return false;
-    if (queued == 0 && LocalPeerUnread(fd) <= 0) return true;
-    if (deadline != 0 && NowMs() >= deadline) return false;
+    // Acknowledged, and read by the peer: a peer that cannot be asked
+    // (-1) has not been seen to read.
+    if (queued == 0 && LocalPeerUnread(fd) == 0) return true;
+    if (deadline != 0 && MonotonicMs() >= deadline) return false;
     SleepMs(1);
   }
 }

@@ -88,11 +88,19 @@ class ASocket : public AOutputStream, public AInputStream {
   // writes in progress on other threads fail at once, later ones too.
   void shutdownBoth();
 
-  // Waits until the peer has every byte written: acknowledged, and read
-  // when the peer is on this host (its receive queue still holds what was
-  // sent, not a copy). At most the write deadline; false when it does not
-  // come, or the socket was shut down.
-  bool waitDelivered();
+  // The peer is a socket of this host in this network namespace, so
+  // waitDelivered() can see it read (asked once, then kept). Elsewhere
+  // (another host, another namespace, a virtual machine's bridge) bytes
+  // sent from a file's pages may still be those pages long after they
+  // were acknowledged.
+  bool peerOnThisHost();
+  // The write time-out from now on (MonotonicMs()), 0 for none.
+  int64_t writeDeadline() const;
+  // Waits until the peer on this host has every byte written: acknowledged
+  // and read (its receive queue still holds what was sent, not a copy).
+  // False once the deadline (0: none) has passed, the socket was shut down,
+  // or the peer cannot be asked.
+  bool waitDelivered(int64_t deadline);
 
   // 0 waits without limit (TCP keep-alive still notices a vanished peer).
   void setTimeouts(int32_t readMs, int32_t writeMs);
@@ -153,6 +161,8 @@ class ASocket : public AOutputStream, public AInputStream {
   int32_t readTimeoutMs_ = kDefaultIoTimeoutMs;
   int32_t writeTimeoutMs_ = kDefaultIoTimeoutMs;
   std::atomic<bool> shut_{false};
+  // peerOnThisHost(): -1 not asked yet, else 0 or 1.
+  std::atomic<int8_t> peerOnThisHost_{-1};
   std::atomic<bool> blocking_{false};
   // Input not yet taken (decrypted under TLS): one read of the socket or
   // one SSL_read serves several small reads, such as a packet's header and

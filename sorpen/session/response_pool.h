@@ -131,8 +131,9 @@ class ResponsePool {
   void give(ResponseChunk* chunk, bool sent = false);
   // Waits until no chunk taken holds a medium's pages in its pipe, so a
   // write to the medium cannot change blocks read before it and not yet
-  // sent. Returns at once after stop().
-  void waitPipesSent();
+  // sent. False once the deadline (MonotonicMs(), 0: none) has passed, or
+  // at once after stop().
+  bool waitPipesSent(int64_t deadline);
   // Wakes and refuses every taker; restart() accepts them again.
   void stop();
   void restart();

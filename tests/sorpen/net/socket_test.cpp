@@ -247,11 +247,11 @@ TEST(ASocket, DeliveredOnlyOnceAPeerOnThisHostHasReadEverything) {
   // Acknowledged at once over loopback, but not read: not delivered by the
   // deadline (which counts whole milliseconds).
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(s.waitDelivered());
+  EXPECT_FALSE(s.waitDelivered(s.writeDeadline()));
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(250));
   phase = 1;
   while (phase != 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(s.waitDelivered());
+  EXPECT_TRUE(s.waitDelivered(s.writeDeadline()));
   phase = 3;
   s.close();
 }
