@@ -82,26 +82,37 @@ def short_at_the_end(case, mode):
     case.end_session(client, c, disk)
 
 
+# Writes the controller sends right after a read of blocks 100-259 (through
+# pipes) whose answers it has not taken: (first block, blocks, waits). A write
+# waits exactly when it changes a block of the read.
+UNREAD_READ = (100, 160, 63)
+WRITES_OVER_UNREAD = [
+    (260, 1, False),  # the block after the read
+    (98, 2, False),  # up to the block before it
+    (99, 2, True),  # its last block is the read's first
+    (259, 1, True),  # the read's last block
+    (259, 2, True),  # from the read's last block on
+    (150, 10, True),  # inside the read
+]
+
+
 def write_over_unread_blocks(case):
-    """The controller asks for blocks 0-159 (through pipes) and at once
-    writes block 160, then block 159, then takes its time: block 160 is
-    written at once, block 159 only once the read has reached the controller,
-    which gets the old bytes."""
+    """Each write of the table after its read, then a pause: a write that
+    does not wait is in the image at once, one that waits only once the
+    read has reached the controller, which gets the bytes as they were."""
     path = case.image("busy.img", IMAGE_BLOCKS)
-    before = open(path, "rb").read()
     client, c, disk = serve(case, "pipes", path)
-    after, last = os.urandom(BLOCK), os.urandom(BLOCK)
-    c.send(p.read_request(disk, 0, 160, 63))
-    c.send(p.vdisk_write(disk, 160, 1, after))
-    c.send(p.vdisk_write(disk, 159, 1, last))
-    time.sleep(0.3)  # the writes arrive long before the read is taken
-    case.equal(case.bytes_at(path, 160 * BLOCK, BLOCK), after, "a write past the blocks read is not held back")
-    case.equal(case.bytes_at(path, 159 * BLOCK, BLOCK), before[159 * BLOCK:160 * BLOCK],
-               "a write over blocks not yet taken waits")
-    case.compare("read before the writes", raw_answer(c), expected(disk, before, 0, 0, 160, 63))
-    case.equal((c.status(disk), c.status(disk)), (0, 0), "statuses of the writes")
-    case.equal(c.read_data(disk, 159, 2, 63), last + after, "the written blocks read back")
-    case.equal(case.bytes_at(path, 159 * BLOCK, 2 * BLOCK), last + after, "the written blocks in the image")
+    for first, count, waits in WRITES_OVER_UNREAD:
+        what = "a write of %d blocks at %d after an unread read" % (count, first)
+        before = open(path, "rb").read()
+        data = os.urandom(count * BLOCK)
+        c.send(p.read_request(disk, *UNREAD_READ) + p.vdisk_write(disk, first, count, data))
+        time.sleep(0.3)  # the write arrives long before the read is taken
+        case.equal(case.bytes_at(path, first * BLOCK, len(data)) != data, waits, what + " waits")
+        case.compare(what + ": the read", raw_answer(c), expected(disk, before, 0, *UNREAD_READ))
+        case.equal(c.status(disk), 0, what + ": its status")
+        case.equal(c.read_data(disk, first, count, 63), data, what + ": the blocks read back")
+        case.equal(case.bytes_at(path, first * BLOCK, len(data)), data, what + ": the blocks in the image")
     case.end_session(client, c, disk)
 
 
