@@ -5,8 +5,9 @@ taken raw and compared byte for byte with the stream built here from the
 image: ReadResponses of at most the allowed blocks, then the ClientStatus.
 Media: an image file, the same image as a loop block device, a partition
 exposed to a remote floppy, and an image cut short after it was mapped. Last,
-a write over blocks whose read the controller has not taken yet waits, so
-that read carries the bytes as they were."""
+writes at and beside the edges of blocks whose read the controller has not
+taken yet: one over them waits, so that read carries the bytes as they were,
+one beside them does not."""
 
 import os
 import subprocess
