@@ -83,17 +83,25 @@ def short_at_the_end(case, mode):
     case.end_session(client, c, disk)
 
 
-# Writes the controller sends right after a read of blocks 100-259 (through
-# pipes) whose answers it has not taken: (first block, blocks, waits). A write
-# waits exactly when it changes a block of the read.
-UNREAD_READ = (100, 160, 63)
+# Writes the controller sends right after a read of 160 blocks (through
+# pipes) whose answers it has not taken: (reads taken before it, first block
+# of the read, first block written, blocks written, waits). A write waits
+# exactly when it changes a block of the read. After 64 reads elsewhere the
+# read is the 65th range the client keeps apart: from then on one range from
+# the first block to the last stands for them all, the read's too, whether it
+# lies below or above the others.
+READ_BLOCKS = 160
+ELSEWHERE_ABOVE = [(2000 + 140 * i, 130) for i in range(64)]
+ELSEWHERE_BELOW = [(140 * i, 130) for i in range(64)]
 WRITES_OVER_UNREAD = [
-    (260, 1, False),  # the block after the read
-    (98, 2, False),  # up to the block before it
-    (99, 2, True),  # its last block is the read's first
-    (259, 1, True),  # the read's last block
-    (259, 2, True),  # from the read's last block on
-    (150, 10, True),  # inside the read
+    ([], 100, 260, 1, False),  # the block after the read
+    ([], 100, 98, 2, False),  # up to the block before it
+    ([], 100, 99, 2, True),  # its last block is the read's first
+    ([], 100, 259, 1, True),  # the read's last block
+    ([], 100, 259, 2, True),  # from the read's last block on
+    ([], 100, 150, 10, True),  # inside the read
+    (ELSEWHERE_ABOVE, 100, 150, 10, True),
+    (ELSEWHERE_BELOW, 11000, 11050, 10, True),
 ]
 
 
@@ -103,14 +111,17 @@ def write_over_unread_blocks(case):
     read has reached the controller, which gets the bytes as they were."""
     path = case.image("busy.img", IMAGE_BLOCKS)
     client, c, disk = serve(case, "pipes", path)
-    for first, count, waits in WRITES_OVER_UNREAD:
-        what = "a write of %d blocks at %d after an unread read" % (count, first)
+    for taken, start, first, count, waits in WRITES_OVER_UNREAD:
+        what = "a write of %d blocks at %d after an unread read at %d%s" % (
+            count, first, start, " and %d reads elsewhere" % len(taken) if taken else "")
+        for elsewhere in taken:
+            c.read_data(disk, *elsewhere, 63)
         before = open(path, "rb").read()
         data = os.urandom(count * BLOCK)
-        c.send(p.read_request(disk, *UNREAD_READ) + p.vdisk_write(disk, first, count, data))
+        c.send(p.read_request(disk, start, READ_BLOCKS, 63) + p.vdisk_write(disk, first, count, data))
         time.sleep(0.3)  # the write arrives long before the read is taken
         case.equal(case.bytes_at(path, first * BLOCK, len(data)) != data, waits, what + " waits")
-        case.compare(what + ": the read", raw_answer(c), expected(disk, before, 0, *UNREAD_READ))
+        case.compare(what + ": the read", raw_answer(c), expected(disk, before, 0, start, READ_BLOCKS, 63))
         case.equal(c.status(disk), 0, what + ": its status")
         case.equal(c.read_data(disk, first, count, 63), data, what + ": the blocks read back")
         case.equal(case.bytes_at(path, first * BLOCK, len(data)), data, what + ": the blocks in the image")
