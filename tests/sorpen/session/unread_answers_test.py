@@ -39,7 +39,8 @@ SPEED_UP = 50
 #  write landed before the answers were taken (None: not asked), write status)
 ROWS = [
     ("loopback", 0.3, None, 500, True, False, 0),
-    ("loopback", 2.5, SPEED_UP, 500, True, False, 1),  # 125 s of the client's time
+    ("loopback", 0.6, SPEED_UP, 500, True, False, 0),  # 30 s of the client's time: within the time-out
+    ("loopback", 2.5, SPEED_UP, 500, True, False, 1),  # 125 s: past it
     ("veth", 0.3, None, 500, False, True, 0),
     ("veth", 2.5, SPEED_UP, 500, False, True, 0),
     ("slow", 0, None, 1024 - WRITE_BLOCKS, True, None, 0),  # the read's last blocks
@@ -49,7 +50,7 @@ PLACES = ("loopback", "veth", "slow")
 
 def row(case, place, pause, speed_up, first, piped, lands, status, link):
     what = "%s, answers unread %.1f s%s" % (place, pause, " (x%d)" % speed_up if speed_up else "")
-    path = case.image("medium-%s-%d.img" % (place, int(pause * 10)), IMAGE_BLOCKS)
+    path = case.image("medium-%s-%d.img" % (place, len(case.drivers)), IMAGE_BLOCKS)
     before = open(path, "rb").read()
     write = (first, WRITE_BLOCKS)
     later_read = (first - 20, WRITE_BLOCKS + 40, 63)  # over the write, asked right after it
