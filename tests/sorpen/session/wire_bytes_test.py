@@ -68,6 +68,15 @@ def loop_device(case, path):
     return made.stdout.strip()
 
 
+# Reads over the end of an image cut short: (first block from the image's
+# first end, blocks, most per response). The last two, of one-block
+# responses, have chunks of more responses than their pipes have slots, so
+# the rest of a chunk is read into memory; the end is met there, whether the
+# first chunk is small (an idle connection) or not.
+CUT_READS = [(-200, 200, 63), (-1000, 1000, 200), (-63 - 6, 63, 63), (-6, 6, 8), (-189 - 6, 195, 63),
+             (-1606, 1606, 1), (-2656, 2656, 1)]
+
+
 def short_at_the_end(case, mode):
     """The image loses its last 5.5 blocks after it was mapped: a read over
     the new end answers up to the last whole block, then status 2."""
@@ -76,8 +85,8 @@ def short_at_the_end(case, mode):
     os.truncate(path, (IMAGE_BLOCKS - 5) * BLOCK - BLOCK // 2)
     image = open(path, "rb").read()
     end = IMAGE_BLOCKS - 6
-    for start, count, most in [(IMAGE_BLOCKS - 200, 200, 63), (IMAGE_BLOCKS - 1000, 1000, 200),
-                               (end - 63, 63, 63), (end, 6, 8), (end - 189, 195, 63)]:
+    for back, count, most in CUT_READS:
+        start = IMAGE_BLOCKS + back
         case.compare("%s cut image: %d blocks at %d by %d" % (mode, count, start, most),
                 raw_read(c, disk, start, count, most), expected(disk, image, 0, start, count, most, end))
     case.end_session(client, c, disk)
