@@ -273,18 +273,17 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
   }
 }
 
-bool ASocket::tlsOut(int fd, const uint8_t* bytes, size_t length) {
+bool ASocket::tlsOut(int fd, const uint8_t* bytes, size_t length, size_t& sendFrom) {
   // One call encrypts at most this much, so a reader is never kept from the
-  // TLS session for long; the records go out once this much has gathered.
+  // TLS session for long.
   constexpr size_t kMostPerCall = size_t(64) << 10;
-  constexpr size_t kSendFrom = size_t(256) << 10;
   size_t done = 0;
   while (done < length) {
     if (shut_.load()) {
       errno = EPIPE;
       return false;
     }
-    const size_t chunk = std::min(length - done, kMostPerCall);
+    const size_t chunk = std::min({length - done, kMostPerCall, sendFrom});
     int n;
     int error;
     uint64_t feeds;
@@ -299,7 +298,10 @@ bool ASocket::tlsOut(int fd, const uint8_t* bytes, size_t length) {
     }
     if (n > 0) {
       done += size_t(n);
-      if (pending >= kSendFrom && !sendTlsOutput(fd)) return false;
+      if (pending >= sendFrom) {
+        if (!sendTlsOutput(fd)) return false;
+        sendFrom = kTlsSendFrom;
+      }
       continue;
     }
     // A renegotiation: what it has to say goes out, its answer comes in.
@@ -358,7 +360,7 @@ ssize_t ASocket::plainOut(int fd, const iovec* buffers, size_t count, int flags)
   return ssize_t(done);
 }
 
-ssize_t ASocket::transferOut(const iovec* buffers, size_t count) {
+ssize_t ASocket::transferOut(const iovec* buffers, size_t count, size_t firstSend) {
   Operation op(*this);
   if (!op.ok()) {
     errno = EBADF;
@@ -368,6 +370,7 @@ ssize_t ASocket::transferOut(const iovec* buffers, size_t count) {
   // Buffers below one TLS record are gathered; larger ones go out in place.
   constexpr size_t kGatherBelow = size_t(16) << 10;
   constexpr size_t kGatherMost = size_t(64) << 10;
+  size_t sendFrom = firstSend;
   size_t done = 0;
   tlsGather_.clear();
   for (size_t i = 0; i < count; ++i) {
@@ -375,17 +378,17 @@ ssize_t ASocket::transferOut(const iovec* buffers, size_t count) {
     const size_t length = buffers[i].iov_len;
     const bool small = length < kGatherBelow;
     if (!tlsGather_.empty() && (!small || tlsGather_.size() + length > kGatherMost)) {
-      if (!tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size())) return -1;
+      if (!tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size(), sendFrom)) return -1;
       tlsGather_.clear();
     }
     if (small) {
       tlsGather_.insert(tlsGather_.end(), bytes, bytes + length);
-    } else if (!tlsOut(op.fd(), bytes, length)) {
+    } else if (!tlsOut(op.fd(), bytes, length, sendFrom)) {
       return -1;
     }
     done += length;
   }
-  if (!tlsGather_.empty() && !tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size())) return -1;
+  if (!tlsGather_.empty() && !tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size(), sendFrom)) return -1;
   if (!sendTlsOutput(op.fd())) return -1;
   return ssize_t(done);
 }
@@ -423,7 +426,7 @@ ssize_t ASocket::spliceOut(int fd, int pipeFd, size_t length, bool more) {
   return ssize_t(done);
 }
 
-ssize_t ASocket::transferPieces(const OutPiece* pieces, size_t count) {
+ssize_t ASocket::transferPieces(const OutPiece* pieces, size_t count, size_t firstSend) {
   Operation op(*this);
   if (!op.ok()) {
     errno = EBADF;
@@ -440,7 +443,7 @@ ssize_t ASocket::transferPieces(const OutPiece* pieces, size_t count) {
       pieceBuffers_.push_back({const_cast<uint8_t*>(pieces[i].bytes), pieces[i].length});
     }
     // transferOut takes an operation of its own.
-    return transferOut(pieceBuffers_.data(), pieceBuffers_.size());
+    return transferOut(pieceBuffers_.data(), pieceBuffers_.size(), firstSend);
   }
   size_t done = 0;
   for (size_t i = 0; i < count;) {
@@ -486,6 +489,11 @@ void ASocket::writeVec(const iovec* buffers, size_t count) {
 void ASocket::writePieces(const OutPiece* pieces, size_t count) {
   if (state_.load() != STATE_CONNECTED || count == 0) return;
   if (transferPieces(pieces, count) < 0) failWrite(errno);
+}
+
+void ASocket::writePiecesAwaited(const OutPiece* pieces, size_t count) {
+  if (state_.load() != STATE_CONNECTED || count == 0) return;
+  if (transferPieces(pieces, count, kFirstAwaitedBytes) < 0) failWrite(errno);
 }
 
 void ASocket::writeByte(uint32_t value) {

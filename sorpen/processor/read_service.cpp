@@ -257,7 +257,8 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
   // each chunk's pipe to the socket, unless the medium cannot do that.
   const bool pipes = session_->sendsFromPipes();
   const size_t mostRoom = pipes ? ResponsePool::kChunkBytes : kMostEncryptedChunkBytes;
-  size_t room = session_->isSendIdle() ? std::min(kFirstChunkBytes, mostRoom) : mostRoom;
+  bool awaited = session_->isSendIdle();
+  size_t room = awaited ? std::min(kFirstChunkBytes, mostRoom) : mostRoom;
   while (blocksLeft > 0) {
     // A stop, or a lost connection, does not wait for the rest of a read
     // that may span the medium.
@@ -330,6 +331,8 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
       length += ClientStatusMessage::kLength;
     }
     chunk->setLength(length);
+    // The first chunk for an idle connection leaves as soon as it can.
+    chunk->setAwaited(std::exchange(awaited, false));
     session_->sendResponseChunk(hold.handOn(), blocksLeft == 0 || !pipes);
   }
 }

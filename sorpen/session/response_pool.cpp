@@ -146,6 +146,7 @@ ResponseChunk* ResponsePool::take() {
       if (chunk.inUse_) continue;
       chunk.inUse_ = true;
       chunk.length_ = 0;
+      chunk.awaited_ = false;
       chunk.piped_.clear();
       // Allocated on first use and kept until release().
       if (!chunk.storage_) chunk.storage_ = std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes);

@@ -95,6 +95,11 @@ TEST(ASocket, WriteFailureMarksFailedOnceAndLaterWritesAreSilent) {
   testing::internal::CaptureStderr();
   t.write(block.data(), block.size());
   t.writeInt(1);
+  const iovec buffers[] = {{block.data(), 100}, {block.data(), block.size()}};
+  t.writeVec(buffers, 2);
+  const OutPiece piece{block.data(), block.size(), -1};
+  t.writePieces(&piece, 1);
+  t.writePiecesAwaited(&piece, 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   t.close();
 }
