@@ -1,7 +1,8 @@
 // Serving a ReadRequest: the medium is read straight into response chunks
 // laid out as the ReadResponses that carry it, and each chunk goes to the
 // send thread as soon as it is read (under TLS the reading thread writes it
-// itself unless the send thread is busy). A response larger than a chunk's
+// itself unless the send thread is busy; the first chunk for an idle
+// connection is marked as awaited, so its first bytes leave at once). A response larger than a chunk's
 // room is announced whole and its blocks follow over several chunks, so its
 // first bytes leave while the rest is still being read. On a plain connection a
 // chunk's prefixes and blocks go into the chunk's pipes instead, the blocks
