@@ -2,13 +2,16 @@
 // laid out as the ReadResponses that carry it, and each chunk goes to the
 // send thread as soon as it is read (under TLS the reading thread writes it
 // itself unless the send thread is busy; the first chunk for an idle
-// connection is marked as awaited, so its first bytes leave at once). A response larger than a chunk's
-// room is announced whole and its blocks follow over several chunks, so its
-// first bytes leave while the rest is still being read. On a plain connection a
-// chunk's prefixes and blocks go into the chunk's pipes instead, the blocks
-// as the medium's own pages, and from there to the socket without a copy;
-// whatever comes short there is read into memory again as if no pipe had
-// been tried, so the bytes on the wire are the same either way.
+// connection is marked as awaited, so its first bytes leave at once). A
+// response larger than a chunk's room is announced whole and its blocks
+// follow over several chunks, so its first bytes leave while the rest is
+// still being read. On a plain connection to a controller whose reading can
+// be seen (on this host, in this network namespace) a chunk's prefixes and
+// blocks go into the chunk's pipes instead, the blocks as the medium's own
+// pages, and from there to the socket without a copy; whatever comes short
+// there is read into memory again as if no pipe had been tried, so the bytes
+// on the wire are the same either way. A write over blocks still on their
+// way waits for them (processWrite).
 #include <unistd.h>
 
 #include <algorithm>
