@@ -20,10 +20,9 @@ wherever the controller is and however long it waits:
 
 import os
 import shutil
+import subprocess
 import sys
 import time
-
-import subprocess
 
 import netns
 from session_case import BLOCK, FAKETIME, expected, main, media, packets as p, raw_answer
