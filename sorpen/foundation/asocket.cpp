@@ -47,12 +47,6 @@ void IgnoreSigpipeOnce() {
   });
 }
 
-int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 // Counts an operation on the handle so close() can wait for it to end.
@@ -152,14 +146,14 @@ void ASocket::connect(const std::string& host, uint16_t port) {
 }
 
 int ASocket::waitReady(short events, int32_t timeoutMs) {
-  const int64_t deadline = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
+  const int64_t deadline = timeoutMs > 0 ? MonotonicMs() + timeoutMs : 0;
   for (;;) {
     if (shut_.load()) return 1;
     int fd = getHandle();
     if (fd < 0) return 1;
     int slice = 250;
     if (deadline != 0) {
-      int64_t left = deadline - NowMs();
+      int64_t left = deadline - MonotonicMs();
       if (left <= 0) return 0;
       if (left < slice) slice = int(left);
     }
@@ -279,18 +273,17 @@ ssize_t ASocket::transferIn(uint8_t* buffer, size_t size) {
   }
 }
 
-bool ASocket::tlsOut(int fd, const uint8_t* bytes, size_t length) {
+bool ASocket::tlsOut(int fd, const uint8_t* bytes, size_t length, size_t& sendFrom) {
   // One call encrypts at most this much, so a reader is never kept from the
-  // TLS session for long; the records go out once this much has gathered.
+  // TLS session for long.
   constexpr size_t kMostPerCall = size_t(64) << 10;
-  constexpr size_t kSendFrom = size_t(256) << 10;
   size_t done = 0;
   while (done < length) {
     if (shut_.load()) {
       errno = EPIPE;
       return false;
     }
-    const size_t chunk = std::min(length - done, kMostPerCall);
+    const size_t chunk = std::min({length - done, kMostPerCall, sendFrom});
     int n;
     int error;
     uint64_t feeds;
@@ -305,7 +298,10 @@ bool ASocket::tlsOut(int fd, const uint8_t* bytes, size_t length) {
     }
     if (n > 0) {
       done += size_t(n);
-      if (pending >= kSendFrom && !sendTlsOutput(fd)) return false;
+      if (pending >= sendFrom) {
+        if (!sendTlsOutput(fd)) return false;
+        sendFrom = kTlsSendFrom;
+      }
       continue;
     }
     // A renegotiation: what it has to say goes out, its answer comes in.
@@ -364,7 +360,7 @@ ssize_t ASocket::plainOut(int fd, const iovec* buffers, size_t count, int flags)
   return ssize_t(done);
 }
 
-ssize_t ASocket::transferOut(const iovec* buffers, size_t count) {
+ssize_t ASocket::transferOut(const iovec* buffers, size_t count, size_t firstSend) {
   Operation op(*this);
   if (!op.ok()) {
     errno = EBADF;
@@ -374,6 +370,7 @@ ssize_t ASocket::transferOut(const iovec* buffers, size_t count) {
   // Buffers below one TLS record are gathered; larger ones go out in place.
   constexpr size_t kGatherBelow = size_t(16) << 10;
   constexpr size_t kGatherMost = size_t(64) << 10;
+  size_t sendFrom = firstSend;
   size_t done = 0;
   tlsGather_.clear();
   for (size_t i = 0; i < count; ++i) {
@@ -381,17 +378,17 @@ ssize_t ASocket::transferOut(const iovec* buffers, size_t count) {
     const size_t length = buffers[i].iov_len;
     const bool small = length < kGatherBelow;
     if (!tlsGather_.empty() && (!small || tlsGather_.size() + length > kGatherMost)) {
-      if (!tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size())) return -1;
+      if (!tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size(), sendFrom)) return -1;
       tlsGather_.clear();
     }
     if (small) {
       tlsGather_.insert(tlsGather_.end(), bytes, bytes + length);
-    } else if (!tlsOut(op.fd(), bytes, length)) {
+    } else if (!tlsOut(op.fd(), bytes, length, sendFrom)) {
       return -1;
     }
     done += length;
   }
-  if (!tlsGather_.empty() && !tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size())) return -1;
+  if (!tlsGather_.empty() && !tlsOut(op.fd(), tlsGather_.data(), tlsGather_.size(), sendFrom)) return -1;
   if (!sendTlsOutput(op.fd())) return -1;
   return ssize_t(done);
 }
@@ -429,7 +426,7 @@ ssize_t ASocket::spliceOut(int fd, int pipeFd, size_t length, bool more) {
   return ssize_t(done);
 }
 
-ssize_t ASocket::transferPieces(const OutPiece* pieces, size_t count) {
+ssize_t ASocket::transferPieces(const OutPiece* pieces, size_t count, size_t firstSend) {
   Operation op(*this);
   if (!op.ok()) {
     errno = EBADF;
@@ -446,7 +443,7 @@ ssize_t ASocket::transferPieces(const OutPiece* pieces, size_t count) {
       pieceBuffers_.push_back({const_cast<uint8_t*>(pieces[i].bytes), pieces[i].length});
     }
     // transferOut takes an operation of its own.
-    return transferOut(pieceBuffers_.data(), pieceBuffers_.size());
+    return transferOut(pieceBuffers_.data(), pieceBuffers_.size(), firstSend);
   }
   size_t done = 0;
   for (size_t i = 0; i < count;) {
@@ -492,6 +489,11 @@ void ASocket::writeVec(const iovec* buffers, size_t count) {
 void ASocket::writePieces(const OutPiece* pieces, size_t count) {
   if (state_.load() != STATE_CONNECTED || count == 0) return;
   if (transferPieces(pieces, count) < 0) failWrite(errno);
+}
+
+void ASocket::writePiecesAwaited(const OutPiece* pieces, size_t count) {
+  if (state_.load() != STATE_CONNECTED || count == 0) return;
+  if (transferPieces(pieces, count, kFirstAwaitedBytes) < 0) failWrite(errno);
 }
 
 void ASocket::writeByte(uint32_t value) {
@@ -567,14 +569,27 @@ int32_t ASocket::readInt(uint32_t& value) {
   return 4;
 }
 
-bool ASocket::waitDelivered() {
-  const int64_t deadline = writeTimeoutMs_ > 0 ? NowMs() + writeTimeoutMs_ : 0;
+int64_t ASocket::writeDeadline() const { return writeTimeoutMs_ > 0 ? MonotonicMs() + writeTimeoutMs_ : 0; }
+
+bool ASocket::peerOnThisHost() {
+  int8_t known = peerOnThisHost_.load();
+  if (known < 0) {
+    const int fd = getHandle();
+    known = fd >= 0 && LocalPeerUnread(fd) >= 0 ? 1 : 0;
+    peerOnThisHost_ = known;
+  }
+  return known == 1;
+}
+
+bool ASocket::waitDelivered(int64_t deadline) {
   for (;;) {
     const int fd = getHandle();
     int queued = 0;
     if (fd < 0 || shut_.load() || ioctl(fd, SIOCOUTQ, &queued) != 0) return false;
-    if (queued == 0 && LocalPeerUnread(fd) <= 0) return true;
-    if (deadline != 0 && NowMs() >= deadline) return false;
+    // Acknowledged, and read by the peer: a peer that cannot be asked
+    // (-1) has not been seen to read.
+    if (queued == 0 && LocalPeerUnread(fd) == 0) return true;
+    if (deadline != 0 && MonotonicMs() >= deadline) return false;
     SleepMs(1);
   }
 }

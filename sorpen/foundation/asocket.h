@@ -61,6 +61,10 @@ class ASocket : public AOutputStream, public AInputStream {
   // each marked as followed by more until the last. TLS: as writeVec (no
   // pipe pieces).
   void writePieces(const OutPiece* pieces, size_t count) override;
+  // TLS: as writePieces, but the records of the first kFirstAwaitedBytes
+  // leave as soon as they are encrypted. Plain: writePieces.
+  void writePiecesAwaited(const OutPiece* pieces, size_t count) override;
+  static constexpr size_t kFirstAwaitedBytes = size_t(32) << 10;
 
   int32_t read(uint8_t* buffer, size_t offset, size_t size) override;
   int32_t readInt(uint32_t& value) override;
@@ -88,11 +92,19 @@ class ASocket : public AOutputStream, public AInputStream {
   // writes in progress on other threads fail at once, later ones too.
   void shutdownBoth();
 
-  // Waits until the peer has every byte written: acknowledged, and read
-  // when the peer is on this host (its receive queue still holds what was
-  // sent, not a copy). At most the write deadline; false when it does not
-  // come, or the socket was shut down.
-  bool waitDelivered();
+  // The peer is a socket of this host in this network namespace, so
+  // waitDelivered() can see it read (asked once, then kept). Elsewhere
+  // (another host, another namespace, a virtual machine's bridge) bytes
+  // sent from a file's pages may still be those pages long after they
+  // were acknowledged.
+  bool peerOnThisHost();
+  // The write time-out from now on (MonotonicMs()), 0 for none.
+  int64_t writeDeadline() const;
+  // Waits until the peer on this host has every byte written: acknowledged
+  // and read (its receive queue still holds what was sent, not a copy).
+  // False once the deadline (0: none) has passed, the socket was shut down,
+  // or the peer cannot be asked.
+  bool waitDelivered(int64_t deadline);
 
   // 0 waits without limit (TCP keep-alive still notices a vanished peer).
   void setTimeouts(int32_t readMs, int32_t writeMs);
@@ -123,14 +135,18 @@ class ASocket : public AOutputStream, public AInputStream {
   void sendTlsCloseNotify(int fd);
   // >0 bytes, 0 end of stream, -1 error with errno set.
   ssize_t transferIn(uint8_t* buffer, size_t size);
-  ssize_t transferOut(const iovec* buffers, size_t count);
+  // Under TLS the records leave once firstSend bytes of them have gathered,
+  // then once kTlsSendFrom have, and at the end.
+  ssize_t transferOut(const iovec* buffers, size_t count, size_t firstSend = kTlsSendFrom);
   // flags: MSG_MORE when more bytes follow at once.
   ssize_t plainOut(int fd, const iovec* buffers, size_t count, int flags = 0);
   // Moves length bytes from a pipe that holds them to the socket.
   ssize_t spliceOut(int fd, int pipeFd, size_t length, bool more);
-  ssize_t transferPieces(const OutPiece* pieces, size_t count);
-  // Encrypts all bytes, sending as output gathers; false with errno set.
-  bool tlsOut(int fd, const uint8_t* bytes, size_t length);
+  ssize_t transferPieces(const OutPiece* pieces, size_t count, size_t firstSend = kTlsSendFrom);
+  // Encrypts all bytes, sending the records once sendFrom bytes of them
+  // have gathered (kTlsSendFrom after the first send); false with errno set.
+  bool tlsOut(int fd, const uint8_t* bytes, size_t length, size_t& sendFrom);
+  static constexpr size_t kTlsSendFrom = size_t(256) << 10;
   // Blocking for plain use, non-blocking under TLS.
   void setBlocking(int fd, bool blocking);
   void applyTimeouts(int fd);
@@ -153,6 +169,8 @@ class ASocket : public AOutputStream, public AInputStream {
   int32_t readTimeoutMs_ = kDefaultIoTimeoutMs;
   int32_t writeTimeoutMs_ = kDefaultIoTimeoutMs;
   std::atomic<bool> shut_{false};
+  // peerOnThisHost(): -1 not asked yet, else 0 or 1.
+  std::atomic<int8_t> peerOnThisHost_{-1};
   std::atomic<bool> blocking_{false};
   // Input not yet taken (decrypted under TLS): one read of the socket or
   // one SSL_read serves several small reads, such as a packet's header and

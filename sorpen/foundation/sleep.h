@@ -1,5 +1,5 @@
-// The one sleep of the program: every wait for time goes through here, so a
-// test can speed it up with libfaketime.
+// The one sleep and the one clock of the program: every wait for time goes
+// through here, so a test can speed it up with libfaketime.
 #pragma once
 
 #include <cstdint>
@@ -7,5 +7,7 @@
 namespace sorpen {
 
 void SleepMs(uint32_t ms);
+// Milliseconds of the monotonic clock, for deadlines.
+int64_t MonotonicMs();
 
 }  // namespace sorpen

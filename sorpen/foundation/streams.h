@@ -34,6 +34,10 @@ class AOutputStream {
   }
   // The pieces' bytes in order.
   virtual void writePieces(const OutPiece* pieces, size_t count) = 0;
+  // As writePieces, for bytes the peer is waiting for: a stream that works
+  // on the bytes before they leave (TLS) lets the first of them go as soon
+  // as they are ready, so the peer starts on them while the rest is done.
+  virtual void writePiecesAwaited(const OutPiece* pieces, size_t count) { writePieces(pieces, count); }
 };
 
 class AInputStream {

@@ -1,13 +1,17 @@
 // Serving a ReadRequest: the medium is read straight into response chunks
 // laid out as the ReadResponses that carry it, and each chunk goes to the
 // send thread as soon as it is read (under TLS the reading thread writes it
-// itself unless the send thread is busy). A response larger than a chunk's
-// room is announced whole and its blocks follow over several chunks, so its
-// first bytes leave while the rest is still being read. On a plain connection a
-// chunk's prefixes and blocks go into the chunk's pipes instead, the blocks
-// as the medium's own pages, and from there to the socket without a copy;
-// whatever comes short there is read into memory again as if no pipe had
-// been tried, so the bytes on the wire are the same either way.
+// itself unless the send thread is busy; the first chunk for an idle
+// connection is marked as awaited, so its first bytes leave at once). A
+// response larger than a chunk's room is announced whole and its blocks
+// follow over several chunks, so its first bytes leave while the rest is
+// still being read. On a plain connection to a controller whose reading can
+// be seen (on this host, in this network namespace) a chunk's prefixes and
+// blocks go into the chunk's pipes instead, the blocks as the medium's own
+// pages, and from there to the socket without a copy; whatever comes short
+// there is read into memory again as if no pipe had been tried, so the bytes
+// on the wire are the same either way. A write over blocks still on their
+// way waits for them (processWrite).
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,7 +261,8 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
   // each chunk's pipe to the socket, unless the medium cannot do that.
   const bool pipes = session_->sendsFromPipes();
   const size_t mostRoom = pipes ? ResponsePool::kChunkBytes : kMostEncryptedChunkBytes;
-  size_t room = session_->isSendIdle() ? std::min(kFirstChunkBytes, mostRoom) : mostRoom;
+  bool awaited = session_->isSendIdle();
+  size_t room = awaited ? std::min(kFirstChunkBytes, mostRoom) : mostRoom;
   while (blocksLeft > 0) {
     // A stop, or a lost connection, does not wait for the rest of a read
     // that may span the medium.
@@ -330,6 +335,8 @@ void RequestProcessor::serveRead(int32_t diskId, LocalDevice& local, uint32_t st
       length += ClientStatusMessage::kLength;
     }
     chunk->setLength(length);
+    // The first chunk for an idle connection leaves as soon as it can.
+    chunk->setAwaited(std::exchange(awaited, false));
     session_->sendResponseChunk(hold.handOn(), blocksLeft == 0 || !pipes);
   }
 }

@@ -138,10 +138,14 @@ void RequestProcessor::processWrite(int32_t diskId, uint32_t startBlock, uint32_
   if (!provider) throw TextError("No VMProvider has been set.");
   const int64_t blockOffset = int64_t(startBlock) + local.getStartOffset();
   // Blocks sent from the medium's pages are not copied: those the write
-  // changes must have reached the controller first.
+  // changes must have reached the controller first. A write that cannot
+  // wait for that is refused, never written under answers not yet taken.
   if (overlapsPiped(local, blockOffset, blockCount)) {
-    pool_.waitPipesSent();
-    session_->waitDelivered();
+    const int64_t deadline = session_->writeDeadline();
+    if (!pool_.waitPipesSent(deadline) || !session_->waitDelivered(deadline)) {
+      sendClientStatus(diskId, STATUS_WRITE_FAILED);
+      return;
+    }
     piped_.clear();
   }
   if (local.getHandle() <= 0) local.setHandle(provider->openDrive(local.getPath(), local.isWritable(), false));

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "foundation/sleep.h"
+
 namespace sorpen {
 
 namespace {
@@ -144,6 +146,7 @@ ResponseChunk* ResponsePool::take() {
       if (chunk.inUse_) continue;
       chunk.inUse_ = true;
       chunk.length_ = 0;
+      chunk.awaited_ = false;
       chunk.piped_.clear();
       // Allocated on first use and kept until release().
       if (!chunk.storage_) chunk.storage_ = std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes);
@@ -162,13 +165,17 @@ void ResponsePool::give(ResponseChunk* chunk, bool sent) {
   monitor_.notifyAll();
 }
 
-void ResponsePool::waitPipesSent() {
+bool ResponsePool::waitPipesSent(int64_t deadline) {
+  // The deadline is read on the program's clock between waits of this much.
+  constexpr uint32_t kSliceMs = 20;
   MonitorLock lock = monitor_.lock();
   for (;;) {
+    if (stopped_) return false;
     bool piped = false;
     for (const ResponseChunk& chunk : chunks_) piped = piped || (chunk.inUse_ && !chunk.piped_.empty());
-    if (!piped || stopped_) return;
-    monitor_.wait(lock);
+    if (!piped) return true;
+    if (deadline != 0 && MonotonicMs() >= deadline) return false;
+    monitor_.waitFor(lock, kSliceMs);
   }
 }
 

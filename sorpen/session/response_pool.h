@@ -48,6 +48,10 @@ class ResponseChunk {
   // Bytes laid out so far, from the start.
   size_t length() const { return length_; }
   void setLength(size_t length) { length_ = length; }
+  // The controller is waiting for these bytes (the first of a read on an
+  // idle connection): they leave as soon as the connection allows.
+  bool awaited() const { return awaited_; }
+  void setAwaited(bool awaited) { awaited_ = awaited; }
   ResponsePool* pool() const { return pool_; }
 
   // The chunk's pipes, made on first use; 0 when the system gives none
@@ -74,6 +78,7 @@ class ResponseChunk {
 
   std::unique_ptr<uint8_t[]> storage_;
   size_t length_ = 0;
+  bool awaited_ = false;
   bool inUse_ = false;
   ResponsePool* pool_ = nullptr;
   std::array<Pipe, kPipeCount> pipes_;
@@ -131,8 +136,9 @@ class ResponsePool {
   void give(ResponseChunk* chunk, bool sent = false);
   // Waits until no chunk taken holds a medium's pages in its pipe, so a
   // write to the medium cannot change blocks read before it and not yet
-  // sent. Returns at once after stop().
-  void waitPipesSent();
+  // sent. False once the deadline (MonotonicMs(), 0: none) has passed, or
+  // at once after stop().
+  bool waitPipesSent(int64_t deadline);
   // Wakes and refuses every taker; restart() accepts them again.
   void stop();
   void restart();

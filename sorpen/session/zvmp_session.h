@@ -52,14 +52,17 @@ class ZVMPSession {
   // writeHere the caller writes it itself when the send thread has nothing
   // to do (see SendThread::send).
   void sendResponseChunk(ResponseChunk* chunk, bool writeHere = false);
-  // True when the connection is plain, so response chunks may be written
-  // from their pipes.
-  bool sendsFromPipes() const { return connection_ && !connection_->usesTLS(); }
-  // Waits until the peer has what was written (bounded by the write
-  // deadline).
-  void waitDelivered() {
-    if (connection_) connection_->waitDelivered();
+  // True when the connection is plain and the controller's taking of the
+  // bytes can be seen (ASocket::peerOnThisHost), so response chunks may be
+  // written from their pipes.
+  bool sendsFromPipes() const {
+    return connection_ && !connection_->usesTLS() && connection_->peerOnThisHost();
   }
+  // The connection's write time-out from now on (0: none).
+  int64_t writeDeadline() const { return connection_ ? connection_->writeDeadline() : 0; }
+  // Waits until the controller has taken what was written; false when
+  // that cannot be seen by the deadline (ASocket::waitDelivered).
+  bool waitDelivered(int64_t deadline) { return connection_ && connection_->waitDelivered(deadline); }
   // True while the send thread has nothing to write.
   bool isSendIdle() { return sendThread_.isIdle(); }
   void sendHeartbeat();

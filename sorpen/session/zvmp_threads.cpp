@@ -47,7 +47,11 @@ void SendThread::send(ResponseChunk* chunk, bool writeHere) {
     piecesOf(*chunk, pieces);
     bool sent = false;
     try {
-      session_->getOutputStream().writePieces(pieces.data(), pieces.size());
+      AOutputStream& out = session_->getOutputStream();
+      if (chunk->awaited())
+        out.writePiecesAwaited(pieces.data(), pieces.size());
+      else
+        out.writePieces(pieces.data(), pieces.size());
       sent = session_->isConnected();
     } catch (const TextError&) {
       // No connection any more: the session is stopping.

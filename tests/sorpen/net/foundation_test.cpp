@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/ainteger.h"
 #include "foundation/athread.h"
+#include "foundation/byte_queue.h"
 #include "foundation/atrace.h"
 #include "foundation/monitor.h"
 #include "test_support.h"
@@ -135,6 +138,34 @@ TEST(AInteger, BigEndianReadersStayInBounds) {
   EXPECT_THROW(AInteger::readInt(bytes, 3), TextError);
   EXPECT_THROW(AInteger::readShort(bytes, 5), TextError);
   EXPECT_THROW(AInteger::readShort(bytes, 99), TextError);
+}
+
+// Appends that end exactly at the storage's size, one past it, and across
+// several doublings keep every byte in order (the sanitizer sees a byte
+// written past the storage).
+TEST(ByteQueue, AppendsAtEachEdgeOfTheStorageKeepEveryByte) {
+  const std::vector<std::vector<size_t>> rows = {
+      {4096}, {4096, 1}, {4095, 1}, {4095, 2}, {1, 4095, 1}, {8192, 1}, {8191, 1, 1}, {0, 5}, {1, 16384}, {40000, 24},
+  };
+  for (const std::vector<size_t>& lengths : rows) {
+    ByteQueue queue;
+    std::string want;
+    for (size_t length : lengths) {
+      std::string part(length, '\0');
+      for (size_t i = 0; i < length; ++i) part[i] = char((want.size() + i) * 131 % 251);
+      queue.append(part.data(), part.size());
+      want += part;
+    }
+    ASSERT_EQ(queue.size(), want.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(queue.data()), queue.size()), want);
+    ByteQueue other;
+    other.swap(queue);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(other.data()), other.size()), want);
+    other.clear();
+    other.append("ab", 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(other.data()), other.size()), "ab");
+  }
 }
 
 }  // namespace

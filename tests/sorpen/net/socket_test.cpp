@@ -95,6 +95,11 @@ TEST(ASocket, WriteFailureMarksFailedOnceAndLaterWritesAreSilent) {
   testing::internal::CaptureStderr();
   t.write(block.data(), block.size());
   t.writeInt(1);
+  const iovec buffers[] = {{block.data(), 100}, {block.data(), block.size()}};
+  t.writeVec(buffers, 2);
+  const OutPiece piece{block.data(), block.size(), -1};
+  t.writePieces(&piece, 1);
+  t.writePiecesAwaited(&piece, 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   t.close();
 }
@@ -247,11 +252,11 @@ TEST(ASocket, DeliveredOnlyOnceAPeerOnThisHostHasReadEverything) {
   // Acknowledged at once over loopback, but not read: not delivered by the
   // deadline (which counts whole milliseconds).
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(s.waitDelivered());
+  EXPECT_FALSE(s.waitDelivered(s.writeDeadline()));
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(250));
   phase = 1;
   while (phase != 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(s.waitDelivered());
+  EXPECT_TRUE(s.waitDelivered(s.writeDeadline()));
   phase = 3;
   s.close();
 }

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/asocket.h"
 #include "foundation/error.h"
@@ -261,6 +263,93 @@ TEST_F(TlsTest, KeyUpdateMidStreamWhileWritingKeepsBothDirectionsIntact) {
   EXPECT_EQ(got, "pingdone");
   EXPECT_EQ(s.getState(), ASocket::STATE_CONNECTED);
   s.close();
+}
+
+// Takes everything the client sends until it closes.
+class TlsCollector {
+ public:
+  TlsCollector(const std::string& cert, const std::string& key)
+      : server_([this, cert, key](int fd) { serve(fd, cert, key); }) {}
+  uint16_t port() const { return server_.port(); }
+  // What arrived, once the client closed (or gave up after 20 s).
+  std::string take() {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended_ && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return got_;
+  }
+
+ private:
+  void serve(int fd, const std::string& cert, const std::string& key) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(ctx, cert.c_str());
+    SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM);
+    // The client reads nothing: a ticket left unread would make its close
+    // a reset that loses what is still on its way.
+    SSL_CTX_set_num_tickets(ctx, 0);
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+      std::vector<char> buffer(65536);
+      int n;
+      while ((n = SSL_read(ssl, buffer.data(), int(buffer.size()))) > 0) got_.append(buffer.data(), size_t(n));
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    ended_ = true;
+  }
+  std::string got_;
+  std::atomic<bool> ended_{false};
+  sorpen_test::LoopbackServer server_;
+};
+
+// Buffers below a record are gathered, larger ones encrypted in place, and
+// the first bytes of an awaited write leave early: every form gives the
+// bytes in order, whatever the mix of sizes around those edges.
+TEST_F(TlsTest, GatheredAndAwaitedWritesKeepEveryByteInOrder) {
+  constexpr size_t kRecord = 16384;
+  const std::vector<std::vector<size_t>> rows = {
+      {100, 20000, 5},
+      {kRecord - 1, kRecord, kRecord + 1},
+      {kRecord - 1, 1, kRecord - 1},
+      {60000, 5000, 70000},
+      {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000},
+      {32767, 2, 32768, 1},
+      {ASocket::kFirstAwaitedBytes - 1, 3, ASocket::kFirstAwaitedBytes + 1},
+      {300000},
+      {12, 1 << 20, 16},
+  };
+  enum Form { kVec, kPieces, kAwaited };
+  for (const Form form : {kVec, kPieces, kAwaited}) {
+    TlsCollector peer(dir.file("server.pem"), dir.file("server.key"));
+    ASocket s("127.0.0.1", peer.port(), true);
+    s.setTimeouts(20000, 20000);
+    ASSERT_EQ(s.startTLS(false), 1);
+    s.setUseTLS(true);
+    std::string want;
+    for (const std::vector<size_t>& lengths : rows) {
+      std::vector<std::string> parts;
+      for (size_t length : lengths) {
+        std::string part(length, '\0');
+        for (size_t i = 0; i < length; ++i) part[i] = char((want.size() + i) * 7 + (want.size() + i) / 9973);
+        want += part;
+        parts.push_back(std::move(part));
+      }
+      std::vector<iovec> buffers;
+      std::vector<OutPiece> pieces;
+      for (std::string& part : parts) {
+        buffers.push_back({part.data(), part.size()});
+        pieces.push_back({reinterpret_cast<const uint8_t*>(part.data()), part.size(), -1});
+      }
+      if (form == kVec) s.writeVec(buffers.data(), buffers.size());
+      if (form == kPieces) s.writePieces(pieces.data(), pieces.size());
+      if (form == kAwaited) s.writePiecesAwaited(pieces.data(), pieces.size());
+    }
+    EXPECT_EQ(s.getState(), ASocket::STATE_CONNECTED) << "form " << form;
+    s.close();
+    const std::string got = peer.take();
+    ASSERT_EQ(got.size(), want.size()) << "form " << form;
+    EXPECT_TRUE(got == want) << "form " << form;
+  }
 }
 
 }  // namespace

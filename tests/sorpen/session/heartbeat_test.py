@@ -1,13 +1,9 @@
 """Heartbeats under libfaketime at ten times the speed: the first about 13 s
 (1.3 s scaled) after the session starts, the next ones every 10 s (1 s)."""
 
-import os
 import shutil
 
-from session_case import main, media
-
-# libfaketime preloaded for the program's own word size (tests/tools/faketime).
-FAKETIME = os.path.join(os.environ.get("QEL_SRC", "."), "tests", "tools", "faketime")
+from session_case import FAKETIME, main, media
 
 
 def scenario(case):

@@ -3,8 +3,10 @@ tests/peers/zvmp, media images made with real tools, the client driver run as
 its own process, and checks that name what went wrong."""
 
 import os
+import re
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -17,6 +19,61 @@ from zvmp import media, packets, server  # noqa: E402
 
 BIN = os.environ.get("QEL_BIN", "build/bin")
 DRIVER = os.path.join(BIN, "zvmp_session_driver")
+# libfaketime preloaded for the program's own word size.
+FAKETIME = os.path.join(os.environ.get("QEL_SRC", "."), "tests", "tools", "faketime")
+BLOCK = 512
+# The driver's last line: how many bytes of the media went through pipes.
+PIPED_LINE = re.compile(r"^driver: session ended, (\d+) bytes of the media through pipes$", re.M)
+SKIPPED = 77  # the exit code of a scenario that cannot run here
+
+
+def expected(disk, image, base, start, count, most, end=None):
+    """The packets of a read of the exposed blocks start.. (device block
+    base + start on) of 512-byte blocks, when the medium has `end` whole
+    device blocks: ReadResponses of at most `most` blocks, then the status."""
+    out = b""
+    status = 0
+    block, left = base + start, count
+    while left > 0:
+        n = min(most, left)
+        have = n if end is None else max(0, min(n, end - block))
+        if have > 0:
+            out += packets.packet(packets.READ_RESPONSE, disk, struct.pack(">II", block, have)
+                                  + image[block * BLOCK:(block + have) * BLOCK])
+        if have < n:
+            status = 2
+            break
+        block += n
+        left -= n
+    return out + packets.packet(packets.CLIENT_STATUS, disk, struct.pack(">I", status))
+
+
+def raw_answer(c):
+    """The raw packets of the next answer (ReadResponses up to the packet
+    that ends it), heartbeats left out."""
+    out = []
+    while True:
+        header = packets.recv_exact(c.conn, packets.HEADER.size)
+        _, total, ptype, _ = packets.HEADER.unpack(header)
+        packet = header + packets.recv_exact(c.conn, total - packets.HEADER.size)
+        if ptype == packets.HEARTBEAT:
+            continue
+        out.append(packet)
+        if ptype != packets.READ_RESPONSE:
+            return b"".join(out)
+
+
+def raw_read(c, disk, start, count, most):
+    """The raw packets that answer a ReadRequest, heartbeats left out."""
+    c.send(packets.read_request(disk, start, count, most))
+    return raw_answer(c)
+
+
+def first_difference(got, want):
+    for i, (a, b) in enumerate(zip(got, want)):
+        if a != b:
+            return i
+    return min(len(got), len(want))
 
 
 def shown(value):
@@ -44,6 +101,13 @@ class Case:
 
     def equal(self, got, want, what):
         return self.check(got == want, "%s: got %s, want %s" % (what, shown(got), shown(want)))
+
+    def compare(self, what, got, want):
+        """Byte strings compared, the first difference named."""
+        if got != want:
+            at = first_difference(got, want)
+            self.check(False, "%s: %d bytes, want %d; first difference at byte %d: %s, want %s" % (
+                what, len(got), len(want), at, got[at:at + 24].hex(), want[at:at + 24].hex()))
 
     # --- media ----------------------------------------------------------
     def path(self, name):
@@ -84,6 +148,13 @@ class Case:
             f.write(os.urandom(200 * 1024))
         path = self.path(name)
         self.run("xorriso", "-as", "mkisofs", "-quiet", "-o", path, tree)
+        return path
+
+    def image(self, name, blocks):
+        """An image without a partition table, distinct bytes in every block."""
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(bytes(BLOCK) + os.urandom((blocks - 1) * BLOCK))
         return path
 
     def sparse(self, name, size):
@@ -137,13 +208,32 @@ class Case:
         self.equal(proc.returncode, code, "client exit code")
         return out
 
-    def done(self):
+    def end_session(self, client, c, disk):
+        """Releases the medium and waits for the client to end; the bytes of
+        the media it moved through pipes."""
+        c.release(disk)
+        self.check(c.closed(), "the client closes the connection after the release")
+        out = self.finish(client, 0)
+        found = PIPED_LINE.search(out)
+        self.check(found is not None, "the client's count of bytes through pipes")
+        return int(found.group(1)) if found else -1
+
+    def skip(self, reason):
+        """Ends a scenario that cannot run here, saying why."""
+        self.clean_up()
+        print("%s: skipped: %s" % (self.name, reason), flush=True)
+        sys.exit(SKIPPED)
+
+    def clean_up(self):
         for proc in self.drivers:
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
         self.listener.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    def done(self):
+        self.clean_up()
         if self.failures:
             print("%s: %d check(s) failed" % (self.name, len(self.failures)))
             sys.exit(1)

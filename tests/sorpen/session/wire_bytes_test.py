@@ -5,23 +5,21 @@ taken raw and compared byte for byte with the stream built here from the
 image: ReadResponses of at most the allowed blocks, then the ClientStatus.
 Media: an image file, the same image as a loop block device, a partition
 exposed to a remote floppy, and an image cut short after it was mapped. Last,
-a write over blocks whose read the controller has not taken yet waits, so
-that read carries the bytes as they were."""
+writes at and beside the edges of blocks whose read the controller has not
+taken yet: one over them waits, so that read carries the bytes as they were,
+one beside them does not."""
 
 import os
-import re
-import struct
 import subprocess
 import sys
 import time
 
-from session_case import main, media, packets as p
+from session_case import BLOCK, expected, main, media, packets as p, raw_answer, raw_read
 from zvmp import session_setup
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 from sorpen_e2e import make_certificates  # noqa: E402
 
-BLOCK = 512
 IMAGE_BLOCKS = 12288  # 6 MiB: reads of several chunks, each more than a pipe holds
 PARTITION_START, PARTITION_BLOCKS = 63, 128457
 # Split rule of the answers and the chunks: responses of 63 blocks (under
@@ -32,60 +30,6 @@ READS = [(0, IMAGE_BLOCKS, 63), (0, IMAGE_BLOCKS, 2047), (1, 4097, 2047), (3, 50
          (7, 129, 63), (IMAGE_BLOCKS - 5, 5, 2), (0, 3, 1), (2, 1200, 1)]
 PARTITION_READS = [(0, 8192, 63), (PARTITION_BLOCKS - 4000, 4000, 2047), (100, 3000, 700)]
 MODES = ("pipes", "memory", "TLS")
-
-
-def make_image(case, name, blocks):
-    """An image without a partition table, distinct bytes in every block."""
-    path = case.path(name)
-    with open(path, "wb") as f:
-        f.write(bytes(BLOCK) + os.urandom((blocks - 1) * BLOCK))
-    return path
-
-
-def expected(disk, image, base, start, count, most, end=None):
-    """The packets of a read of the exposed blocks start.. (device block
-    base + start on), when the medium has `end` whole device blocks."""
-    out = b""
-    status = 0
-    block, left = base + start, count
-    while left > 0:
-        n = min(most, left)
-        have = n if end is None else max(0, min(n, end - block))
-        if have > 0:
-            out += p.packet(p.READ_RESPONSE, disk, struct.pack(">II", block, have)
-                            + image[block * BLOCK:(block + have) * BLOCK])
-        if have < n:
-            status = 2
-            break
-        block += n
-        left -= n
-    return out + p.packet(p.CLIENT_STATUS, disk, struct.pack(">I", status))
-
-
-def raw_read(c, disk, start, count, most):
-    """The raw packets that answer a ReadRequest, heartbeats left out."""
-    c.send(p.read_request(disk, start, count, most))
-    return raw_answer(c)
-
-
-def raw_answer(c):
-    out = []
-    while True:
-        header = p.recv_exact(c.conn, p.HEADER.size)
-        _, total, ptype, _ = p.HEADER.unpack(header)
-        packet = header + p.recv_exact(c.conn, total - p.HEADER.size)
-        if ptype == p.HEARTBEAT:
-            continue
-        out.append(packet)
-        if ptype != p.READ_RESPONSE:
-            return b"".join(out)
-
-
-def first_difference(got, want):
-    for i, (a, b) in enumerate(zip(got, want)):
-        if a != b:
-            return i
-    return min(len(got), len(want))
 
 
 def serve(case, mode, medium, kind=media.KIND_FLOPPY):
@@ -102,29 +46,12 @@ def serve(case, mode, medium, kind=media.KIND_FLOPPY):
     return client, c, disk
 
 
-def compare(case, what, got, want):
-    if got != want:
-        at = first_difference(got, want)
-        case.check(False, "%s: %d bytes, want %d; first difference at byte %d: %s, want %s" % (
-            what, len(got), len(want), at, got[at:at + 24].hex(), want[at:at + 24].hex()))
-
-
-def end_session(case, client, c, disk):
-    """Bytes of the media the client moved through pipes."""
-    c.release(disk)
-    case.check(c.closed(), "the client closes the connection after the release")
-    out = case.finish(client, 0)
-    found = re.search(r"^driver: session ended, (\d+) bytes of the media through pipes$", out, re.M)
-    case.check(found is not None, "the client's count of bytes through pipes")
-    return int(found.group(1)) if found else -1
-
-
 def reads_match(case, mode, medium, image, reads, base=0, label="image"):
     client, c, disk = serve(case, mode, medium)
     for start, count, most in reads:
-        compare(case, "%s %s: %d blocks at %d by %d" % (mode, label, count, start, most),
+        case.compare("%s %s: %d blocks at %d by %d" % (mode, label, count, start, most),
                 raw_read(c, disk, start, count, most), expected(disk, image, base, start, count, most))
-    piped = end_session(case, client, c, disk)
+    piped = case.end_session(client, c, disk)
     # In pipe mode at least the first read, in chunks larger than those
     # read into memory, goes through pipes; in the others nothing does.
     least = reads[0][1] * BLOCK if mode == "pipes" else 0
@@ -141,48 +68,79 @@ def loop_device(case, path):
     return made.stdout.strip()
 
 
+# Reads over the end of an image cut short: (first block from the image's
+# first end, blocks, most per response). The last two, of one-block
+# responses, have chunks of more responses than their pipes have slots, so
+# the rest of a chunk is read into memory; the end is met there, whether the
+# first chunk is small (an idle connection) or not.
+CUT_READS = [(-200, 200, 63), (-1000, 1000, 200), (-63 - 6, 63, 63), (-6, 6, 8), (-189 - 6, 195, 63),
+             (-1606, 1606, 1), (-2656, 2656, 1)]
+
+
 def short_at_the_end(case, mode):
     """The image loses its last 5.5 blocks after it was mapped: a read over
     the new end answers up to the last whole block, then status 2."""
-    path = make_image(case, "short.img", IMAGE_BLOCKS)
+    path = case.image("short.img", IMAGE_BLOCKS)
     client, c, disk = serve(case, mode, path)
     os.truncate(path, (IMAGE_BLOCKS - 5) * BLOCK - BLOCK // 2)
     image = open(path, "rb").read()
     end = IMAGE_BLOCKS - 6
-    for start, count, most in [(IMAGE_BLOCKS - 200, 200, 63), (IMAGE_BLOCKS - 1000, 1000, 200),
-                               (end - 63, 63, 63), (end, 6, 8), (end - 189, 195, 63)]:
-        compare(case, "%s cut image: %d blocks at %d by %d" % (mode, count, start, most),
+    for back, count, most in CUT_READS:
+        start = IMAGE_BLOCKS + back
+        case.compare("%s cut image: %d blocks at %d by %d" % (mode, count, start, most),
                 raw_read(c, disk, start, count, most), expected(disk, image, 0, start, count, most, end))
-    end_session(case, client, c, disk)
+    case.end_session(client, c, disk)
+
+
+# Writes the controller sends right after a read of 160 blocks (through
+# pipes) whose answers it has not taken: (reads taken before it, first block
+# of the read, first block written, blocks written, waits). A write waits
+# exactly when it changes a block of the read. After 64 reads elsewhere the
+# read is the 65th range the client keeps apart: from then on one range from
+# the first block to the last stands for them all, the read's too, whether it
+# lies below or above the others.
+READ_BLOCKS = 160
+ELSEWHERE_ABOVE = [(2000 + 140 * i, 130) for i in range(64)]
+ELSEWHERE_BELOW = [(140 * i, 130) for i in range(64)]
+WRITES_OVER_UNREAD = [
+    ([], 100, 260, 1, False),  # the block after the read
+    ([], 100, 98, 2, False),  # up to the block before it
+    ([], 100, 99, 2, True),  # its last block is the read's first
+    ([], 100, 259, 1, True),  # the read's last block
+    ([], 100, 259, 2, True),  # from the read's last block on
+    ([], 100, 150, 10, True),  # inside the read
+    (ELSEWHERE_ABOVE, 100, 150, 10, True),
+    (ELSEWHERE_BELOW, 11000, 11050, 10, True),
+]
 
 
 def write_over_unread_blocks(case):
-    """The controller asks for blocks 0-159 (through pipes) and at once
-    writes block 160, then block 159, then takes its time: block 160 is
-    written at once, block 159 only once the read has reached the controller,
-    which gets the old bytes."""
-    path = make_image(case, "busy.img", IMAGE_BLOCKS)
-    before = open(path, "rb").read()
+    """Each write of the table after its read, then a pause: a write that
+    does not wait is in the image at once, one that waits only once the
+    read has reached the controller, which gets the bytes as they were."""
+    path = case.image("busy.img", IMAGE_BLOCKS)
     client, c, disk = serve(case, "pipes", path)
-    after, last = os.urandom(BLOCK), os.urandom(BLOCK)
-    c.send(p.read_request(disk, 0, 160, 63))
-    c.send(p.vdisk_write(disk, 160, 1, after))
-    c.send(p.vdisk_write(disk, 159, 1, last))
-    time.sleep(0.3)  # the writes arrive long before the read is taken
-    case.equal(case.bytes_at(path, 160 * BLOCK, BLOCK), after, "a write past the blocks read is not held back")
-    case.equal(case.bytes_at(path, 159 * BLOCK, BLOCK), before[159 * BLOCK:160 * BLOCK],
-               "a write over blocks not yet taken waits")
-    compare(case, "read before the writes", raw_answer(c), expected(disk, before, 0, 0, 160, 63))
-    case.equal((c.status(disk), c.status(disk)), (0, 0), "statuses of the writes")
-    case.equal(c.read_data(disk, 159, 2, 63), last + after, "the written blocks read back")
-    case.equal(case.bytes_at(path, 159 * BLOCK, 2 * BLOCK), last + after, "the written blocks in the image")
-    end_session(case, client, c, disk)
+    for taken, start, first, count, waits in WRITES_OVER_UNREAD:
+        what = "a write of %d blocks at %d after an unread read at %d%s" % (
+            count, first, start, " and %d reads elsewhere" % len(taken) if taken else "")
+        for elsewhere in taken:
+            c.read_data(disk, *elsewhere, 63)
+        before = open(path, "rb").read()
+        data = os.urandom(count * BLOCK)
+        c.send(p.read_request(disk, start, READ_BLOCKS, 63) + p.vdisk_write(disk, first, count, data))
+        time.sleep(0.3)  # the write arrives long before the read is taken
+        case.equal(case.bytes_at(path, first * BLOCK, len(data)) != data, waits, what + " waits")
+        case.compare(what + ": the read", raw_answer(c), expected(disk, before, 0, start, READ_BLOCKS, 63))
+        case.equal(c.status(disk), 0, what + ": its status")
+        case.equal(c.read_data(disk, first, count, 63), data, what + ": the blocks read back")
+        case.equal(case.bytes_at(path, first * BLOCK, len(data)), data, what + ": the blocks in the image")
+    case.end_session(client, c, disk)
 
 
 def scenario(case):
     make_certificates(case.dir)
     os.environ["SSL_CERT_FILE"] = case.path("ca.pem")
-    path = make_image(case, "medium.img", IMAGE_BLOCKS)
+    path = case.image("medium.img", IMAGE_BLOCKS)
     image = open(path, "rb").read()
     partitioned = case.partitioned()
     disk_image = open(partitioned, "rb").read()
