@@ -27,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Ipv4Table,
                                          Ipv4Case{"1.2.3.1234", 0}, Ipv4Case{"1.2.3.4.", 0},
                                          Ipv4Case{".1.2.3.4", 0}, Ipv4Case{"a.b.c.d", 0},
                                          Ipv4Case{"0x1.2.3.4", 0}, Ipv4Case{"1.2.3.-4", 0},
-                                         Ipv4Case{"001.002.003.004", 1}, Ipv4Case{"", 0}));
+                                         Ipv4Case{"001.002.003.004", 1}, Ipv4Case{"1.2.3.0004", 0},
+                                         Ipv4Case{"0255.1.1.1", 0}, Ipv4Case{"", 0}));
 
 TEST(StrIsIPv4, RefusesNull) { EXPECT_EQ(StrIsIPv4(nullptr), 0); }
 

@@ -1,13 +1,16 @@
 // File test, tick arithmetic and the sleep that survives signals.
 #include "base/sys.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -16,6 +19,22 @@ TEST(SysServices, FileExists) {
   EXPECT_EQ(FileExists("/proc/self/status"), 1);
   EXPECT_EQ(FileExists("/nonexistent/file"), 0);
   EXPECT_EQ(FileExists(nullptr), 0);
+  // A FIFO without a writer answers at once; a waiting open is let go by a
+  // writer after five seconds.
+  char dir[] = "/tmp/fileexistsXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string fifo = std::string(dir) + "/marker";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<int> got{-1};
+  std::thread probe([&] { got = FileExists(fifo.c_str()); });
+  for (int i = 0; i < 500 && got == -1; ++i) usleep(10000);
+  const bool waited = got == -1;
+  if (waited) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+  probe.join();
+  EXPECT_FALSE(waited);
+  EXPECT_EQ(got, 1);
+  unlink(fifo.c_str());
+  rmdir(dir);
 }
 
 TEST(SysServices, ElapsedOfTheCurrentTickIsSmall) {

@@ -219,7 +219,10 @@ TEST(CfgFileRead, LinesAreReadBounded) {
   };
   for (const Case& c : {Case{"[g]\na=1\n;" + huge + "\nb=2\n", kCfgReadOk, 0},
                         Case{"[g]\na=1\nv=" + huge + "\nb=2\n", kCfgReadBadLine, 3},
-                        Case{std::string("[g]\na=1\nb=\0\n", 12), kCfgReadBadLine, 3}}) {
+                        Case{std::string("[g]\na=1\nb=\0\n", 12), kCfgReadBadLine, 3},
+                        // A line without '=' at the bound is read (and skipped); one byte more is bad.
+                        Case{"[g]\na=1\n" + std::string(kCfgMaxLine, 'p') + "\nb=2\n", kCfgReadOk, 0},
+                        Case{"[g]\na=1\n" + std::string(kCfgMaxLine + 1, 'p') + "\nb=2\n", kCfgReadBadLine, 3}}) {
     WriteText(path, c.text);
     for (auto reader : {CfgFileRead, KovadiConfigReadFile}) {
       CfgFile* raw = nullptr;

@@ -6,6 +6,7 @@ import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -84,6 +85,12 @@ class Dispatch(KovadiTestCase):
         rc, out, err = self.run_kovadi("help", "getconfig")
         self.assertEqual(rc, 1)
         self.assertIn("getconfig", out)
+        self.assertNotIn("NOTE", out)
+        # The help of a row this interface refuses ends with the NOTE between empty lines.
+        rc, out, err = self.run_kovadi("help", "arp")
+        self.assertEqual((rc, err), (1, ""))
+        self.assertTrue(out.startswith("arp -- "), out)
+        self.assertTrue(out.endswith("\n\n" + NOTE + "\n"), out)
         rc, out, err = self.run_kovadi("help", "GetConfig")
         self.assertEqual(rc, 1)
         self.assertIn("ERROR: Invalid subcommand specified.", err)
@@ -98,6 +105,9 @@ class Dispatch(KovadiTestCase):
         rc, out, err = self.run_kovadi("-d", "help", "vmkey")
         self.assertEqual(rc, 1)
         self.assertIn("ERROR: Invalid subcommand specified.", err)
+        # More words than the help word and vmkey: the help row, which refuses them.
+        rc, out, err = self.run_kovadi("help", "vmkey", "extra")
+        self.assertEqual((rc, out, err), (1, "", "ERROR: Invalid syntax. Too many options specified.\n"))
 
     def test_refusals_and_syntax(self):
         rc, out, err = self.run_kovadi("arp")
@@ -151,10 +161,37 @@ class Dispatch(KovadiTestCase):
                          lines)
 
     def test_pid_file_names_this_run(self):
-        rc, _, err = self.run_kovadi("help")
-        self.assertEqual(rc, 0, err)
-        with open(PID_FILE) as f:
-            self.assertTrue(f.read().strip().isdigit())
+        # Each case: what stands at the pid file before the run, the run's
+        # code and standard error. The file is replaced by one of mode 0644
+        # (under umask 0 too) that holds the run's id; a link there is not
+        # followed, and what it names is not made.
+        target = os.path.join(self.tmp, "target")
+        cases = (
+            ("absent", 0, ""),
+            ("old file", 0, ""),
+            ("dangling link", 2, "ERROR: Unable to perform the requested operation\n"),
+        )
+        for case, code, err in cases:
+            with self.subTest(case=case):
+                if os.path.lexists(PID_FILE):
+                    os.unlink(PID_FILE)
+                if case == "old file":
+                    with open(PID_FILE, "w") as f:
+                        f.write("123456789012345")
+                elif case == "dangling link":
+                    os.symlink(target, PID_FILE)
+                p = subprocess.Popen([KOVADI, "help"], env=self.env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, preexec_fn=lambda: os.umask(0))
+                out, got_err = p.communicate(timeout=60)
+                self.assertEqual((p.returncode, got_err), (code, err))
+                self.assertFalse(os.path.lexists(target))
+                if code == 0:
+                    st = os.lstat(PID_FILE)
+                    self.assertTrue(stat.S_ISREG(st.st_mode))
+                    self.assertEqual(stat.S_IMODE(st.st_mode), 0o644)
+                    with open(PID_FILE) as f:
+                        self.assertEqual(f.read(), str(p.pid))
+        os.unlink(PID_FILE)
 
     def test_only_a_live_kovadi_blocks_a_run(self):
         other = subprocess.Popen(["sleep", "30"])
@@ -163,19 +200,22 @@ class Dispatch(KovadiTestCase):
         fake = os.path.join(fake_dir, "kovadi")
         shutil.copy(shutil.which("sleep"), fake)
         live = subprocess.Popen([fake, "30"])
+        # "self": the id of the run itself (the shell that writes it becomes
+        # kovadi), left by an earlier run whose id came round again.
+        blocked = "\nOne Instance of Local KOVADI is already executing. Exiting the current session.\n\n"
+        rows = (("", 0), ("garbage", 0), (str(other.pid), 0), ("999999999", 0), ("self", 0), (str(live.pid), 1))
         try:
-            for content in ("", "garbage", str(other.pid), "999999999"):
+            for content, code in rows:
                 with self.subTest(content=content):
-                    with open(PID_FILE, "w") as f:
-                        f.write(content)
-                    rc, out, err = self.run_kovadi("help")
-                    self.assertEqual(rc, 0, err)
-                    self.assertIn("getconfig", out)
-            with open(PID_FILE, "w") as f:
-                f.write(str(live.pid))
-            rc, out, err = self.run_kovadi("help")
-            self.assertEqual(rc, 1)
-            self.assertIn("One Instance of Local KOVADI is already executing. Exiting the current session.", out)
+                    p = subprocess.run(
+                        ["sh", "-c", 'c=$1; [ "$c" = self ] && c=$$; printf %s "$c" >"$2"; exec "$3" help',
+                         "sh", content, PID_FILE, KOVADI],
+                        env=self.env, capture_output=True, text=True, timeout=60)
+                    self.assertEqual(p.returncode, code, p.stderr)
+                    if code == 0:
+                        self.assertIn("getconfig", self.listed(p.stdout))
+                    else:
+                        self.assertEqual(p.stdout, blocked)
         finally:
             for p in (other, live):
                 p.kill()

@@ -18,11 +18,19 @@ TEST(KovadiPrint, WritesFormattedTextLiterally) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: bad %x\n");
 }
 
+// Text at the buffer's edge (65,536 bytes with the terminator), one byte
+// either side of it, and far beyond, after the error prefix too.
 TEST(KovadiPrint, KeepsTextLongerThanTheBuffer) {
-  const std::string big(70000, 'q');
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(KovadiPrint("%s", big.c_str()), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), big + "\n");
+  for (size_t length : {size_t(65535), size_t(65536), size_t(65537), size_t(70000)}) {
+    const std::string big(length, 'q');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(KovadiPrint("%s", big.c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), big + "\n") << length;
+    const std::string after(length - 7, 'e');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KovadiPrintError("%s", after.c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: " + after + "\n") << length;
+  }
 }
 
 struct StatusCase {

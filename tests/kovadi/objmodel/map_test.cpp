@@ -57,6 +57,9 @@ TEST_F(ObjModelTest, LongestStringReachesTheProviderWhole) {
   const std::string value(1024, 't');
   ASSERT_EQ(ObjMgrSetProperty(session, "Test_Basic", "Text", value.c_str()), 0u);
   EXPECT_EQ(ProviderLog::value, value);
+  // Validation alone takes a string without MaxLen up to 1,025 characters.
+  EXPECT_EQ(ObjMgrValidateProperty("Test_Basic", "Text", std::string(1025, 't').c_str()), 0u);
+  EXPECT_EQ(ObjMgrValidateProperty("Test_Basic", "Text", std::string(1026, 't').c_str()), 4u);
 }
 
 TEST_F(ObjModelTest, SetPropertyArgumentChecks) {
@@ -144,14 +147,29 @@ TEST_F(ObjModelTest, SessionsCloseOnce) {
 }
 
 TEST_F(ObjModelTest, ApiTableInOrder) {
+  // Every slot: one that took its neighbour's function (two of a signature
+  // sit side by side) shows here.
   MapApi* api = MapGetApiTable();
   EXPECT_EQ(api->interfaceMode, 2u);
   EXPECT_EQ(api->ops.OpenSession, &MapOpenSession);
+  EXPECT_EQ(api->ops.CloseSession, &MapCloseSession);
+  EXPECT_EQ(api->ops.GetInstance, &ObjMgrGetInstance);
+  EXPECT_EQ(api->ops.CreateInstance, &ObjMgrCreateInstance);
+  EXPECT_EQ(api->ops.DeleteInstance, &ObjMgrDeleteInstance);
+  EXPECT_EQ(api->ops.ModifyInstance, &ObjMgrModifyInstance);
+  EXPECT_EQ(api->ops.EnumerateInstances, &ObjMgrEnumerateInstances);
+  EXPECT_EQ(api->ops.EnumerateInstanceNames, &ObjMgrEnumerateInstanceNames);
   EXPECT_EQ(api->ops.GetProperty, &ObjMgrGetProperty);
+  EXPECT_EQ(api->ops.SetProperty, &ObjMgrSetProperty);
   EXPECT_EQ(api->ops.InvokeMethod, &ObjMgrInvokeMethod);
   EXPECT_EQ(api->ops.Reserved(), 4u);
   EXPECT_EQ(api->ops.GetPropertyQualifier, &ObjMgrGetPropertyQualifier);
+  EXPECT_EQ(api->ops.GetClassProperty, &ObjMgrGetClassProperty);
+  EXPECT_EQ(api->ops.InstanceInit, &InstanceInit);
+  EXPECT_EQ(api->ops.InstanceListInit, &InstanceListInit);
+  EXPECT_EQ(api->ops.NameListInit, &NameListInit);
   EXPECT_EQ(api->ops.ValidateProperty, &ObjMgrValidateProperty);
+  EXPECT_EQ(api->ops.InstanceGetPropertyValue, &InstanceGetPropertyValue);
   EXPECT_EQ(api->ops.SetAuthContext, &MapSetAuthContext);
 }
 

@@ -5,6 +5,8 @@
 
 #include "objmodel/instance.h"
 #include "objmodel/providers/provider_base.h"
+#include "property/consred.h"
+#include "property/service_ports.h"
 
 namespace {
 
@@ -138,6 +140,27 @@ class PortValidation : public ::testing::Test {
       {nullptr, nullptr, nullptr},
   };
 };
+
+// Each port the clash check reads comes from its own getter: a row that took
+// its neighbour's would compare a port with itself or miss one.
+TEST(ServicePortTable, EachRowReadsItsOwnPort) {
+  const ServicePortEntry want[] = {
+      {"OEM_VORN_Webserver", "HttpPortNumber", WebServerGetHttpPortNumber},
+      {"OEM_VORN_Webserver", "HttpsPortNumber", WebServerGetHttpsPortNumber},
+      {"OEM_VORN_Telnet", "PortNumber", TelnetGetPortNumber},
+      {"OEM_VORN_ConsoleRedirection", "KMPortNumber", ConsredGetKMPortNumber},
+      {"OEM_VORN_ConsoleRedirection", "VideoPortNumber", ConsredGetVideoPortNumber},
+      {"OEM_VORN_SSH", "PortNumber", SshGetPortNumber},
+      {"OEM_VORN_VirtualMedia", "PortNumber", VirtMedGetPortNumber},
+      {"OEM_VORN_VirtualMedia", "SslPortNumber", VirtMedGetSslPortNumber},
+  };
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_STREQ(servicePortTable[i].className, want[i].className) << i;
+    EXPECT_STREQ(servicePortTable[i].property, want[i].property) << i;
+    EXPECT_EQ(servicePortTable[i].getter, want[i].getter) << want[i].className << "." << want[i].property;
+  }
+  EXPECT_EQ(servicePortTable[std::size(want)].className, nullptr);
+}
 
 TEST_F(PortValidation, ClashesAreFoundByNumber) {
   struct Case {
