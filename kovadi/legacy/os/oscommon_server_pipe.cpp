@@ -1,3 +1,5 @@
+// The listening end of the older stack's Unix-domain pipes: one socket in the
+// pipe folder, its clients polled together.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
