@@ -199,11 +199,15 @@ class Power(KovadiTestCase):
         self.assertEqual(got["cfgServerPowerSupplyFwVer"], "ABCDEFGH")
         self.assertEqual(got["cfgServerPowerSupplyType"], "")
         self.assertEqual(got["cfgServerPowerSupplyCurrentDraw"], "0.10 Amps")
-        # An absent supply reads as zeros, "Absent" and "AC".
-        got = self.group("-g", "cfgServerPowerSupply", "-i", "5")
-        self.assertEqual(got["cfgServerPowerSupplyOnlineStatus"], "Absent")
-        self.assertEqual(got["cfgServerPowerSupplyMaxInputPower"], "0 W")
-        self.assertEqual(got["cfgServerPowerSupplyType"], "AC")
+        # An absent supply reads as "Absent" and has no other value: no
+        # zeros, no "AC".
+        rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPowerSupply", "-i", "5")
+        self.assertEqual((rc, out, err), (0, "# cfgServerPowerSupplyIndex=5\n"
+                                             "# cfgServerPowerSupplyOnlineStatus=Absent\n", ""))
+        rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPowerSupply", "-i", "5", "-o",
+                                   "cfgServerPowerSupplyMaxInputPower")
+        self.assertEqual((rc, out), (11, ""))
+        self.assertEqual(err, "ERROR: The specified option is not supported with the interface being used.\n")
         rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPowerSupply", "-i", "9")
         self.assertNotEqual(rc, 0)
 
