@@ -263,9 +263,9 @@ TEST_F(ClassTest, RefusalsOfWhatTheControllerLacksAreNotSupported) {
       // Any other request: invalid command alone.
       {"OEM_VORN_SSH", "PortNumber", "0xc1", 7}, {"OEM_VORN_SSH", "PortNumber", "0x80", 1},
       {"OEM_VORN_SSH", "PortNumber", "0xcc", 1}, {"OEM_VORN_SSH", "PortNumber", "0xc2", 1},
-      // The indexed providers read a failed getter as an empty value.
+      // The indexed providers: a failed getter is no value.
       {"OEM_VORN_Alert.AlertID=2", "EmailAddress", "0xc1", 7},
-      {"OEM_VORN_Alert.AlertID=2", "EmailAddress", "0xc0", 0},
+      {"OEM_VORN_Alert.AlertID=2", "EmailAddress", "0xc0", 1},
   };
   for (const Case& c : cases) {
     const std::string rule = std::string(std::strncmp(c.path, "OEM_VORN_NIC", 12) == 0 ? kLanParam : kExtCfg) + c.fault;
