@@ -319,17 +319,20 @@ class MappingRows(unittest.TestCase):
             rc, out, err = sim.kovadi("config", "-g", group, "-o", obj, *at, value)
             log = sim.log().splitlines()
             landed = where.found(log, sim)
+            # Every typed call hands the library its time-out, 320.
+            timeouts = set(re.findall(r"\btimeout=(\w+)", "\n".join(log)))
             read = sim.kovadi("getconfig", "-g", group, "-o", obj, *at) if shown is not None else None
-            return (rc, out, err), landed, read, shown
+            return (rc, out, err), landed, read, shown, timeouts
         finally:
             sim.close()
 
     def check(self, kind, rows):
         with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
             results = list(pool.map(lambda row: self.write(kind, row), rows))
-        for row, (written, landed, read, shown) in zip(rows, results):
+        for row, (written, landed, read, shown, timeouts) in zip(rows, results):
             with self.subTest(kind=kind, object=row[1]):
                 self.assertEqual(written, (0, "Object value modified successfully\n", ""))
+                self.assertLessEqual(timeouts, {"0x140"})
                 self.assertTrue(landed, "written to %r" % row[4])
                 if shown is not None:
                     self.assertEqual(read, (0, shown + "\n", ""))
