@@ -304,6 +304,56 @@ MODULAR_ROWS = (
 )
 
 
+def text8(s, area):
+    """A short text at its full width: length byte, characters, zeros."""
+    return bytes([len(s)]) + s.encode().ljust(area, b"\0")
+
+
+def ipv6_record():
+    """Token 32 at full width (812 bytes) with a distinct address and prefix
+    length in every read-only field."""
+    r = bytearray(812)
+    r[83], r[84] = 64, 1
+    r[85:126] = text8("fe80::1", 40)
+    r[126:167] = text8("2001:db8::2", 40)
+    r[251], r[252] = 102, 10
+    for n in range(3, 16):
+        at = 266 + 42 * (n - 3)
+        r[at] = 100 + n
+        r[at + 1:at + 42] = text8("2001:db8::%x" % n, 40)
+    return bytes(r).hex()
+
+
+INFO = (text8("qel-name", 32) + text8("the controller", 256) + text8("7", 10) + text8("product", 64) +
+        text8("hw1", 10)).hex()
+FIRMWARE = (text8("4.20", 17) + text8("build-99", 32) + bytes(1 + 4) + text8("", 256) + text8("", 32) +
+            text8("", 40)).hex()
+# Read-only objects: what the controller is seeded with and what each object
+# shows. (group, index, records, {object: value}.)
+READ_ROWS = (
+    ("idQelInfo", None, {"extcfg.15.0": INFO, "extcfg.16.0": FIRMWARE},
+     {"idQelType": "7", "idQelProductInfo": "product", "idQelDescriptionInfo": "the controller",
+      "idQelVersionInfo": "4.20", "idQelBuildInfo": "build-99", "idQelName": "qel-name"}),
+    ("ifcQelManagedNodeOs", None, {"sysinfo.02": "00" + text("host.corp.test"), "sysinfo.04": "00" + text("an OS")},
+     {"ifcQelMnOsHostname": "host.corp.test", "ifcQelMnOsOsName": "an OS"}),
+    ("cfgIPv6LanNetworking", None, {"extcfg.32.0": ipv6_record()},
+     dict([("cfgIPv6LinkLocalAddress", "fe80::1/10"), ("cfgIPv6Address2", "2001:db8::2/102")] +
+          [("cfgIPv6Address%d" % n, "2001:db8::%x/%d" % (n, 100 + n)) for n in range(3, 16)])),
+    # Sizes 4096 and 3072 MB.
+    ("cfgKinletSD", None, {"sd.card": "94" "00100000" "000c0000"},
+     {"cfgKinletSDSize": "4096 MB", "cfgKinletSDAvailableSize": "3072 MB"}),
+    # Redundancy parameter: capabilities 0x06, policy 2; the sensor's state
+    # bits 0x02.
+    ("cfgSensorRedundancy", 1, {"sysinfo.fe": "00060002", "sensor.74": "00c00200"},
+     {"cfgSensorRedundancyCapabilities": "NonRedundant,1+1Redundant", "cfgSensorRedundancyPolicy": "1+1Redundant",
+      "cfgSensorRedundancyStatus": "Lost"}),
+    # Label BOOT, attributes 0 (a CD-DVD image), 64 MB, format 2 (EXT3).
+    ("cfgKinletPartition", 1, {},
+     {"cfgKinletPartitionSize": "64 MB", "cfgKinletPartitionFlashOSVolLabel": "BOOT",
+      "cfgKinletPartitionFormatType": "EXT3", "cfgKinletPartitionEmulationType": "CD-DVD"}),
+)
+
+
 class MappingRows(unittest.TestCase):
     def write(self, kind, row):
         group, obj, index, value, where = row[:5]
@@ -336,6 +386,29 @@ class MappingRows(unittest.TestCase):
                 self.assertTrue(landed, "written to %r" % row[4])
                 if shown is not None:
                     self.assertEqual(read, (0, shown + "\n", ""))
+
+    def read(self, row):
+        group, index, records, expected = row
+        sim = Controller("monolithic")
+        try:
+            for key, data in list(SEED.items()) + list(records.items()):
+                sim.qelsim("set", key, data)
+            rc, out, err = sim.kovadi("getconfig", "-g", group, *(["-i", str(index)] if index else []))
+            shown = {}
+            for line in out.splitlines():
+                name, _, value = line.lstrip("# ").partition("=")
+                shown[name] = value
+            return rc, err, {k: shown.get(k) for k in expected}
+        finally:
+            sim.close()
+
+    def test_every_read_only_row_shows_its_own_field(self):
+        with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+            results = list(pool.map(self.read, READ_ROWS))
+        for row, (rc, err, shown) in zip(READ_ROWS, results):
+            with self.subTest(group=row[0]):
+                self.assertEqual((rc, err), (0, ""))
+                self.assertEqual(shown, row[3])
 
     def test_every_settable_row_lands_where_the_controller_keeps_it(self):
         self.check("monolithic", ROWS)
