@@ -156,6 +156,15 @@ class Power(KovadiTestCase):
         self.assertEqual(self.group("-g", "cfgServerPower", "-o", "cfgServerPowerCapWatts"),
                          {"300 AC W": ""})
 
+    def test_power_state_and_cap_enable_are_bit_zero(self):
+        # The other bits of the answer (restore policy, reserved) do not count.
+        for byte, flag in ((0x41, "1"), (0x40, "0"), (0xFF, "1"), (0xFE, "0")):
+            with self.subTest(byte=byte):
+                self.qelsim("set", "chassis.status", "%02x004000" % byte)
+                self.qelsim("set", "power.capenable", "%02x" % (byte & 0x03))
+                got = self.group("-g", "cfgServerPower")
+                self.assertEqual((got["cfgServerPowerStatus"], got["cfgServerPowerCapEnable"]), (flag, flag))
+
     def test_percent_of_an_empty_range_is_no_figure(self):
         self.set_cap(300, 300, 300)
         rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPower", "-o", "cfgServerPowerCapPercent")
