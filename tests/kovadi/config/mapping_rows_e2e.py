@@ -155,6 +155,9 @@ ROWS = (
     ("cfgIpmiSol", "cfgIpmiSolAccumulateInterval", None, "7", Req("0c/21 01 03 07 64")),
     ("cfgIpmiSol", "cfgIpmiSolSendThreshold", None, "7", Req("0c/21 01 03 0a 07")),
     ("cfgIPv6LanNetworking", "cfgIPv6Enable", None, "1", Ext(32, 0x1)),
+    ("cfgIPv6LanNetworking", "cfgIPv6Address1", None, "2001:db8::10", Ext(32, 0x2)),
+    ("cfgIPv6LanNetworking", "cfgIPv6Gateway", None, "2001:db8::1", Ext(32, 0x4)),
+    ("cfgIPv6LanNetworking", "cfgIPv6PrefixLength", None, "48", Ext(32, 0x8)),
     ("cfgIPv6LanNetworking", "cfgIPv6AutoConfig", None, "0", Ext(32, 0x10)),
     ("cfgIPv6LanNetworking", "cfgIPv6DNSServersFromDHCP6", None, "1", Ext(32, 0x80)),
     ("cfgIPv6LanNetworking", "cfgIPv6DNSServer1", None, "2001:db8::53", Ext(32, 0x100)),
@@ -295,9 +298,12 @@ ROWS = (
     ("cfgKinletPartition", "cfgKinletPartitionAttachState", 1, "1", Req("30/a4 12 00 01"), "1 "),
     ("cfgKinletSD", "cfgKinletSDEnable", None, "0", Req("30/a4 01 00")),
 )
-# What each of these rows needs set first: DHCP on the NIC.
+# What each of these rows needs set first: DHCP on the NIC, or IPv6
+# addresses configured by hand.
 BEFORE = {obj: [("cfgLanNetworking", "cfgNicUseDhcp", "1")] for obj in ("cfgDNSServersFromDHCP",
                                                                         "cfgDNSDomainNameFromDHCP")}
+BEFORE.update({obj: [("cfgIPv6LanNetworking", "cfgIPv6AutoConfig", "0")]
+               for obj in ("cfgIPv6Address1", "cfgIPv6Gateway", "cfgIPv6PrefixLength")})
 # On the modular kind only.
 MODULAR_ROWS = (
     ("cfgQelTuning", "cfgQelTuneConRedirVideoPort", None, "5902", Ext(13, 0x40)),
@@ -339,6 +345,9 @@ READ_ROWS = (
     ("cfgIPv6LanNetworking", None, {"extcfg.32.0": ipv6_record()},
      dict([("cfgIPv6LinkLocalAddress", "fe80::1/10"), ("cfgIPv6Address2", "2001:db8::2/102")] +
           [("cfgIPv6Address%d" % n, "2001:db8::%x/%d" % (n, 100 + n)) for n in range(3, 16)])),
+    ("cfgIPv6URL", None, {"extcfg.35.0": text8("http://[2001:db8::9]", 81).hex()},
+     {"cfgIPv6URLString": "http://[2001:db8::9]"}),
+    ("cfgLanNetworking", None, {"lan.1.param.5": "0a1b2c3d4e5f"}, {"cfgNicMacAddress": "0a:1b:2c:3d:4e:5f"}),
     # Sizes 4096 and 3072 MB.
     ("cfgKinletSD", None, {"sd.card": "94" "00100000" "000c0000"},
      {"cfgKinletSDSize": "4096 MB", "cfgKinletSDAvailableSize": "3072 MB"}),
