@@ -165,6 +165,17 @@ class Power(KovadiTestCase):
                 got = self.group("-g", "cfgServerPower")
                 self.assertEqual((got["cfgServerPowerStatus"], got["cfgServerPowerCapEnable"]), (flag, flag))
 
+    def test_cap_of_ffff_has_no_btu_or_percent_figure(self):
+        self.set_cap(0xFFFF, 400, 200)
+        self.assertEqual(self.ok("getconfig", "-g", "cfgServerPower", "-o", "cfgServerPowerCapWatts"), "65535 AC W\n")
+        for obj in ("cfgServerPowerCapBtuhr", "cfgServerPowerCapPercent"):
+            rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPower", "-o", obj)
+            self.assertEqual((rc, out), (1, ""), obj)
+        # One watt less is a figure.
+        self.set_cap(0xFFFE, 0xFFFF, 200)
+        self.assertEqual(self.ok("getconfig", "-g", "cfgServerPower", "-o", "cfgServerPowerCapBtuhr"),
+                         "%d Btu/hr\n" % btu(0xFFFE))
+
     def test_percent_of_an_empty_range_is_no_figure(self):
         self.set_cap(300, 300, 300)
         rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPower", "-o", "cfgServerPowerCapPercent")
