@@ -1,3 +1,6 @@
+// The KCS pass-through exchanges: the middleware query, a command line sent
+// in pieces and its reply polled and fetched, files up and down. An answer
+// that carries a completion code is a refusal, never data.
 #include "access/kcspt.h"
 
 #include <algorithm>
@@ -60,9 +63,12 @@ constexpr uint8_t kPhaseDownloadStart = 1, kPhaseDownloadPiece = 5, kPhaseDownlo
 constexpr uint32_t kMaxLength = 0xFFFF;
 
 // One exchange; the answer's data bytes (after the completion code) in `data`.
-// Bytes from `secretFrom` on are dumped masked (key files, PINs).
+// Bytes from `secretFrom` on are dumped masked (key files, PINs). An answer
+// with a completion code refuses the exchange: it fails with `*refused` set,
+// and brings no data.
 QelIpmiStatus Exchange(QelIpmi* table, const std::vector<uint8_t>& request, uint32_t answerLength,
-                       std::vector<uint8_t>* data, size_t secretFrom = SIZE_MAX) {
+                       std::vector<uint8_t>* data, size_t secretFrom = SIZE_MAX, bool* refused = nullptr) {
+  if (refused != nullptr) *refused = false;
   if (debug_flag) {
     TracePrint(kTraceDebug, "%02x\n%02x\n", unsigned(kNetFnPassThrough << 2), unsigned(kCmdPassThrough));
     for (size_t i = 0; i < request.size(); ++i) {
@@ -81,6 +87,11 @@ QelIpmiStatus Exchange(QelIpmi* table, const std::vector<uint8_t>& request, uint
   }
   if (debug_flag) {
     for (uint8_t byte : answer) TracePrint(kTraceDebug, "%02x\n", unsigned(byte));
+  }
+  if (const uint8_t cc = answer.size() > QuibRawAnswerByte(0) ? answer[QuibRawAnswerByte(0)] : 0; cc != 0) {
+    QEL_TRACE_ERROR("KCS pass-through exchange refused: completion code 0x%02X\n", unsigned(cc));
+    if (refused != nullptr) *refused = true;
+    return QELIPMI_COMMAND_FAILED;
   }
   data->assign(answer.begin() + long(std::min(answer.size(), QuibRawAnswerByte(1))), answer.end());
   data->resize(std::max<size_t>(data->size(), 8), 0);
@@ -175,7 +186,10 @@ QelIpmiStatus KcsPtQelProcessCmd(QelIpmi* table, const char* request, char* repl
   size_t size = 0;
   bool ready = false;
   for (int i = 0; i < kPolls && !ready; ++i) {
-    if (Exchange(table, poll, 9, &answer) != QELIPMI_SUCCESS) {
+    bool refused = false;
+    if (Exchange(table, poll, 9, &answer, SIZE_MAX, &refused) != QELIPMI_SUCCESS) {
+      // A refused poll ends the command; a call that failed is tried again.
+      if (refused) return Done("KcsPtQelProcessCmd", QELIPMI_COMMAND_FAILED);
       SysSleepMs(1000);
       continue;
     }

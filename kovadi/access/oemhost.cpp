@@ -23,6 +23,7 @@ constexpr uint8_t kParamMacList = 0xDA;
 constexpr uint8_t kParamRedundancy = 0xFE;
 constexpr uint8_t kMacPiece = 16;
 constexpr uint8_t kCcNotPresent = 0xCB;
+constexpr uint8_t kCcInvalidDataField = 0xCC;
 constexpr uint8_t kCcParamUnsupported = 0x80;
 
 using Raw = std::vector<uint8_t>;
@@ -43,7 +44,8 @@ QelIpmiStatus ExtFail(const char* name, QelIpmiStatus status) {
   return status;
 }
 
-// Answer of the redundancy parameter; status test only.
+// Answer of the redundancy parameter: "parameter not supported" reads as not
+// available; any other refusal fails, it is no reading of 0.
 QelIpmiStatus RedundancyParameter(QelIpmi* table, const char* name, size_t byte, uint8_t* out) {
   if (table == nullptr || out == nullptr) return Fail(name, QELIPMI_INVALID_PARAM);
   *out = 0;
@@ -51,8 +53,13 @@ QelIpmiStatus RedundancyParameter(QelIpmi* table, const char* name, size_t byte,
   Raw answer;
   if (Send(table, kNetFnApp, kCmdGetSysInfo, data, 9, &answer, QuibRawCheck::kStatusOnly) != QELIPMI_SUCCESS)
     return Fail(name, QELIPMI_COMMAND_FAILED);
-  if (At(answer, 0) == 0) *out = At(answer, byte) & 0x0F;
-  if (At(answer, 0) == kCcParamUnsupported) *out = kRedundancyNotAvailable;
+  if (At(answer, 0) == 0) {
+    *out = At(answer, byte) & 0x0F;
+  } else if (At(answer, 0) == kCcParamUnsupported) {
+    *out = kRedundancyNotAvailable;
+  } else {
+    return Fail(name, QELIPMI_COMMAND_FAILED);
+  }
   return QELIPMI_SUCCESS;
 }
 
@@ -106,11 +113,14 @@ QelIpmiStatus getQelSensorRedundancyStatus(QelIpmi* table, uint8_t, uint8_t* out
   Raw answer;
   if (Send(table, kNetFnSensor, kCmdSensorReading, data, 8, &answer, QuibRawCheck::kStatusOnly) != QELIPMI_SUCCESS)
     return Fail("getQelSensorRedundancyStatus", QELIPMI_COMMAND_FAILED);
-  // An absent sensor answers the completion code "not present".
-  if (At(answer, 0) == kCcNotPresent) {
+  // An absent sensor answers "not present" (or "invalid data field", for a
+  // sensor number the controller does not have); any other refusal fails.
+  if (At(answer, 0) == kCcNotPresent || At(answer, 0) == kCcInvalidDataField) {
     *out = kRedundancyNotAvailable;
   } else if (At(answer, 0) == 0) {
     *out = At(answer, 2) == 0xE0 ? 0xE0 : At(answer, 3);
+  } else {
+    return Fail("getQelSensorRedundancyStatus", QELIPMI_COMMAND_FAILED);
   }
   return QELIPMI_SUCCESS;
 }

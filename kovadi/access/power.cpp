@@ -1,5 +1,8 @@
 // Power monitoring and capping: each operation is one row of a field table
-// over the request shapes; the attempt policy and the failure mode are data.
+// over the request shapes, with its attempt policy as data. A read that no
+// attempt answered fails (status 1, the result untouched): a refused request
+// is never a zero reading. A supply the controller reports as not present
+// (completion code 0xCB) gives 18 (object absent).
 #include "access/power.h"
 
 #include <array>
@@ -42,9 +45,6 @@ constexpr ShapeRow kShapes[] = {
 static_assert(std::size(kShapes) == size_t(Shape::kHost) + 1);
 
 enum class Policy : uint8_t { kOne, kRepeat, kInstances };
-// kFail: status 1, result unchanged; kZero: status 0, result 0;
-// kKeep: status 0, result unchanged.
-enum class Miss : uint8_t { kFail, kZero, kKeep };
 
 struct Field {
   Shape shape;
@@ -52,23 +52,37 @@ struct Field {
   uint8_t width;   // 1, 2 or 4 bytes, little-endian
   bool bit0;       // only bit 0 of the byte
   Policy policy;
-  Miss miss;
 };
+
+constexpr uint8_t kCcNotPresent = 0xCB;
+enum class Answer : uint8_t { kData, kNotPresent, kFailed };
 
 constexpr bool FieldFits(const Field& f) {
   return uint32_t(f.offset + f.width + 3) <= kShapes[size_t(f.shape)].answerLength && (f.width == 1 || !f.bit0);
 }
 
 // One request of the shape; the answer from the network-function byte on.
-bool Request(QelIpmi* table, Shape shape, uint8_t instance, std::vector<uint8_t>* answer) {
+Answer Request(QelIpmi* table, Shape shape, uint8_t instance, std::vector<uint8_t>* answer) {
   const ShapeRow& row = kShapes[size_t(shape)];
   std::array<uint8_t, 4> data = row.data;
   if (row.perSupply) data[1] = instance;
   if (QuibSendRaw(QelIpmiQuib(table), row.netFn, row.command, std::span<const uint8_t>(data.data(), row.dataLength),
-                  row.answerLength, answer) != QELIPMI_SUCCESS)
-    return false;
+                  row.answerLength, answer, QuibRawCheck::kStatusOnly) != QELIPMI_SUCCESS)
+    return Answer::kFailed;
+  const uint8_t cc = (*answer)[QuibRawAnswerByte(0)];
+  if (cc != 0) {
+    QEL_TRACE_DEBUG("ZQHIPCommand failed: IPMI Completion Code = %x\n\n", unsigned(cc));
+    return cc == kCcNotPresent ? Answer::kNotPresent : Answer::kFailed;
+  }
   TraceHexDump(kTraceDebug, "Returned data:\n", answer->data(), uint32_t(answer->size()));
-  return true;
+  return Answer::kData;
+}
+
+// A supply's own read: "not present" names the supply absent.
+QelIpmiStatus Missed(const char* name, Shape shape, Policy policy, Answer last, uint8_t instance) {
+  const bool ownSupply = shape == Shape::kSupply && policy == Policy::kOne;
+  if (ownSupply) QEL_TRACE_ERROR("%s: IPMI command failed for power supply %u\n", name, unsigned(instance));
+  return QelOpReturn(name, ownSupply && last == Answer::kNotPresent ? QELIPMI_OBJECT_ABSENT : QELIPMI_INIT_FAILED);
 }
 
 uint32_t Take(const std::vector<uint8_t>& answer, const Field& f) {
@@ -85,18 +99,16 @@ QelIpmiStatus Read(QelIpmi* table, const char* name, const Field& f, uint8_t ins
   if (table == nullptr || out == nullptr) return QelOpReturn(name, QELIPMI_INVALID_PARAM);
   if (QelIpmiStatus ready = QelExtCheckReady(table); ready != QELIPMI_SUCCESS) return QelOpReturn(name, ready);
   std::vector<uint8_t> answer;
+  Answer last = Answer::kFailed;
   const int attempts = f.policy == Policy::kOne ? 1 : kRepeatAttempts;
   for (int i = 0; i < attempts && !*found; ++i) {
     const uint8_t sent = f.policy == Policy::kInstances ? uint8_t(kPowerSupplyFirst + i) : instance;
-    *found = Request(table, f.shape, sent, &answer);
+    last = Request(table, f.shape, sent, &answer);
+    *found = last == Answer::kData;
   }
-  if (*found) {
-    *value = Take(answer, f);
-    return QELIPMI_SUCCESS;
-  }
-  if (f.shape == Shape::kSupply && f.policy == Policy::kOne)
-    QEL_TRACE_ERROR("%s: IPMI command failed for power supply %u\n", name, unsigned(instance));
-  return QelOpReturn(name, f.miss == Miss::kFail ? QELIPMI_INIT_FAILED : QELIPMI_SUCCESS);
+  if (!*found) return Missed(name, f.shape, f.policy, last, instance);
+  *value = Take(answer, f);
+  return QELIPMI_SUCCESS;
 }
 
 template <typename T>
@@ -105,7 +117,6 @@ QelIpmiStatus Get(QelIpmi* table, const char* name, const Field& f, uint8_t inst
   bool found = false;
   const QelIpmiStatus status = Read(table, name, f, instance, out, &value, &found);
   if (found) *out = T(value);
-  if (!found && status == QELIPMI_SUCCESS && f.miss == Miss::kZero) *out = 0;
   return status;
 }
 
@@ -135,14 +146,14 @@ QelIpmiStatus Clear(QelIpmi* table, const char* name, const uint8_t* value, uint
   return QelOpReturn(name, QELIPMI_INIT_FAILED);
 }
 
-#define POWER_FIELD(name, T, shape, offset, width, bit0, policy, miss)                        \
-  constexpr Field k_##name{Shape::shape, offset, width, bit0, Policy::policy, Miss::miss};   \
+#define POWER_FIELD(name, T, shape, offset, width, bit0, policy)                              \
+  constexpr Field k_##name{Shape::shape, offset, width, bit0, Policy::policy};               \
   static_assert(FieldFits(k_##name));                                                         \
   }                                                                                           \
   QelIpmiStatus name(QelIpmi* table, T* out) { return Get(table, #name, k_##name, 0, out); } \
   namespace {
 #define SUPPLY_FIELD(name, T, offset, width)                                                    \
-  constexpr Field k_##name{Shape::kSupply, offset, width, false, Policy::kOne, Miss::kZero};   \
+  constexpr Field k_##name{Shape::kSupply, offset, width, false, Policy::kOne};                \
   static_assert(FieldFits(k_##name));                                                           \
   }                                                                                             \
   QelIpmiStatus name(QelIpmi* table, uint8_t instance, T* out) {                                \
@@ -150,37 +161,37 @@ QelIpmiStatus Clear(QelIpmi* table, const char* name, const uint8_t* value, uint
   }                                                                                             \
   namespace {
 
-POWER_FIELD(getQelPowerGroupStatus, uint8_t, kHost, 0, 1, true, kOne, kFail)
-POWER_FIELD(getQelPowerGroupAvailable, uint16_t, kSupply, 0, 2, false, kInstances, kKeep)
-POWER_FIELD(getQelPowerGroupConsumption, uint16_t, kConsumption, 0, 2, false, kInstances, kZero)
-POWER_FIELD(getQelPowerGroupMin, uint16_t, kCap, 6, 2, false, kOne, kFail)
-POWER_FIELD(getQelPowerGroupMax, uint16_t, kCap, 4, 2, false, kOne, kFail)
-POWER_FIELD(getQelPowerGroupCapWatts, uint16_t, kCap, 1, 2, false, kOne, kFail)
-POWER_FIELD(getQelPowerGroupPeakPower, uint16_t, kStatistics, 22, 2, false, kInstances, kZero)
-POWER_FIELD(getQelPowerGroupPeakTime, uint32_t, kStatistics, 18, 4, false, kInstances, kZero)
-POWER_FIELD(getQelPowerGetLastMinAvg, uint16_t, kAverages, 1, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastHourAvg, uint16_t, kAverages, 3, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastDayAvg, uint16_t, kAverages, 5, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastWeekAvg, uint16_t, kAverages, 7, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastHourMinPower, uint16_t, kMinima, 3, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastHourMinTime, uint32_t, kMinima, 13, 4, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastHourMaxPower, uint16_t, kMaxima, 3, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastHourMaxTime, uint32_t, kMaxima, 13, 4, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastDayMinPower, uint16_t, kMinima, 5, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastDayMinTime, uint32_t, kMinima, 17, 4, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastDayMaxPower, uint16_t, kMaxima, 5, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastDayMaxTime, uint32_t, kMaxima, 17, 4, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastWeekMinPower, uint16_t, kMinima, 7, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastWeekMinTime, uint32_t, kMinima, 21, 4, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastWeekMaxPower, uint16_t, kMaxima, 7, 2, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetLastWeekMaxTime, uint32_t, kMaxima, 21, 4, false, kOne, kZero)
-POWER_FIELD(getQelPowerGetInstHeadroom, uint16_t, kHeadroom, 0, 2, false, kRepeat, kZero)
-POWER_FIELD(getQelPowerGetPeakHeadroom, uint16_t, kHeadroom, 2, 2, false, kRepeat, kZero)
-POWER_FIELD(getQelPowerActualAmperage, uint16_t, kConsumption, 2, 2, false, kInstances, kZero)
-POWER_FIELD(getQelPowerCumulPower, uint32_t, kStatistics, 4, 4, false, kInstances, kZero)
-POWER_FIELD(getQelPowerCumulPowTimeStamp, uint32_t, kStatistics, 0, 4, false, kInstances, kZero)
-POWER_FIELD(getQelPowerPeakAmp, uint16_t, kStatistics, 16, 2, false, kInstances, kZero)
-POWER_FIELD(getQelPowerPeakAmpTimeStamp, uint32_t, kStatistics, 12, 4, false, kInstances, kZero)
+POWER_FIELD(getQelPowerGroupStatus, uint8_t, kHost, 0, 1, true, kOne)
+POWER_FIELD(getQelPowerGroupAvailable, uint16_t, kSupply, 0, 2, false, kInstances)
+POWER_FIELD(getQelPowerGroupConsumption, uint16_t, kConsumption, 0, 2, false, kInstances)
+POWER_FIELD(getQelPowerGroupMin, uint16_t, kCap, 6, 2, false, kOne)
+POWER_FIELD(getQelPowerGroupMax, uint16_t, kCap, 4, 2, false, kOne)
+POWER_FIELD(getQelPowerGroupCapWatts, uint16_t, kCap, 1, 2, false, kOne)
+POWER_FIELD(getQelPowerGroupPeakPower, uint16_t, kStatistics, 22, 2, false, kInstances)
+POWER_FIELD(getQelPowerGroupPeakTime, uint32_t, kStatistics, 18, 4, false, kInstances)
+POWER_FIELD(getQelPowerGetLastMinAvg, uint16_t, kAverages, 1, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastHourAvg, uint16_t, kAverages, 3, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastDayAvg, uint16_t, kAverages, 5, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastWeekAvg, uint16_t, kAverages, 7, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastHourMinPower, uint16_t, kMinima, 3, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastHourMinTime, uint32_t, kMinima, 13, 4, false, kOne)
+POWER_FIELD(getQelPowerGetLastHourMaxPower, uint16_t, kMaxima, 3, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastHourMaxTime, uint32_t, kMaxima, 13, 4, false, kOne)
+POWER_FIELD(getQelPowerGetLastDayMinPower, uint16_t, kMinima, 5, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastDayMinTime, uint32_t, kMinima, 17, 4, false, kOne)
+POWER_FIELD(getQelPowerGetLastDayMaxPower, uint16_t, kMaxima, 5, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastDayMaxTime, uint32_t, kMaxima, 17, 4, false, kOne)
+POWER_FIELD(getQelPowerGetLastWeekMinPower, uint16_t, kMinima, 7, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastWeekMinTime, uint32_t, kMinima, 21, 4, false, kOne)
+POWER_FIELD(getQelPowerGetLastWeekMaxPower, uint16_t, kMaxima, 7, 2, false, kOne)
+POWER_FIELD(getQelPowerGetLastWeekMaxTime, uint32_t, kMaxima, 21, 4, false, kOne)
+POWER_FIELD(getQelPowerGetInstHeadroom, uint16_t, kHeadroom, 0, 2, false, kRepeat)
+POWER_FIELD(getQelPowerGetPeakHeadroom, uint16_t, kHeadroom, 2, 2, false, kRepeat)
+POWER_FIELD(getQelPowerActualAmperage, uint16_t, kConsumption, 2, 2, false, kInstances)
+POWER_FIELD(getQelPowerCumulPower, uint32_t, kStatistics, 4, 4, false, kInstances)
+POWER_FIELD(getQelPowerCumulPowTimeStamp, uint32_t, kStatistics, 0, 4, false, kInstances)
+POWER_FIELD(getQelPowerPeakAmp, uint16_t, kStatistics, 16, 2, false, kInstances)
+POWER_FIELD(getQelPowerPeakAmpTimeStamp, uint32_t, kStatistics, 12, 4, false, kInstances)
 SUPPLY_FIELD(getQelPowerSupplyMaxInPower, uint16_t, 0, 2)
 SUPPLY_FIELD(getQelPowerSupplyMaxOpPower, uint16_t, 19, 2)
 SUPPLY_FIELD(getQelPowerSupplyStatus, uint8_t, 21, 1)
@@ -240,11 +251,8 @@ QelIpmiStatus getQelPowerSupplyFwVer(QelIpmi* table, uint8_t instance, char* out
   if (table == nullptr || out == nullptr) return QelOpReturn(kName, QELIPMI_INVALID_PARAM);
   if (QelIpmiStatus ready = QelExtCheckReady(table); ready != QELIPMI_SUCCESS) return QelOpReturn(kName, ready);
   std::vector<uint8_t> answer;
-  if (!Request(table, Shape::kSupply, instance, &answer)) {
-    QEL_TRACE_ERROR("%s: IPMI command failed for power supply %u\n", kName, unsigned(instance));
-    out[0] = '\0';
-    return QELIPMI_SUCCESS;
-  }
+  if (const Answer got = Request(table, Shape::kSupply, instance, &answer); got != Answer::kData)
+    return Missed(kName, Shape::kSupply, Policy::kOne, got, instance);
   std::memcpy(out, answer.data() + QuibRawAnswerByte(1 + 10), kPowerSupplyFwVerSize);
   return QELIPMI_SUCCESS;
 }

@@ -1,6 +1,8 @@
 // Power monitoring and capping: the history, averages, headroom, statistics
 // and cap of the server's power budget, and the data of each power supply.
-// Values leave here as plain integers; the property layer converts them.
+// Values leave here as plain integers; the property layer converts them. A
+// read the controller did not answer fails with 1 and leaves the result as
+// it was; a supply's own read answered "not present" fails with 18.
 #pragma once
 
 #include <cstddef>

@@ -264,7 +264,11 @@ int PowerSetPeakPowerClear(const char* v) { return SetFlagOf(&QelIpmi::setPowerP
 
 int PowerGetPCIeAllocation(char* b, uint16_t n) {
   if (SyscoreStatus s = CheckBuffer(b, n); s != SYSCORE_SUCCESS) return s;
-  if (SyscoreKcsPtCheckMw() != 0) return SyscoreFormat(b, n, SyscoreFit::InvalidParam, "0 W AC");
+  // Without the middleware the allocation reads "0 W AC"; a failed question
+  // about the middleware is no answer.
+  const SyscoreStatus middleware = SyscoreKcsPtMiddleware();
+  if (middleware == SYSCORE_LOWER_LAYER_FAILED) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
+  if (middleware != SYSCORE_SUCCESS) return SyscoreFormat(b, n, SyscoreFit::InvalidParam, "0 W AC");
   char value[kSyscoreCliBuffer] = {};
   if (SyscoreStatus s = SyscoreCliGet("cfgServerPower", kSyscoreNoIndex, "cfgServerPowerPCIeAllocation", value,
                                       sizeof value, SyscoreFit::InvalidParam);

@@ -1,4 +1,6 @@
-// The properties of one power supply (1 to 8), read-only.
+// The properties of one power supply (1 to 8), read-only. A supply the
+// controller reports absent shows as "Absent"; its other values are
+// unavailable (15), never zeros.
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -26,7 +28,9 @@ SyscoreStatus Check(int supply, const char* b) {
 template <typename Slot, typename T>
 SyscoreStatus Read(Slot slot, int supply, const char* b, T* value) {
   if (SyscoreStatus s = Check(supply, b); s != SYSCORE_SUCCESS) return s;
-  if ((g_pQelIpmi->*slot)(g_pQelIpmi, uint8_t(supply), value) != 0) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
+  const QelIpmiStatus status = (g_pQelIpmi->*slot)(g_pQelIpmi, uint8_t(supply), value);
+  if (status == QELIPMI_OBJECT_ABSENT) return SYSCORE_FAIL(SYSCORE_VALUE_UNAVAILABLE);
+  if (status != QELIPMI_SUCCESS) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
   return SYSCORE_SUCCESS;
 }
 
@@ -55,8 +59,9 @@ int PowerSupplyGetMaxOpPow(int supply, char* b, uint16_t n) {
 
 int PowerSupplyGetPowStatus(int supply, char* b, uint16_t n) {
   uint8_t status = 0;
-  if (SyscoreStatus s = Read(&QelIpmi::getQelPowerSupplyStatus, supply, b, &status); s != SYSCORE_SUCCESS) return s;
-  if (status == 0) return SyscoreFormat(b, n, SyscoreFit::InvalidParam, "Absent");
+  const SyscoreStatus read = Read(&QelIpmi::getQelPowerSupplyStatus, supply, b, &status);
+  if (read != SYSCORE_SUCCESS && read != SYSCORE_VALUE_UNAVAILABLE) return read;
+  if (read == SYSCORE_VALUE_UNAVAILABLE || status == 0) return SyscoreFormat(b, n, SyscoreFit::InvalidParam, "Absent");
   std::string text;
   for (unsigned bit = 0; bit < 8; ++bit) {
     if (status & (1u << bit)) text += std::string(text.empty() ? "" : "|") + kStatusTexts[bit];

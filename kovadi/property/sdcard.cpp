@@ -25,11 +25,26 @@ int Size(uint32_t value, bool refused, char* b, uint16_t n) {
 }
 
 // 1 initialised, 0 not, 11 when the question fails (taken as initialised).
-int KinletSDIsInitialized() {
+// A refusal of the question is no answer: its word is handed back in
+// `refused` (0 when the card answered).
+int KinletSDIsInitialized(KinletStatus* refused) {
   uint32_t flag = 0;
   KinletStatus word = 0;
+  *refused = 0;
   if (!KinletCall(&QelIpmi::getQelKinletSDInitialized, &flag, &word)) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
+  if ((word & 0xFFFF) != 0) *refused = word;
   return word == 0 && flag == 1 ? 1 : 0;
+}
+
+// The first step of the getters that need an initialised card: true to go
+// on; else `*status` and the buffer hold the answer (a refusal's word with no
+// value, or `notInitialized` with the word 0).
+bool InitializedStep(char* b, uint16_t n, uint32_t* status, const char* notInitialized) {
+  KinletStatus refused = 0;
+  if (KinletSDIsInitialized(&refused) != 0) return true;
+  *status = refused;
+  if (refused == 0) std::snprintf(b, n, "%s", notInitialized);
+  return false;
 }
 
 // "1" when the word is 0 and the flag 1, else "0"; the word handed back.
@@ -82,11 +97,7 @@ int KinletSDGetAvailableSize(char* b, uint16_t n, uint32_t* status) {
   if (status == nullptr) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
   if (!Usable(b, n, kAvailableText)) return BadBuffer(status);
   b[0] = '\0';
-  if (KinletSDIsInitialized() == 0) {
-    *status = 0;
-    std::snprintf(b, n, "Card not Initialized");
-    return SYSCORE_SUCCESS;
-  }
+  if (!InitializedStep(b, n, status, "Card not Initialized")) return SYSCORE_SUCCESS;
   uint32_t size = 0;
   KinletStatus word = 0;
   if (!KinletCall(&QelIpmi::getQelKinletSDAvailableSize, &size, &word)) {
@@ -102,11 +113,7 @@ int KinletSDGetHealth(char* b, uint16_t n, uint32_t* status) {
   if (status == nullptr) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
   if (!Usable(b, n, kHealthText)) return BadBuffer(status);
   b[0] = '\0';
-  if (KinletSDIsInitialized() == 0) {
-    *status = 0;
-    std::snprintf(b, n, "OK");
-    return SYSCORE_SUCCESS;
-  }
+  if (!InitializedStep(b, n, status, "OK")) return SYSCORE_SUCCESS;
   uint32_t health = 0;
   KinletStatus word = 0;
   if (!KinletCall(&QelIpmi::getQelKinletSDHealth, &health, &word)) {

@@ -26,6 +26,8 @@ constexpr uint8_t kSelectorSd = 0x1F;
 constexpr uint8_t kValid = 0x80;
 constexpr uint8_t kPersistent = 0x40;
 constexpr uint8_t kClearValue = 8;
+// Completion codes from 0x80 up refuse the request; 0xC1: not implemented.
+constexpr uint32_t kFirstGenericRefusal = 0x80, kInvalidCommand = 0xC1;
 
 uint8_t Selector(const uint8_t* flags) { return uint8_t((flags[1] >> 2) & 0x0F); }
 
@@ -107,6 +109,10 @@ int ServerInfoGetBootDevice(char* b, uint16_t n) {
   if (g_pQelIpmi->getQelKinletSDBootPartition(g_pQelIpmi, &index, label, &status) != 0)
     return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
   QEL_TRACE_DEBUG("Obtained Label = %s\n", reinterpret_cast<const char*>(label));
+  // The card's own answers and a controller without the card's requests
+  // leave the boot flags to tell; any other refusal leaves it unknown.
+  const uint32_t code = status & 0xFFFF;
+  if (code >= kFirstGenericRefusal && code != kInvalidCommand) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
   if (status == 0) {
     return SyscoreCopyText(b, n, label, strnlen(reinterpret_cast<const char*>(label), kKinletLabelSize),
                            SyscoreFit::InvalidParam);

@@ -74,13 +74,15 @@ SyscoreStatus SyscoreUninit() {
   return SYSCORE_SUCCESS;
 }
 
-int SyscoreKcsPtCheckMw() {
+SyscoreStatus SyscoreKcsPtMiddleware() {
   QEL_TRACE_DEBUG("Checking the pass-through middleware\n");
-  if (g_pQelIpmi == nullptr) return 1;
+  if (g_pQelIpmi == nullptr) return SYSCORE_LOWER_LAYER_FAILED;
   uint32_t notReady = 1;
-  if (Ops()->kcsPtCheckMw(g_pQelIpmi, &notReady) != 0) return 1;
-  return notReady == 0 ? 0 : 1;
+  if (Ops()->kcsPtCheckMw(g_pQelIpmi, &notReady) != 0) return SYSCORE_LOWER_LAYER_FAILED;
+  return notReady == 0 ? SYSCORE_SUCCESS : SYSCORE_FAILED;
 }
+
+int SyscoreKcsPtCheckMw() { return SyscoreKcsPtMiddleware() == SYSCORE_SUCCESS ? 0 : 1; }
 
 int SyscoreIsOvlekPresent() { return g_pQelIpmi == nullptr ? 0 : Ops()->isOvlekPresent(g_pQelIpmi); }
 

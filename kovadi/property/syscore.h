@@ -19,6 +19,9 @@ SyscoreStatus SyscoreTranslateInitStatus(uint32_t qelIpmiStatus);
 
 // 0 when the pass-through middleware is available, 1 when absent or unknown.
 int SyscoreKcsPtCheckMw();
+// The same question told apart: 0 available, 1 absent, 11 when the question
+// itself failed (so nothing is known).
+SyscoreStatus SyscoreKcsPtMiddleware();
 // Non-zero when the add-in management module is present.
 int SyscoreIsOvlekPresent();
 // The pass-through wrappers return the access layer's status unchanged.

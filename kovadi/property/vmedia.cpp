@@ -63,12 +63,13 @@ SyscoreStatus SetLimited(SetSlot<Record> slot, uint16_t mask, size_t offset, siz
   return SetText(slot, mask, offset, lengthBytes, value);
 }
 
-// "1" when the card answered and the flag is 1.
+// "1" when the card answered and the flag is 1; a refused request (the
+// word's low half) has no flag.
 SyscoreStatus CardFlag(KinletU32Fn QelIpmi::*slot, char* buffer, uint16_t length) {
   if (buffer == nullptr || length < kFlagMinimum) return SYSCORE_FAIL(SYSCORE_INVALID_PARAM);
   uint32_t flag = 0;
   KinletStatus word = 0;
-  if (!KinletCall(slot, &flag, &word)) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
+  if (!KinletCall(slot, &flag, &word) || (word & 0xFFFF) != 0) return SYSCORE_FAIL(SYSCORE_LOWER_LAYER_FAILED);
   return SyscoreFlagText(buffer, length, word == 0 && flag == 1 ? 1 : 0);
 }
 

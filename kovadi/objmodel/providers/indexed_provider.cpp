@@ -100,13 +100,14 @@ ObjMgrStatus IndexedGetProperty(const IndexedProviderSpec& spec, ProviderObject*
     QEL_TRACE_DEBUG("ERROR: Invalid object path: %s\n", path);
     return status;
   }
-  // A row that is absent, has no getter or fails leaves the emptied buffer;
-  // one whose request this controller does not implement is not served.
+  // A row that is absent or has no getter leaves the emptied buffer; a
+  // getter that fails is no value: a failure, or not served when this
+  // controller does not implement its request.
   const IndexedPropertyTableEntry* row = FindRow(spec.table, property);
   QelIpmiClearLastAnswer();
   if (row != nullptr && row->getter != nullptr && row->getter(index, buffer, length) != 0) {
     QEL_TRACE_DEBUG("getter of %s failed at index %u\n", property, unsigned(index));
-    if (QelIpmiLastRefusedAsUnimplemented()) return OBJMGR_NOT_SUPPORTED;
+    return QelIpmiLastRefusedAsUnimplemented() ? OBJMGR_NOT_SUPPORTED : OBJMGR_FAILED;
   }
   return OBJMGR_OK;
 }

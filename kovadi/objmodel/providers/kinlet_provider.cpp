@@ -1,6 +1,7 @@
 // Providers of OEM_VORN_KinletSD and OEM_VORN_KinletPartition: the row
 // functions' status words become printed messages (answer 1000), and the
-// providers stay silent while a configuration file is read or applied.
+// providers stay silent while a configuration file is read or applied
+// (leaving out the rows the card did not answer).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,29 +29,43 @@ bool Allowed(const ProviderObject* provider, uint32_t bit) {
   return !provider->authContext || (provider->authContext->privileges & bit) != 0;
 }
 
+// The text of a status word that is no success, or nullptr (success or
+// pending); `failed` tells which.
+const char* WordMessage(uint32_t word, bool enableRule, bool* failed) {
+  const uint32_t trask = word & 0xFFFF, sd = word >> 16;
+  *failed = true;
+  if (trask != 0 && trask != 2) {
+    QEL_TRACE_DEBUG("Kinlet Trask status: %u\n", unsigned(trask));
+    return KinletTraskErrorText(trask);
+  }
+  if (sd == 0 || sd == kSdStatusPending || (enableRule && (sd == kSdNotDisabled || sd == kSdNotEnabled))) {
+    *failed = false;
+    return nullptr;
+  }
+  QEL_TRACE_DEBUG("Kinlet SD status: %u\n", unsigned(sd));
+  return KinletErrorText(sd);
+}
+
 // Prints the message of a status word; 0 when it is a success or pending.
 ObjMgrStatus Decode(uint32_t word, bool enableRule) {
   QEL_TRACE_DEBUG("Kinlet status word: 0x%08x\n", unsigned(word));
-  const uint32_t trask = word & 0xFFFF, sd = word >> 16;
-  if (trask != 0 && trask != 2) {
-    QEL_TRACE_DEBUG("Kinlet Trask status: %u\n", unsigned(trask));
-    if (const char* text = KinletTraskErrorText(trask)) KinletPrintMessage(text);
-    return kKinletMessagePrinted;
-  }
-  if (sd == 0 || sd == kSdStatusPending) return OBJMGR_OK;
-  if (enableRule && (sd == kSdNotDisabled || sd == kSdNotEnabled)) return OBJMGR_OK;
-  QEL_TRACE_DEBUG("Kinlet SD status: %u\n", unsigned(sd));
-  if (const char* text = KinletErrorText(sd)) KinletPrintMessage(text);
+  bool failed = false;
+  const char* text = WordMessage(word, enableRule, &failed);
+  if (!failed) return OBJMGR_OK;
+  if (text != nullptr) KinletPrintMessage(text);
   return kKinletMessagePrinted;
 }
 
-// While getconfig -f reads: 1000 (skip the group or index) for a size of "0"
-// or a refusal of the size row, else 0, all silent.
+// While getconfig -f reads, all silent: 1000 (skip the group or index) for a
+// size of "0" or a refusal of the size row; 7 (skip the row) for another
+// row whose word is no success, so no stand-in value reaches the file.
 ObjMgrStatus GetAnswer(const char* property, const char* sizeRow, const char* value, uint32_t word) {
   if (file_flag_getconfig == 1) {
     if (std::strcmp(property, sizeRow) == 0 && (std::strcmp(value, "0") == 0 || word != 0))
       return kKinletMessagePrinted;
-    return OBJMGR_OK;
+    bool failed = false;
+    WordMessage(word, false, &failed);
+    return failed ? OBJMGR_NOT_SUPPORTED : OBJMGR_OK;
   }
   if (file_flag_getconfig != 0) return OBJMGR_OK;
   return Decode(word, false);

@@ -1,5 +1,6 @@
 // Providers of the power and sensor classes. The power supply and sensor
-// providers address their instances by the key of the object path.
+// providers address their instances by the key of the object path; the
+// values of an absent supply are not served.
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "objmodel/instance.h"
 #include "objmodel/providers/provider_base.h"
 #include "property/power.h"
+#include "property/syscore_status.h"
 #include "property/system.h"
 
 namespace {
@@ -71,7 +73,10 @@ ObjMgrStatus MePowerSupplyGetProperty(ProviderObject* provider, const char* path
   }
   for (const PowerSupplyPropertyEntry* row = SupplyTable(provider); row->name; ++row) {
     if (std::strcmp(row->name, property) != 0) continue;
-    return row->getter(index, buffer, length) == 0 ? OBJMGR_OK : OBJMGR_FAILED;
+    const int status = row->getter(index, buffer, length);
+    // An absent supply has no such value.
+    if (status == SYSCORE_VALUE_UNAVAILABLE) return OBJMGR_NOT_SUPPORTED;
+    return status == 0 ? OBJMGR_OK : OBJMGR_FAILED;
   }
   return OBJMGR_NO_SUCH_PROPERTY;
 }

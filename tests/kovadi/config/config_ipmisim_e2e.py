@@ -18,12 +18,13 @@ FAST = (FAKETIME, "-f", "+0 x10")
 ERASE = "\r" + " " * 79 + "\r"
 GET_FAILED = "ERROR: Failed to get object value.\n"
 
-# What ipmi_sim does not serve: the maker's own groups, and the objects of
+# What ipmi_sim does not serve: the maker's own groups (the power supplies
+# among them: refused requests read as no value), and the objects of
 # standard groups it has no value for.
 NOT_SERVED = ["cfgActiveDirectory", "cfgEmailAlert", "cfgIPv6LanNetworking", "cfgIPv6URL", "cfgLDAP",
               "cfgLdapRoleGroup", "cfgNetTuning", "cfgOobSnmp", "cfgQelSecurity", "cfgQelTuning", "cfgQelVirtual",
-              "cfgRemoteHosts", "cfgSerial", "cfgServerInfo", "cfgSessionManagement", "cfgSmartCard",
-              "cfgStandardSchema", "cfgUserDomain", "idQelInfo", "ifcQelManagedNodeOs"]
+              "cfgRemoteHosts", "cfgSerial", "cfgServerInfo", "cfgServerPowerSupply", "cfgSessionManagement",
+              "cfgSmartCard", "cfgStandardSchema", "cfgUserDomain", "idQelInfo", "ifcQelManagedNodeOs"]
 
 
 def not_served(group):
@@ -92,9 +93,7 @@ class WholeConfigurationOnIpmiSim(ipmisim.SimTestCase):
         self.assertTrue(out.endswith(ERASE + "QEL configuration saved to file successfully\n"), out[-200:])
         expected = "".join(not_served(g) for g in NOT_SERVED[:2])
         expected += no_value("cfgIpmiSerialChanPrivLimit", "cfgIpmiSerial") + no_value("cfgIpmiSolBaudRate", "cfgIpmiSol")
-        expected += "".join(not_served(g) for g in NOT_SERVED[2:12])
-        expected += no_value("cfgSensorRedundancyPolicy", "cfgSensorRedundancy", 1)
-        expected += "".join(not_served(g) for g in NOT_SERVED[12:])
+        expected += "".join(not_served(g) for g in NOT_SERVED[2:])
         self.assertEqual(err, expected)
         with open(saved) as f:
             text = f.read()

@@ -157,9 +157,21 @@ TEST_F(CoreTest, RedundancyReadsAndRefusedPolicy) {
   Fault("06/59 1 cc 0x80");
   ASSERT_EQ(getQelSensorRedundancyCap(table_, 1, &value), QELIPMI_SUCCESS);
   EXPECT_EQ(value, 0x80);
-  Fault("06/59 1 cc 0xc1");
-  ASSERT_EQ(getQelSensorRedundancyPolicy(table_, 1, &value), QELIPMI_SUCCESS);
-  EXPECT_EQ(value, 0);
+  // Any other refusal is no reading: the three reads fail.
+  for (const char* code : {"0xc1", "0xcd", "0x81"}) {
+    Fault(std::string("06/59 1 cc ") + code);
+    EXPECT_EQ(getQelSensorRedundancyPolicy(table_, 1, &value), QELIPMI_COMMAND_FAILED) << code;
+    Fault(std::string("06/59 1 cc ") + code);
+    EXPECT_EQ(getQelSensorRedundancyCap(table_, 1, &value), QELIPMI_COMMAND_FAILED) << code;
+    Fault(std::string("04/2d/74 1 cc ") + code);
+    EXPECT_EQ(getQelSensorRedundancyStatus(table_, 1, &value), QELIPMI_COMMAND_FAILED) << code;
+  }
+  // A sensor the controller lacks: "not present" or "invalid data field".
+  for (const char* code : {"0xcb", "0xcc"}) {
+    Fault(std::string("04/2d/74 1 cc ") + code);
+    ASSERT_EQ(getQelSensorRedundancyStatus(table_, 1, &value), QELIPMI_SUCCESS) << code;
+    EXPECT_EQ(value, 0x80) << code;
+  }
   ASSERT_EQ(setQelSensorRedundancyPolicy(table_, 1, 4), QELIPMI_SUCCESS);
   ASSERT_EQ(getQelSensorRedundancyPolicy(table_, 1, &value), QELIPMI_SUCCESS);
   EXPECT_EQ(value, 4);

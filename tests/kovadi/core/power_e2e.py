@@ -156,6 +156,26 @@ class Power(KovadiTestCase):
         self.assertEqual(self.group("-g", "cfgServerPower", "-o", "cfgServerPowerCapWatts"),
                          {"300 AC W": ""})
 
+    def test_power_state_and_cap_enable_are_bit_zero(self):
+        # The other bits of the answer (restore policy, reserved) do not count.
+        for byte, flag in ((0x41, "1"), (0x40, "0"), (0xFF, "1"), (0xFE, "0")):
+            with self.subTest(byte=byte):
+                self.qelsim("set", "chassis.status", "%02x004000" % byte)
+                self.qelsim("set", "power.capenable", "%02x" % (byte & 0x03))
+                got = self.group("-g", "cfgServerPower")
+                self.assertEqual((got["cfgServerPowerStatus"], got["cfgServerPowerCapEnable"]), (flag, flag))
+
+    def test_cap_of_ffff_has_no_btu_or_percent_figure(self):
+        self.set_cap(0xFFFF, 400, 200)
+        self.assertEqual(self.ok("getconfig", "-g", "cfgServerPower", "-o", "cfgServerPowerCapWatts"), "65535 AC W\n")
+        for obj in ("cfgServerPowerCapBtuhr", "cfgServerPowerCapPercent"):
+            rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPower", "-o", obj)
+            self.assertEqual((rc, out), (1, ""), obj)
+        # One watt less is a figure.
+        self.set_cap(0xFFFE, 0xFFFF, 200)
+        self.assertEqual(self.ok("getconfig", "-g", "cfgServerPower", "-o", "cfgServerPowerCapBtuhr"),
+                         "%d Btu/hr\n" % btu(0xFFFE))
+
     def test_percent_of_an_empty_range_is_no_figure(self):
         self.set_cap(300, 300, 300)
         rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPower", "-o", "cfgServerPowerCapPercent")
@@ -199,11 +219,15 @@ class Power(KovadiTestCase):
         self.assertEqual(got["cfgServerPowerSupplyFwVer"], "ABCDEFGH")
         self.assertEqual(got["cfgServerPowerSupplyType"], "")
         self.assertEqual(got["cfgServerPowerSupplyCurrentDraw"], "0.10 Amps")
-        # An absent supply reads as zeros, "Absent" and "AC".
-        got = self.group("-g", "cfgServerPowerSupply", "-i", "5")
-        self.assertEqual(got["cfgServerPowerSupplyOnlineStatus"], "Absent")
-        self.assertEqual(got["cfgServerPowerSupplyMaxInputPower"], "0 W")
-        self.assertEqual(got["cfgServerPowerSupplyType"], "AC")
+        # An absent supply reads as "Absent" and has no other value: no
+        # zeros, no "AC".
+        rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPowerSupply", "-i", "5")
+        self.assertEqual((rc, out, err), (0, "# cfgServerPowerSupplyIndex=5\n"
+                                             "# cfgServerPowerSupplyOnlineStatus=Absent\n", ""))
+        rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPowerSupply", "-i", "5", "-o",
+                                   "cfgServerPowerSupplyMaxInputPower")
+        self.assertEqual((rc, out), (11, ""))
+        self.assertEqual(err, "ERROR: The specified option is not supported with the interface being used.\n")
         rc, out, err = self.kovadi("getconfig", "-g", "cfgServerPowerSupply", "-i", "9")
         self.assertNotEqual(rc, 0)
 

@@ -56,8 +56,16 @@ TEST_F(LanTest, VlanWordReadModifyWrite) {
   Put("lan.1.param.20", {0xFF, 0x8F});
   ASSERT_EQ(setNicVlanID(table_, 100), 0u);
   EXPECT_EQ(Stored("lan.1.param.20"), (std::vector<uint8_t>{0x64, 0x80}));
-  Put("lan.1.param.20", {0x23, 0x81});
+  // The id takes bits 0-11 whole: 4095 at its edge, and out of a word with
+  // every bit set.
+  Put("lan.1.param.20", {0x00, 0x80});
+  ASSERT_EQ(setNicVlanID(table_, 4095), 0u);
+  EXPECT_EQ(Stored("lan.1.param.20"), (std::vector<uint8_t>{0xFF, 0x8F}));
+  Put("lan.1.param.20", {0xFF, 0xFF});
   uint16_t id = 0;
+  ASSERT_EQ(getNicVlanID(table_, &id), 0u);
+  EXPECT_EQ(id, 0xFFF);
+  Put("lan.1.param.20", {0x23, 0x81});
   ASSERT_EQ(getNicVlanID(table_, &id), 0u);
   EXPECT_EQ(id, 0x123);
   uint32_t on = 9;

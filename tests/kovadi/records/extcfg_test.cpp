@@ -1,7 +1,9 @@
 // The extended-configuration transport and the service settings records
 // against the stand-in controller: pieces, retries, status rules, caches
 // and masked writes as the stand-in's request log shows them.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "access/extcfg.h"
@@ -338,6 +340,64 @@ TEST_F(ExtCfgTest, TextLimitsOfPackedWrites) {
   EXPECT_EQ(std::memcmp(back.bytes, syslog.bytes + 0, 0), 0);
   EXPECT_EQ(qel::GetLe16(back.bytes + qelrec::kSyslogServer[0]), 512);
   EXPECT_EQ(qel::GetLe16(back.bytes + qelrec::kSyslogPort), 514);  // not selected, kept
+}
+
+// One selected text of a packed record written with `length` characters.
+template <typename Record>
+std::function<QelIpmiStatus(QelIpmi*, size_t)> TextWrite(QelIpmiStatus (*set)(QelIpmi*, uint16_t, const Record*),
+                                                         uint16_t mask, size_t at, bool wide) {
+  return [=](QelIpmi* table, size_t length) {
+    Record record{};
+    const size_t text = at + (wide ? 2 : 1);
+    if (wide) {
+      qel::PutLe16(record.bytes + at, uint16_t(length));
+    } else {
+      record.bytes[at] = uint8_t(length);
+    }
+    std::memset(record.bytes + text, 'x', std::min(length, sizeof record.bytes - text));
+    return set(table, mask, &record);
+  };
+}
+
+// Every text of the packed service records at its write limit is sent, one
+// character more is refused with nothing sent (an 8-bit length holds 255).
+TEST_F(ExtCfgTest, EveryPackedTextAtItsWriteLimit) {
+  namespace r = qelrec;
+  struct Case {
+    const char* name;
+    std::function<QelIpmiStatus(QelIpmi*, size_t)> write;
+    size_t limit;
+  };
+  const Case cases[] = {
+      {"SNMP community", TextWrite(setQelSnmpGroup, 0x2, r::kSnmpCommunity, false), 32},
+      {"SNMP second text", TextWrite(setQelSnmpGroup, 0x4, r::kSnmpCommunity2, false), 32},
+      {"SMTP server", TextWrite(setQelMisc, 0x10, r::kMiscSmtpServer, false), 255},
+      {"misc second text", TextWrite(setQelMisc, 0x20, r::kMiscSmtpServer + 1 + r::kMiscSmtpArea, false), 255},
+      {"escape key", TextWrite(setQelSerialShell, 0x40, r::kSerEscapeKey, false), 32},
+      {"login command", TextWrite(setQelSerialShell, 0x100, r::kSerLoginCommand, false), 129},
+      {"firmware version", TextWrite(setQelFwUpdate, 0x1, r::kFwVersion, false), 17},
+      {"build version", TextWrite(setQelFwUpdate, 0x2, r::kFwBuild, false), 32},
+      {"TFTP path", TextWrite(setQelFwUpdate, 0x10, r::kFwTftpPath, false), 255},
+      {"firmware updated", TextWrite(setQelFwUpdate, 0x20, r::kFwUpdated, false), 32},
+      {"TFTP address", TextWrite(setQelFwUpdate, 0x40, r::kFwTftpIp, false), 40},
+      {"image path", TextWrite(setQelVmCfg, 0x80, r::kVmImagePath, false), 255},
+      {"image file name", TextWrite(setQelVmCfg, 0x100, r::kVmImageFileName, false), 255},
+      {"share user", TextWrite(setQelVMediaSharingGroup, 0x4, r::kShareUserName, false), 255},
+      {"share password", TextWrite(setQelVMediaSharingGroup, 0x8, r::kSharePassword, false), 255},
+      {"share name", TextWrite(setQelVMediaSharingGroup, 0x10, r::kShareName, true), 512},
+      {"syslog server 1", TextWrite(setQelRemoteSysLogGroup, 0x4, r::kSyslogServer[0], true), 512},
+      {"syslog server 2", TextWrite(setQelRemoteSysLogGroup, 0x8, r::kSyslogServer[1], true), 512},
+      {"syslog server 3", TextWrite(setQelRemoteSysLogGroup, 0x10, r::kSyslogServer[2], true), 512},
+  };
+  for (const Case& c : cases) {
+    ClearLog();
+    EXPECT_EQ(c.write(table_, c.limit), QELIPMI_SUCCESS) << c.name;
+    EXPECT_EQ(LogLines(kWrite).size(), 1u) << c.name;
+    if (c.limit == 255) continue;
+    ClearLog();
+    EXPECT_EQ(c.write(table_, c.limit + 1), QELIPMI_BAD_LENGTH) << c.name;
+    EXPECT_EQ(LogLines(kWrite).size(), 0u) << c.name;
+  }
 }
 
 TEST_F(ExtCfgTest, VirtualMediaMask0x800SelectsNothing) {

@@ -263,9 +263,9 @@ TEST_F(ClassTest, RefusalsOfWhatTheControllerLacksAreNotSupported) {
       // Any other request: invalid command alone.
       {"OEM_VORN_SSH", "PortNumber", "0xc1", 7}, {"OEM_VORN_SSH", "PortNumber", "0x80", 1},
       {"OEM_VORN_SSH", "PortNumber", "0xcc", 1}, {"OEM_VORN_SSH", "PortNumber", "0xc2", 1},
-      // The indexed providers read a failed getter as an empty value.
+      // The indexed providers: a failed getter is no value.
       {"OEM_VORN_Alert.AlertID=2", "EmailAddress", "0xc1", 7},
-      {"OEM_VORN_Alert.AlertID=2", "EmailAddress", "0xc0", 0},
+      {"OEM_VORN_Alert.AlertID=2", "EmailAddress", "0xc0", 1},
   };
   for (const Case& c : cases) {
     const std::string rule = std::string(std::strncmp(c.path, "OEM_VORN_NIC", 12) == 0 ? kLanParam : kExtCfg) + c.fault;
@@ -286,6 +286,13 @@ TEST_F(ClassTest, RefusalsOfWhatTheControllerLacksAreNotSupported) {
       {"OEM_VORN_ServerInfo", "ServerBootOnce", "00/09 1 cc 0xc9", 1},
       {"OEM_VORN_NIC", "ActiveLOM", "30/c1 1 cc 0xc1", 7},
       {"OEM_VORN_NIC", "ActiveLOM", "30/c1 1 cc 0xcc", 1},
+      // The boot device's SD-card question: the card's own codes (below
+      // 0x80) and a controller without the card's requests leave the boot
+      // flags to answer; any other refusal fails.
+      {"OEM_VORN_ServerInfo", "ServerBootDevice", "30/a4/15 1 cc 0x7e", 0},
+      {"OEM_VORN_ServerInfo", "ServerBootDevice", "30/a4/15 1 cc 0x80", 1},
+      {"OEM_VORN_ServerInfo", "ServerBootDevice", "30/a4/15 1 cc 0xc1", 0},
+      {"OEM_VORN_ServerInfo", "ServerBootDevice", "30/a4/15 1 cc 0xff", 1},
   };
   for (const Case& c : raw) {
     Fault(c.fault);

@@ -147,6 +147,23 @@ class SdCard(Base):
                          (0, "Initialization of the Kinlet SD Card is now in progress.\n", ""))
         self.assertNotIn("sd initialise", self.journal())
 
+    def test_file_leaves_out_what_the_card_refused(self):
+        # The card answers its first n questions and refuses the rest: the
+        # group is left out, or the run fails, until a file holds the size
+        # alone, with no stand-in values.
+        path = os.path.join(self.tmp, "sd.cfg")
+        text = ""
+        for n in range(1, 16):
+            self.qelsim("faults", "clear")
+            self.qelsim("fault", "30/a4/00", str(n), "pass")
+            self.qelsim("fault", "30/a4/00", "100", "cc", "0xce")
+            rc, out, err = self.kovadi("getconfig", "-f", path, "-g", "cfgKinletSD")
+            self.assertIn(rc, (0, 1000 % 256), err)
+            text = open(path).read() if rc == 0 else ""
+            if text:
+                break
+        self.assertEqual(text, "[cfgKinletSD]\n# cfgKinletSDSize=2048 MB\n\n")
+
     def test_index_outside_the_card_sends_nothing(self):
         self.qelsim("log", "clear")
         self.kovadi("kinletpartition", "delete", "-i", "17")
