@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 
 namespace qel {
@@ -81,6 +82,11 @@ Prompt::Prompt(int fd, PromptMode mode) : fd_(fd), mode_(mode) {
     // Typed-ahead input stays: a password typed at once is read, unechoed.
     changed_ = tcsetattr(fd_, TCSANOW, &quiet) == 0;
   }
+  if (isatty(fd_)) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
+    readFd_ = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
   g_active = true;
 }
 
@@ -102,6 +108,8 @@ void Prompt::End() {
     g_caught = 0;
     g_active = false;
   }
+  if (readFd_ >= 0) close(readFd_);
+  readFd_ = -1;
   // The program's own disposition, now that the terminal is back.
   if (signalNumber != 0) raise(signalNumber);
 }
@@ -119,19 +127,27 @@ PromptRead Prompt::Wait() {
   }
 }
 
-PromptRead Prompt::ReadByte(char* c) {
+PromptRead Prompt::ReadSome(char* bytes, size_t size, size_t* got) {
+  *got = 0;
   for (;;) {
     if (PromptRead r = Wait(); r != PromptRead::kAnswer) return r;
-    const ssize_t got = read(fd_, c, 1);
-    if (got == 1) {
-      const bool endKey = mode_ == PromptMode::kHiddenKeys && changed_ && (saved_.c_lflag & ICANON) &&
-                          *c == char(saved_.c_cc[VEOF]) && saved_.c_cc[VEOF] != _POSIX_VDISABLE;
-      if (endKey) return state_ = PromptRead::kEnded;
+    const ssize_t n = read(readFd_ >= 0 ? readFd_ : fd_, bytes, size);
+    if (n > 0) {
+      *got = size_t(n);
       return PromptRead::kAnswer;
     }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return state_ = PromptRead::kEnded;
   }
+}
+
+PromptRead Prompt::ReadByte(char* c) {
+  size_t got = 0;
+  if (PromptRead r = ReadSome(c, 1, &got); r != PromptRead::kAnswer) return r;
+  const bool endKey = mode_ == PromptMode::kHiddenKeys && changed_ && (saved_.c_lflag & ICANON) &&
+                      *c == char(saved_.c_cc[VEOF]) && saved_.c_cc[VEOF] != _POSIX_VDISABLE;
+  if (endKey) return state_ = PromptRead::kEnded;
+  return PromptRead::kAnswer;
 }
 
 PromptRead Prompt::ReadLine(std::string* line, size_t max) {

@@ -34,8 +34,13 @@ class Prompt {
 
   // Whether echo is off as asked (false: no terminal, or it refused the mode).
   bool silent() const { return changed_; }
-  // Waits until fd has input; the caller reads it.
+  // Waits until fd has input.
   PromptRead Wait();
+  // What fd has, at most `size` bytes (*got of them), once there is some.
+  // A terminal is read through a descriptor of its own that does not wait:
+  // the interrupt key empties the terminal's input between the wait and the
+  // read, and a read that waited then would outlast the signal.
+  PromptRead ReadSome(char* bytes, size_t size, size_t* got);
   // The next byte typed. In kHiddenKeys mode the terminal's end-of-file key
   // ends the input, as it does at a line start in the terminal's own editing.
   PromptRead ReadByte(char* c);
@@ -48,6 +53,7 @@ class Prompt {
 
  private:
   int fd_;
+  int readFd_ = -1;  // the terminal's own descriptor that does not wait, or -1
   PromptMode mode_;
   PromptRead state_ = PromptRead::kAnswer;
   bool changed_ = false;

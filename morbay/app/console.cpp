@@ -82,15 +82,13 @@ InputEvent Console::ReadSecretLine(const char* prompt, std::string* line) {
       break;
     }
     // A signal or the end of the input before the line end: no answer.
-    if (ended_ || quiet.Wait() != qel::PromptRead::kAnswer) break;
+    if (ended_) break;
     char buffer[512];
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) {
-      ended_ = true;
-      break;
-    }
-    pending_.append(buffer, size_t(got));
+    size_t got = 0;
+    const qel::PromptRead r = quiet.ReadSome(buffer, sizeof buffer, &got);
+    if (r == qel::PromptRead::kEnded) ended_ = true;
+    if (r != qel::PromptRead::kAnswer) break;
+    pending_.append(buffer, got);
   }
   const bool silent = quiet.silent();
   quiet.End();
