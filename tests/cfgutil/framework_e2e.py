@@ -151,6 +151,13 @@ class Framework(RootCase):
                 made = self.path("made" + option)
                 self.assertRc(self.prog("command=echo", "a=3", option, made), 0)
                 self.assertEqual(os.stat(made).st_mode & 0o777, 0o600)
+        # An error stream appended to keeps what it had; a new one starts afresh.
+        for option, runs in (("-erra", 2), ("-errc", 1)):
+            with self.subTest(option):
+                errors = self.path("errors" + option)
+                for _ in range(2):
+                    self.assertRc(self.lumvek("command=settrapthrottle", "value=ten", option, errors), 15)
+                self.assertEqual(self.read(errors), "Error! Invalid value\n" * runs)
         r = self.prog("command=hello", "-outc", self.path("missing", "x"))
         self.assertRc(r, 15)
         self.assertIn("Error! unable to open file", r.out)
@@ -183,6 +190,8 @@ class Framework(RootCase):
         lines = "command=status status=0\ncommand=status status=3\ncommand=status status=4\n"
         for extra, rc, out in ((("-maxerrors", "1"), 3, "status 0\nstatus 3\n"),
                                (("-maxerrors", "0"), 4, "status 0\nstatus 3\nstatus 4\n"),
+                               # a number past 32 bits is a large limit, never a small one
+                               (("-maxerrors", "4294967297"), 4, "status 0\nstatus 3\nstatus 4\n"),
                                (("-maxerrors",), 4, "status 0\nstatus 3\nstatus 4\n")):
             with self.subTest(extra=extra):
                 r = self.script(lines, *extra)
@@ -235,6 +244,15 @@ class Framework(RootCase):
         r = self.prog("-script", "/dev/zero")
         self.assertRc(r, 15)
         self.assertIn("script line 1 holds a NUL byte", r.err)
+        # A terminal nobody types at is read without waiting: a read error.
+        master, slave = os.openpty()
+        try:
+            r = self.prog("-script", os.ttyname(slave))
+        finally:
+            os.close(master)
+            os.close(slave)
+        self.assertRc(r, 255)
+        self.assertEqual(r.err, "Error! script cannot be read after line 0\n")
 
     def test_status_with_zero_low_byte_exits_1(self):
         for status, rc in ((256, 1), (258, 2), (512, 1), (-1, 255), (272, 16), (0, 0)):

@@ -1,4 +1,5 @@
-// In-process tests of the framework's splitting, services and allocator.
+// In-process tests of the framework's splitting, bounded functions, lookups,
+// services and allocator.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -6,8 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +80,19 @@ TEST(Safe, BoundedFunctions) {
   FILE* f = nullptr;
   EXPECT_EQ(fopen_s(&f, "/nonexistent/x", "r"), ENOENT);
   EXPECT_EQ(fopen_s(nullptr, "/x", "r"), 22);
+  // "x" makes a new file only; a file made is private to the user.
+  char tmpl[] = "/tmp/cfgutil-safe-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string made = dir + "/made";
+  ASSERT_EQ(fopen_s(&f, made.c_str(), "wx"), 0);
+  std::fclose(f);
+  struct stat st {};
+  ASSERT_EQ(stat(made.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(fopen_s(&f, made.c_str(), "wx"), EEXIST);
+  EXPECT_EQ(f, nullptr);
+  unlink(made.c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(Lookups, ArgsAndLists) {
@@ -91,6 +107,22 @@ TEST(Lookups, ArgsAndLists) {
   EXPECT_EQ(CVCmdMultiStrFind(list, "beta", 1), 1);
   EXPECT_EQ(CVCmdMultiStrFind(list, "beta", 0), 0);
   EXPECT_EQ(CVCmdMultiStrFind(nullptr, "beta", 1), 0);
+}
+
+// Every row of the type names the help prints, and codes that have none.
+TEST(Lookups, TypeNames) {
+  const struct {
+    int32_t type;
+    const char* name;
+  } cases[] = {
+      {0, "BOOLN"},   {1, "s8"},     {2, "s16"},  {3, "s32"},  {4, "s64"},  {5, "u8"},   {6, "u16"},
+      {7, "u32"},     {8, "u64"},    {9, "d64"},  {13, "STRING"}, {14, "USTRING"}, {33, "S16"}, {34, "S32"},
+      {35, "S64"},    {37, "U16"},   {38, "U32"}, {39, "U64"}, {40, "D64"},
+      {10, "???"},    {36, "???"},   {41, "???"}, {-1, "???"},
+      // only the low 16 bits are the code
+      {0x10007, "u32"}, {0x107, "???"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(CVCmdTypeName(c.type), c.name) << c.type;
 }
 
 class Ordinal : public ::testing::Test {
@@ -130,6 +162,8 @@ TEST_F(Ordinal, Cases) {
   Write("[Odd]\np.xyz=dup\np.5=e\n");
   EXPECT_EQ(Alloc("dup", 0, "Odd"), -2);
   EXPECT_EQ(Alloc("other", 0, "Odd"), 2);
+  // An update of that value cannot reuse the key: it gets a free number.
+  EXPECT_EQ(Alloc("dup", CVCMD_ORDINAL_UPDATE, "Odd"), 2);
   EXPECT_EQ(Alloc(nullptr, 0), -1);
 }
 
@@ -230,6 +264,50 @@ TEST(Services, ErrorMessageLimits) {
     EXPECT_EQ(std::string(ctx.errorText.pStr ? ctx.errorText.pStr : "", ctx.errorText.length), kept);
     SMSSUTF8StrFree(&ctx.errorText);
   }
+}
+
+// A label is padded to the width asked for, and cut at 63 characters.
+TEST(Services, PaddedLabels) {
+  const struct {
+    uint32_t width;
+    std::string label;
+    std::string shown;
+  } cases[] = {
+      {5, "ab", "ab   "},
+      {63, "ab", "ab" + std::string(61, ' ')},
+      {64, "ab", "ab" + std::string(61, ' ')},
+      {64, std::string(70, 'x'), std::string(63, 'x')},
+  };
+  for (const auto& c : cases) {
+    CVCmdContext ctx{};
+    ctx.pOutStream = stdout;
+    ctx.pErrStream = stderr;
+    testing::internal::CaptureStdout();
+    CVCmdPrintPadded(&ctx, c.label.c_str(), c.width, "%s", "|");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.shown + "|") << c.width << " " << c.label.size();
+  }
+}
+
+// A stream that is closed but named is opened for one write, appended to,
+// and a file it makes is private to the user.
+TEST(Services, ClosedNamedStreamIsAppendedForOneWrite) {
+  char tmpl[] = "/tmp/cfgutil-stream-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/out.txt";
+  CVCmdContext ctx{};
+  ctx.pErrStream = stderr;
+  std::snprintf(ctx.outFileName, sizeof ctx.outFileName, "%s", path.c_str());
+  EXPECT_EQ(CVCmdPrintf(&ctx, "one\n"), 4);
+  EXPECT_EQ(CVCmdPrintf(&ctx, "two\n"), 4);
+  EXPECT_EQ(ctx.pOutStream, nullptr);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "one\ntwo\n");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  unlink(path.c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(Services, ValidateParams) {

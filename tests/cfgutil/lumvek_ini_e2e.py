@@ -34,6 +34,17 @@ class PrepFileAccess(RootCase):
                     self.assertRc(r, 0)
                     self.assertEqual(r.out, out)
 
+    def test_names_of_255_characters_are_processed(self):
+        # A full name of 255 characters is prepared; one more is passed over.
+        for length, out in ((255, "1 file processed\n"), (256, "0 files processed\n")):
+            with self.subTest(length=length):
+                name = self.long_path(length, "long.ini")
+                self.write(name, "[S]\nk=v\n")
+                r = self.lumvek("command=prepfileaccess", "dirpath=" + os.path.dirname(name))
+                self.assertRc(r, 0)
+                self.assertEqual(r.out, out)
+                os.unlink(name)
+
     def test_errors(self):
         cases = [
             (("dirpath=",), 15, "Error! dirpath value not specified\n"),
@@ -58,6 +69,8 @@ class DataAccessorRegistry(RootCase):
                                                          "in": "corvane,false"}})
         self.assertRc(self.lumvek("command=adddareg", "prefix=cv", "product=nosuch"), 15)
         self.assertRc(self.lumvek("command=adddareg", "prefix=cv", "product=999"), 15)
+        # A number past 16 bits names no product, not the one it wraps to (34).
+        self.assertRc(self.lumvek("command=adddareg", "prefix=cv", "product=65570"), 15)
         self.assertRc(self.lumvek("command=removedareg", "prefix=cv"), 0)
         self.assertEqual(read_ini(ini), {"NDXRegistry": {"old": "hostbase,true", "in": "corvane,false"}})
         # Nothing to remove: reported by status alone.
@@ -79,11 +92,13 @@ class IniCopyAndSet(RootCase):
         self.assertEqual(r.out, f"Processing source ({src}) destination ({dst})\nSection.Key (one.b) skipped\n"
                                 "Section (two) skipped\nThe section: empty is empty, it will be skipped.\n")
         self.assertEqual(read_ini(dst), {"keep": {"z": "9"}, "one": {"a": "1"}, "three": {"d": "4"}})
-        # A skip list of two characters or fewer is ignored.
-        dst2 = self.path("dst2.ini")
-        self.assertRc(self.lumvek("command=inicopydata", f"srcpfname={src}", f"dstpfname={dst2}",
+        # A skip list of two characters or fewer is ignored, also where a
+        # section has that name.
+        short, dst2 = self.path("short.ini"), self.path("dst2.ini")
+        self.write(short, "[tw]\nx=1\n" + self.SOURCE)
+        self.assertRc(self.lumvek("command=inicopydata", f"srcpfname={short}", f"dstpfname={dst2}",
                                   "skipsections=tw"), 0)
-        self.assertEqual(set(read_ini(dst2)), {"one", "two", "three"})
+        self.assertEqual(set(read_ini(dst2)), {"tw", "one", "two", "three"})
 
     def test_copy_errors(self):
         r = self.lumvek("command=inicopydata", "srcpfname=" + "x" * 256, "dstpfname=" + self.path("y"))
@@ -113,6 +128,9 @@ class IniCopyAndSet(RootCase):
             (("pathfname=" + ini, "section=S", "key=k", "remove=TRUE", "overwrite=FALSE"), 15,
              "The key: k under section S exist"),
             (("pathfname=" + ini, "section=S", "key=gone", "remove=TRUE"), 264 & 0xFF, ""),
+            # a product number past 16 bits is no product, not the one it wraps to (34)
+            (("fname=app.ini", "productid=65570", "section=S", "key=k", "value=w"), 7,
+             "Failed to get path from product ID(65570)\n"),
         ]
         for args, rc, err in cases:
             with self.subTest(args=args):

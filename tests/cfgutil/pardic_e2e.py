@@ -220,6 +220,10 @@ class MasterUser(PardicCase):
         self.assertRc(self.pardic("command=setmasteruserpw", "newpw=0X4142", "encoded=TRUE",
                                   "oldpw=0x6669727374207077"), 0)
         self.assertTrue(self.stored_is("AB"))
+        # The hexadecimal digits at each end of both letter cases, and 0 and 9.
+        self.assertRc(self.pardic("command=setmasteruserpw", "newpw=0x3a4F5f6A3009", "encoded=TRUE",
+                                  "oldpw=0x4142"), 0)
+        self.assertTrue(self.stored_is(":O_j0\t"))
         # An empty old password counts as not given.
         self.assertRc(self.pardic("command=setmasteruserpw", "newpw=y", "oldpw="), 255)
 

@@ -58,7 +58,7 @@ class ClearThresholds(RootCase):
                 self.assertEqual(self.requests(), [])
 
     def test_listed_model_clears_and_resets(self):
-        for model in (262, 309):
+        for model in (262, 265, 266, 283, 289, 309):
             with self.subTest(model=model):
                 self.write(self.ini, INI)
                 self.host(model, 0x01)
@@ -66,6 +66,8 @@ class ClearThresholds(RootCase):
                 started = time.monotonic()
                 r = self.clear("reboot=TRUE")
                 self.assertRc(r, 0)
+                # Two backplane waits of 5 s and 60 one-second steps, at a hundredth.
+                self.assertGreaterEqual(time.monotonic() - started, 0.69)
                 self.assertLess(time.monotonic() - started, 30)
                 self.assertEqual(r.out, "Resetting Firmware" + "." * 60 + "\n")
                 self.assertEqual(read_ini(self.ini), {"IPM10 Configuration": {}, "IPM10 Startup Configuration": {},

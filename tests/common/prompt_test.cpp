@@ -150,6 +150,10 @@ TEST(Prompt, ATerminalIsSilentForTheReadAndExactlyAsBeforeAfter) {
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   ASSERT_TRUE(before.c_lflag & ECHO);
   ASSERT_TRUE(before.c_lflag & ICANON);
+  // A terminal that echoes the line end even without echo: off for the read too.
+  before.c_lflag |= ECHONL;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
   for (PromptMode mode : {PromptMode::kHidden, PromptMode::kHiddenKeys}) {
     termios during{}, after{};
     {
@@ -177,6 +181,20 @@ TEST(Prompt, ATerminalIsSilentForTheReadAndExactlyAsBeforeAfter) {
     EXPECT_EQ(c, 'a');
     ASSERT_EQ(prompt.ReadByte(&c), PromptRead::kAnswer);
     EXPECT_EQ(c, '\n');
+  }
+  // Without an end-of-file key a NUL byte is a key like another.
+  {
+    termios noEof = before;
+    noEof.c_cc[VEOF] = _POSIX_VDISABLE;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &noEof), 0);
+    {
+      Prompt prompt(slave, PromptMode::kHiddenKeys);
+      ASSERT_EQ(write(master, "\0", 1), 1);
+      char c = 'x';
+      ASSERT_EQ(prompt.ReadByte(&c), PromptRead::kAnswer);
+      EXPECT_EQ(c, '\0');
+    }
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
   }
   char echoed[16];
   // Nothing came back to the screen.

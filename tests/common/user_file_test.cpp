@@ -1,6 +1,6 @@
-// The shared file service: what an open for writing accepts and refuses,
-// the protected-links rule at its edges, and the whole-file writer's
-// reasons for refusing.
+// The shared file service: what an open for writing or reading accepts and
+// refuses, the protected-links rule at its edges, and the whole-file
+// writer's reasons for refusing, its temporary files and the owner it keeps.
 #include "common/user_file.h"
 
 #include <dirent.h>
@@ -109,6 +109,12 @@ TEST(OpenForWriting, WhatItOpensAndWhatItRefuses) {
   ASSERT_EQ(symlink("loop-b", dir.File("loop-a").c_str()), 0);
   ASSERT_EQ(symlink("loop-a", dir.File("loop-b").c_str()), 0);
   ASSERT_EQ(symlink("absent", dir.File("dangling").c_str()), 0);
+  // A chain of links: "hop0" -> "hop1" -> ... -> "hop40" -> "chained"; from
+  // "hop1" on the walk takes 40 links, the kernel's limit, from "hop0" 41.
+  for (int i = 0; i <= 40; ++i) {
+    const std::string next = i == 40 ? "chained" : "hop" + std::to_string(i + 1);
+    ASSERT_EQ(symlink(next.c_str(), dir.File("hop" + std::to_string(i)).c_str()), 0);
+  }
   constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND;
   constexpr int kTruncate = O_WRONLY | O_CREAT | O_TRUNC;
   const struct {
@@ -128,6 +134,8 @@ TEST(OpenForWriting, WhatItOpensAndWhatItRefuses) {
       {dir.File("own-link"), kAppend | O_NOFOLLOW, ELOOP, ""},
       {dir.File("dangling"), kAppend, 0, ""},  // made where the link points
       {dir.File("loop-a"), kAppend, ELOOP, ""},
+      {dir.File("hop1"), kAppend, 0, ""},       // 40 links: made where the chain ends
+      {dir.File("hop0"), kAppend, ELOOP, ""},   // 41 links
       {dir.File("fifo"), kAppend, EINVAL, "-"},
       {dir.File("fifo"), kTruncate, EINVAL, "-"},
       {dir.File("folder"), kAppend, EISDIR, "-"},
@@ -150,6 +158,7 @@ TEST(OpenForWriting, WhatItOpensAndWhatItRefuses) {
   }
   EXPECT_EQ(Read(dir.File("target")), "linked\n+");
   EXPECT_EQ(Read(dir.File("absent")), "+");
+  EXPECT_EQ(Read(dir.File("chained")), "+");
   struct stat st {};
   ASSERT_EQ(lstat(dir.File("fifo").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -180,8 +189,54 @@ TEST(OpenForWriting, KindsACallerAllows) {
   EXPECT_EQ(Open(dir.NullDevice(), O_WRONLY, 0600, qel::kFileRegular | qel::kFileBlock).error, EINVAL);
   const Opened device = Open(dir.NullDevice(), O_WRONLY, 0600, qel::kFileChar);
   EXPECT_GE(device.fd, 0);
-  if (device.fd >= 0) close(device.fd);
+  // A device keeps O_NONBLOCK: a write that would wait fails instead.
+  if (device.fd >= 0) {
+    EXPECT_NE(fcntl(device.fd, F_GETFL) & O_NONBLOCK, 0);
+    close(device.fd);
+  }
   EXPECT_EQ(Open(dir.File("fifo"), O_RDWR, 0600, qel::kFileRegular | qel::kFileBlock).error, EINVAL);
+  // A block device is refused where it is not wanted, before it is opened.
+  if (!IsRoot()) return;
+  ASSERT_EQ(mknod(dir.File("block").c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
+  EXPECT_EQ(Open(dir.File("block"), O_WRONLY, 0600, qel::kFileRegular | qel::kFileChar).error, EINVAL);
+}
+
+// Reads never wait: a directory and a kind not allowed are refused, each
+// with its own errno; a FIFO opens at once; a character device keeps
+// O_NONBLOCK, every other kind reads blocking.
+TEST(OpenNoWait, KindsAndWaiting) {
+  Folder dir;
+  Write(dir.File("file"), "text");
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  constexpr unsigned kAny = qel::kFileRegular | qel::kFileBlock | qel::kFileChar | qel::kFileFifo;
+  const struct {
+    std::string path;
+    unsigned allowed;
+    int error;  // 0: opened
+    bool nonBlocking;
+  } cases[] = {
+      {dir.File("file"), qel::kFileRegular, 0, false},
+      {dir.path(), kAny, EISDIR, false},
+      {dir.File("fifo"), qel::kFileRegular | qel::kFileChar, EINVAL, false},
+      {dir.File("fifo"), qel::kFileFifo, 0, false},
+      {"/dev/null", qel::kFileRegular | qel::kFileFifo, EINVAL, false},
+      {"/dev/null", qel::kFileChar, 0, true},
+      {dir.File("missing"), kAny, ENOENT, false},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    const int fd = qel::OpenNoWait(c.path.c_str(), O_RDONLY, c.allowed);
+    const int error = errno;
+    if (c.error != 0) {
+      EXPECT_EQ(fd, -1) << c.path;
+      EXPECT_EQ(error, c.error) << c.path;
+      continue;
+    }
+    ASSERT_GE(fd, 0) << c.path;
+    EXPECT_EQ((fcntl(fd, F_GETFL) & O_NONBLOCK) != 0, c.nonBlocking) << c.path;
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << c.path;
+    close(fd);
+  }
 }
 
 // The rule at its edges: a link in a world-writable sticky folder is
@@ -197,6 +252,7 @@ TEST(ResolveLinks, ProtectedLinksRuleAtItsEdges) {
       {0, 01777, kNobody, false},       // another user's link in a /tmp
       {0, 01777, 0, true},              // the caller's own
       {kNobody, 01777, kNobody, true},  // the folder owner's
+      {kNobody, 01777, 0, true},        // the caller's own in another user's folder
       {kNobody, 01777, 4321, false},    // neither the caller's nor the folder owner's
       {0, 00777, kNobody, true},        // not sticky
       {0, 01775, kNobody, true},        // not writable by others
@@ -285,6 +341,7 @@ TEST(WholeFileWriter, ReasonsForRefusing) {
   qel::WholeFileWriter writer(dir.File("made"), "~part");
   ASSERT_TRUE(writer.ok());
   EXPECT_EQ(writer.error(), 0);
+  EXPECT_NE(fcntl(fileno(writer.stream()), F_GETFD) & FD_CLOEXEC, 0) << "a program started meanwhile inherits it";
   // The temporary file: the target's name, the infix, six characters.
   const std::vector<std::string> during = Made(dir);
   ASSERT_EQ(during.size(), 1u);
@@ -300,6 +357,38 @@ TEST(WholeFileWriter, ReasonsForRefusing) {
   EXPECT_EQ(Made(dir), std::vector<std::string>{"made"});
 }
 
+// A temporary file left by a run that is gone is removed by the next writer
+// beside the same target; one a live writer holds, and names that only look
+// alike, stay.
+TEST(WholeFileWriter, StaleTemporaryFilesAndLiveOnes) {
+  Folder dir;
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {"made~partAbc123", true},    // the target, the infix and six characters: a stale one
+      {"made~partAbc1234", false},  // seven
+      {"made~partAbc12", false},    // five
+      {"made~partAbc-12", false},   // not what mkstemp makes
+      {"other~partAbc123", false},  // another target's
+  };
+  for (const auto& c : cases) Write(dir.File(c.name), "left\n", 0600);
+  qel::WholeFileWriter live(dir.File("made"), "~part");
+  ASSERT_TRUE(live.ok());
+  for (const auto& c : cases) EXPECT_EQ(access(dir.File(c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+  // A second writer leaves the first one's locked temporary file alone.
+  std::vector<std::string> before = Made(dir);
+  {
+    qel::WholeFileWriter second(dir.File("made"), "~part");
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(Made(dir).size(), before.size() + 1);
+  }
+  EXPECT_EQ(Made(dir), before);
+  EXPECT_GE(std::fputs("live", live.stream()), 0);
+  ASSERT_TRUE(live.Commit(0600));
+  EXPECT_EQ(Read(dir.File("made")), "live");
+}
+
 // A new file gets the mode a caller asks for; a file replaced keeps its own.
 TEST(SaveWholeFile, ModeOfNewAndReplacedFiles) {
   Folder dir;
@@ -312,6 +401,14 @@ TEST(SaveWholeFile, ModeOfNewAndReplacedFiles) {
   ASSERT_EQ(stat(dir.File("old").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_EQ(Read(dir.File("old")), "b");
+  // The caller's own file of another group keeps that group.
+  if (!IsRoot()) return;
+  Write(dir.File("grouped"), "old", 0640);
+  ASSERT_EQ(chown(dir.File("grouped").c_str(), 0, kNobody), 0);
+  EXPECT_EQ(qel::SaveWholeFile(dir.File("grouped"), "c", 1, ".tmp", 0600), qel::SaveResult::kOk);
+  ASSERT_EQ(stat(dir.File("grouped").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 }  // namespace

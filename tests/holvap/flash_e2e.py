@@ -67,6 +67,11 @@ def success_noxml(rig):
     j = rig.journal()
     c.true("session on USB", "session sg=sg3 medium=6 port=623 priv=4 timeout=3000 ok" in j, j[:3])
     c.true("environment start made relative", any(x.startswith("exitflash env_start=0x1e00000 ") for x in j))
+    # Each request waits as long as its own deadline.
+    c.true("exit flash waits 20 s", "exitflash env_start=0x1e00000 size=262144 timeout=20000 cc=0x0" in j,
+           [x for x in j if x.startswith("exitflash")])
+    c.true("start waits 3 s", "start timeout=3000 cc=0x0" in j, [x for x in j if x.startswith("start")])
+    c.eq("status polls wait 3 s", {x.split(" timeout=")[1] for x in j if x.startswith("status poll=")}, {"3000"})
     c.eq("no reset after a good update", count(rig, "resetcard"), 0)
     c.eq("scsidev from finddev.sh", open(os.path.join(rig.work, "scsidev")).read(), "sg3\n")
     # The host-library stand-in decoded each request record from its bytes.
@@ -98,6 +103,7 @@ def debug_texts(rig):
                  "Current Image Name      = ABCDEFGHIJKLMNOP\nRetain Config           = 0x00\n",
                  "This is the last block of current sector\n",
                  "Flashing firmware image" + "." * 37 + " 33% done" + " " * 22 + "\r",
+                 "Waiting for UJT to be up and running. Wait Left in Seconds 239\r",
                  "Waiting for UJT to be up and running. Wait Left in Seconds 00\r",
                  "Firmware Update Successful\n"):
         c.true("debug text", text in r.out, repr(text))
@@ -124,6 +130,7 @@ def block_gives_up(rig):
     c.true("failure text", r.out.endswith("Firmware Update Failed\nFirmware Update Failed\n"), r.out[-80:])
     c.eq("attempts at block 1", sum(1 for b in blocks(rig) if b.startswith("block off=0x8000 ")), 4)
     c.eq("reset", count(rig, "resetcard"), 1)
+    c.true("reset waits 5 s", "resetcard timeout=5000 cc=0x0" in rig.journal(), rig.journal()[-3:])
     c.eq("no exit flash", count(rig, "exitflash"), 0)
     rig.faults("block1 4 1", "resetcard 2 0xC0")
     r = rig.run("-i=" + image)
@@ -161,6 +168,11 @@ def flash_mode_failures(rig):
     rig.faults("status 3 0xC1")
     r = rig.run()
     c.eq("status refused, then answered", (r.status, r.out), (0, record(0, "1.45")))
+    # A refused status answer carries no progress to show.
+    rig.faults("status 3 0xC1")
+    r = rig.run("-noxml", "-f")
+    c.eq("status refused in the console form", r.status, 0)
+    c.true("no progress from a refused answer", "Firmware Update Status : \r" not in r.out, repr(r.out[-300:]))
 
 
 def hardware_incompatible(rig):
@@ -199,6 +211,17 @@ def status_timeout(rig):
     r = rig.run("-noxml")
     c.eq("only the build equal is no update", r.status, 4)
     c.true("failure text", r.out.endswith("Firmware Update Failed\nFirmware Update Failed\n"), r.out[-60:])
+    # A controller that does not answer after an update that never reported
+    # completion: a failure too, never a success.
+    each = Rig()
+    try:
+        each.set_controller(update_polls=1000)
+        each.image(blocks=2)
+        each.host_faults("06/01 1 pass", "06/01 3 cc 0xC1")
+        r = each.run("-noxml")
+        c.eq("no answer after the update", r.status, 4)
+    finally:
+        each.close()
 
 
 def bad_erase_block(rig):
@@ -230,13 +253,15 @@ def odd_image_size(rig):
 
 def session_search(rig):
     rig.set_controller(sg="sg;")
-    rig.finddev("sg0")
+    # A longer name from finddev.sh: each name written replaces the file's text.
+    rig.finddev("sg10")
     rig.image(blocks=2)
     r = rig.run("-vorndebug")
     c.eq("exit", r.status, 0)
     c.true("found text", "established USB Session successfully\n" in r.out)
     tried = [x.split()[1] for x in rig.journal() if x.startswith("session ")]
-    c.eq("devices tried", tried, ["sg=sg0"] + [f"sg=sg{chr(x)}" for x in range(0x30, 0x3C)])
+    # (the library reads only a name of four bytes: "?" for the longer one)
+    c.eq("devices tried", tried, ["sg=?"] + [f"sg=sg{chr(x)}" for x in range(0x30, 0x3C)])
     c.eq("scsidev", open(os.path.join(rig.work, "scsidev")).read(), "sg;\n")
 
 
@@ -401,6 +426,9 @@ def _bad_image(rig):
 # record), the reason named after it, what -noxml ends with).
 FAILURES = [
     ("no controller", _no_controller, [], 9, None, None, BANNER),
+    # The request record's status word, not only the completion code, says the request failed.
+    ("no controller by status", lambda rig: (rig.image(blocks=2), rig.host_faults("06/01 3 bqv 5")), [], 9, None,
+     None, BANNER),
     ("no image", lambda rig: None, ["-i=/no/such/firmimg.ujt"], 6, 6, None,
      BANNER + "\nTovik6 Version (current) :\t1.20 BUILD 1\nImage  Version           :\t0.0 BUILD 0\n"),
     ("image not recognized", _bad_image, [], 5, 5, None, "Image  Version           :\t1.45 BUILD 7\n"),

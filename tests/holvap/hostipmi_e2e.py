@@ -50,6 +50,34 @@ def installed_for_the_run(rig):
     c.eq("scsidev stayed in the working directory", os.path.exists(os.path.join(rig.work, "scsidev")), True)
 
 
+def working_folder(rig, length):
+    """Moves the rig's working folder to a path of exactly length characters."""
+    deep = rig.work + "/" + "d" * (length - len(rig.work) - 1)
+    os.makedirs(deep)
+    for name in os.listdir(rig.work):
+        if name != os.path.basename(deep):
+            os.rename(os.path.join(rig.work, name), os.path.join(deep, name))
+    rig.work = deep
+
+
+def installed_from_a_long_working_folder(rig):
+    # The helper directory is found from a working folder of 255 characters;
+    # from one of 256 it cannot be, and the library is not installed.
+    for length, status, out in ((255, 0, execution_record("true", 0, "Update Successful", "1.45")),
+                                (256, 0, DEVICE_NOT_FOUND)):
+        each = Rig(host_library=False) if length != 255 else rig
+        try:
+            working_folder(each, length)
+            quib = helper(each)
+            each.image(blocks=2)
+            r = each.run("-xml" if length != 255 else "-f")
+            c.eq(f"{length}: result", (r.status, r.out), (status, out))
+            c.eq(f"{length}: installs", installs(each), [f"install {quib}", f"uninstall {quib}"] if length == 255 else [])
+        finally:
+            if each is not rig:
+                each.close()
+
+
 def install_without_library(rig):
     quib = helper(rig, copies=False)
     rig.image(blocks=1)
@@ -97,7 +125,7 @@ def library_without_slave_address(rig):
     c.true("no request sent", not os.path.exists(os.path.join(rig.state, "noslave-called")))
 
 
-for f in (installed_for_the_run, install_without_library, install_fails, no_helper_directory,
+for f in (installed_for_the_run, installed_from_a_long_working_folder, install_without_library, install_fails, no_helper_directory,
           unsafe_script_refused, library_without_slave_address):
     scenario(f.__name__, f)
 c.finish()

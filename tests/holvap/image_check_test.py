@@ -90,6 +90,8 @@ with tempfile.TemporaryDirectory() as tmp:
         ("end signature in the wrong order", patched(good, last + 62, b"\x55\xaa"), "-3 0 0 0 0 0 0"),
         ("header byte sum not zero", flipped(good, last + 23), "-3 0 0 0 0 0 0"),
         ("build 300 truncated", fwimage.make_image(version="2.3.300"), "0 2 3 44 1 8 6"),
+        # A number of 25 digits stops growing past 2^40 (10^13 - 1), and is then cut to a byte.
+        ("major of 25 digits", fwimage.make_image(version="9" * 25 + ".1.2"), f"0 {(10**13 - 1) & 0xFF} 1 2 1 8 6"),
         ("no build number", fwimage.make_image(version="2.3"), "0 2 3 0 0 8 6"),
         ("no supported models", fwimage.make_image(text="FW_VERSION=1.2.3 FW_GENERATION=6"), "0 1 2 3 1 0 0"),
         ("generation before the models", fwimage.make_image(text="FW_VERSION=1.2.3 FW_GENERATION=6 FW_SUP_MODEL=4"),

@@ -158,6 +158,14 @@ TEST_F(MorbayCdromImage, OpenRefusesWhatIsNoIso) {
   Sh("truncate -s 1M " + blank);
   CCDROMImgFileReader reader;
   EXPECT_EQ(reader.OpenDevice(blank, 0), -2);
+  // The volume descriptor's "CD001" counts to its first and its last byte.
+  for (const auto& [at, byte] : {std::pair{32769, 'X'}, std::pair{32773, 'X'}}) {
+    const std::string changed = dir_ / ("changed" + std::to_string(at) + ".iso");
+    Sh("cp " + iso_ + " " + changed + " && printf " + byte + " | dd of=" + changed + " bs=1 seek=" +
+       std::to_string(at) + " conv=notrunc status=none");
+    CCDROMImgFileReader other;
+    EXPECT_EQ(other.OpenDevice(changed, 0), -2) << at;
+  }
   EXPECT_EQ(reader.OpenDevice(dir_ / "missing.iso", 0), -5);
   EXPECT_EQ(reader.OpenDevice("/" + std::string(256, 'y'), 0), -10);
   Answer a = Execute(reader, Request({kTestUnitReady}));

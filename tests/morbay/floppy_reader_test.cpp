@@ -72,6 +72,27 @@ TEST_F(MorbayFloppyImage, ModeSenseFlexibleDiskPage) {
 
   Answer all = Execute(reader, Request({kModeSense, 0, 0x3F}));
   EXPECT_TRUE(all.Sense(1, 5, 0x20)) << all;
+  // The page code is the low six bits: the page control bits above them
+  // still ask for page 5; page 0x25 is another page.
+  for (uint8_t code : {0x45, 0x85, 0xC5}) {
+    Answer control = Execute(reader, Request({kModeSense, 0, code, 0, 0, 0, 0, 0, 40}));
+    EXPECT_TRUE(control.Sense(0, 0, 0)) << int(code) << ": " << control;
+    EXPECT_EQ(control.n, 40u) << int(code);
+  }
+  for (uint8_t code : {0x25, 0x15, 0x04, 0x06}) {
+    EXPECT_TRUE(Execute(reader, Request({kModeSense, 0, code})).Sense(1, 5, 0x20)) << int(code);
+  }
+  // A boot sector that names no heads and no sectors per track counts one of each.
+  std::vector<uint8_t> boot = Execute(reader, Request(Rw10(kRead, 0, 1))).data;
+  ASSERT_EQ(boot.size(), 512u);
+  qel::PutLe16(&boot[24], 0);
+  qel::PutLe16(&boot[26], 0);
+  ASSERT_TRUE(Execute(reader, Request(Rw10(kWrite, 0, 1), boot)).Sense(0, 0, 0));
+  Answer none = Execute(reader, Request({kModeSense, 0, 0x05, 0, 0, 0, 0, 0, 40}));
+  ASSERT_TRUE(none.Sense(0, 0, 0)) << none;
+  EXPECT_EQ(none.data[12], 1) << "heads";
+  EXPECT_EQ(none.data[13], 1) << "sectors per track";
+  EXPECT_EQ(qel::GetBe16(&none.data[16]), 2880) << "cylinders";
 }
 
 TEST_F(MorbayFloppyImage, AllBlocksReadBackByteExact) {
@@ -133,6 +154,11 @@ TEST_F(MorbayFloppyImage, WriteLandsAtItsBlock) {
   const std::vector<uint8_t> after = ReadAll(image_);
   ASSERT_EQ(after.size(), 1474560u);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), after.begin() + 2000 * 512));
+  // The last block is the medium's too.
+  Answer last = Execute(reader, Request(Rw10(kWrite, 2879, 1), std::vector<uint8_t>(data.begin(), data.begin() + 512)));
+  ASSERT_TRUE(last.Sense(0, 0, 0)) << last;
+  const std::vector<uint8_t> end = ReadAll(image_);
+  EXPECT_TRUE(std::equal(data.begin(), data.begin() + 512, end.begin() + 2879 * 512));
 }
 
 TEST_F(MorbayFloppyImage, OpenErrorsAndCommandsBeforeOpen) {
@@ -155,6 +181,8 @@ TEST_F(MorbayFloppyImage, CopiesBetweenImageAndFile) {
   CFloppyImgFileReader reader;
   EXPECT_EQ(reader.CopyImageToFile(dir_ / "copy.img"), -5) << "no image open";
   ASSERT_EQ(reader.OpenDevice(image_, 0), 0);
+  // A longer file there is replaced whole, not overwritten at its start.
+  Sh("truncate -s 2M " + (dir_ / "copy.img"));
   ASSERT_EQ(reader.CopyImageToFile(dir_ / "copy.img"), 0);
   EXPECT_EQ(ReadAll(dir_ / "copy.img"), ReadAll(image_));
   Sh("mkfs.fat -C " + (dir_ / "other.img") + " 1440");
@@ -169,6 +197,27 @@ TEST_F(MorbayFloppyImage, LogLineNamesPriorityAndSource) {
   const std::string line = testing::internal::GetCapturedStderr();
   EXPECT_THAT(line, ::testing::MatchesRegex("\\[[0-9]+ CRITICAL\\]\\[floppyimagereader:[0-9]+\\]Unable to open "
                                             "image file - .*/missing.img\n\n"));
+}
+
+// A medium too small for one of its blocks: the format capacities name a
+// 1.44 MB floppy with descriptor code 3 (no medium), and the error.
+TEST_F(MorbayFloppyImage, MediumWithoutAWholeBlockHasNoFormattedCapacity) {
+  const std::string small = dir_ / "small.img";
+  {
+    std::vector<uint8_t> sector(1024, 0);
+    qel::PutLe16(&sector[11], 4096);
+    qel::PutLe16(&sector[19], 64);
+    sector[21] = 0xF8;
+    std::ofstream(small, std::ios::binary).write(reinterpret_cast<const char*>(sector.data()), 1024);
+  }
+  CFloppyImgFileReader reader;
+  Open(reader, small);
+  Answer formats = Execute(reader, Request({kReadFormatCapacities}));
+  EXPECT_TRUE(formats.Sense(1, 3, 0x30, 0x02)) << formats;
+  ASSERT_EQ(formats.n, 12u);
+  EXPECT_EQ(qel::GetBe32(&formats.data[4]), 2880u);
+  EXPECT_EQ(formats.data[8], 3) << "no medium";
+  EXPECT_EQ(qel::GetBe16(&formats.data[10]), 512u);
 }
 
 TEST_F(MorbayFloppyImage, ImageWithoutBpbCountsItsSize) {
@@ -361,6 +410,49 @@ TEST(MorbayFloppyLargeFat, BootSectorPatchedInReplyOnly) {
     EXPECT_EQ(qel::GetLe16(&sector[24]), 32u) << c.fat;
     EXPECT_EQ(qel::GetLe16(&sector[26]), 64u) << c.fat;
     EXPECT_EQ(sector[c.driveNumber], 0x80) << c.fat;
+    // Only block 0: FAT32's copy of the boot sector in block 6 is served as it is.
+    if (c.driveNumber == 64) {
+      Answer copy = Execute(reader, Request(Rw10(kRead, 6, 1)));
+      ASSERT_TRUE(copy.Sense(0, 0, 0)) << copy;
+      std::vector<uint8_t> six(512);
+      std::ifstream in(image, std::ios::binary);
+      in.seekg(6 * 512);
+      in.read(reinterpret_cast<char*>(six.data()), 512);
+      EXPECT_EQ(qel::GetLe16(&six[26]), 64u) << "mkfs.fat writes the copy";
+      EXPECT_EQ(copy.data, six);
+    }
+  }
+}
+
+// Only a boot sector with both bytes of its end signature and a FAT
+// signature of 0x28 or 0x29 gets the USB key's geometry.
+TEST(MorbayFloppyLargeFat, PatchedOnlyWithBothSignatures) {
+  struct Case {
+    uint8_t end510, end511, fat;
+    bool patched;
+  };
+  const Case cases[] = {{0x55, 0xAA, 0x29, true},  {0x55, 0xAA, 0x28, true},  {0x55, 0xAA, 0x27, false},
+                        {0x55, 0xAA, 0x2A, false}, {0x54, 0xAA, 0x29, false}, {0x55, 0xAB, 0x29, false}};
+  TempDir dir;
+  const std::string image = dir / "key.img";
+  Sh("mkfs.fat -C -F 16 -h 2048 -g 64/32 -D 0x80 " + image + " 65536");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.end510) + " " + std::to_string(c.end511) + " " + std::to_string(c.fat));
+    {
+      std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(38);
+      f.put(char(c.fat));
+      f.seekp(510);
+      f.put(char(c.end510));
+      f.put(char(c.end511));
+    }
+    CFloppyImgFileReader reader;
+    ASSERT_EQ(reader.OpenDevice(image, 0), 0);
+    Execute(reader, Request({kTestUnitReady}));
+    Answer a = Execute(reader, Request(Rw10(kRead, 0, 1)));
+    ASSERT_TRUE(a.Sense(0, 0, 0)) << a;
+    EXPECT_EQ(qel::GetLe16(&a.data[26]), c.patched ? 255u : 64u);
+    EXPECT_EQ(qel::GetLe32(&a.data[28]), c.patched ? 0u : 2048u);
   }
 }
 
@@ -401,6 +493,10 @@ TEST(MorbayFloppyLargeFat, GeometryChangesOnlyAbove16064Blocks) {
     EXPECT_EQ(page.data[12], c.large ? 255 : 16) << "heads";
     EXPECT_EQ(page.data[13], c.large ? 63 : 32) << "sectors per track";
     EXPECT_EQ(qel::GetBe16(&page.data[16]), c.large ? c.blocks / (255 * 63) : c.blocks / (16 * 32)) << "cylinders";
+    // No 1.44 MB floppy: medium type 0, transfer rate 0xF000, none of the floppy's own fields.
+    EXPECT_EQ(page.data[2], 0);
+    EXPECT_EQ(qel::GetBe16(&page.data[10]), 0xF000);
+    EXPECT_EQ(page.data[27] | page.data[28] | page.data[36] | page.data[37], 0);
   }
 }
 

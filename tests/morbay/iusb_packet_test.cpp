@@ -103,6 +103,11 @@ TEST(MorbayIusb, ReceivePacketTakesExactlyWhatFitsTheBuffer) {
     EXPECT_EQ(stream.left(), c.left);
     ASSERT_FALSE(stream.timeouts.empty());
     EXPECT_EQ(stream.timeouts[0], 1234) << "the header waits as long as the caller says";
+    // The rest of a packet must follow within 30 s, whatever the header waited.
+    for (size_t i = 1; i < stream.timeouts.size(); ++i) EXPECT_EQ(stream.timeouts[i], 30000);
+    if (c.status == ReceiveStatus::kOk) {
+      EXPECT_EQ(stream.timeouts.size(), 2u);
+    }
     if (c.status == ReceiveStatus::kOk) {
       EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), buffer.begin()));
     }

@@ -50,6 +50,10 @@ TEST(MorbayLoginParse, IPv6CookieDomainReadableByWget) {
   std::string other = "fe80::2:4430\tFALSE\t/\tFALSE\t0\tSessionCookie\tAB\r\n";
   FixIPv6CookieDomain("::1", &other);
   EXPECT_EQ(other.substr(0, 12), "fe80::2:4430") << "another host's line is left alone";
+  // A colon with no port after it is no port to drop.
+  std::string bare = "::1:\tFALSE\t/\tFALSE\t0\tSessionCookie\tAB\r\n";
+  FixIPv6CookieDomain("::1", &bare);
+  EXPECT_EQ(bare.substr(0, 5), "::1:\t");
 }
 
 TEST(MorbayLoginParse, SessionToken) {

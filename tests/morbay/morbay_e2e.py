@@ -42,7 +42,8 @@ def rw10(opcode, block, count):
 
 
 def make_certificates(d):
-    """A CA, a server certificate it signed for localhost and loopback, and an unrelated self-signed one."""
+    """A CA, a server certificate it signed for localhost and loopback, one it signed for another host,
+    and an unrelated self-signed one."""
     ext = os.path.join(d, "san.cnf")
     with open(ext, "w") as f:
         f.write("[req]\ndistinguished_name=dn\n[dn]\n[ext]\nsubjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n")
@@ -55,6 +56,13 @@ def make_certificates(d):
        "-CAcreateserial", "-out", p("srv.pem"), "-days", "2", "-extfile", ext, "-extensions", "ext")
     sh("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", p("other.key"), "-out",
        p("other.pem"), "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost")
+    # Signed by the CA, for another host.
+    with open(p("wrong.cnf"), "w") as f:
+        f.write("[req]\ndistinguished_name=dn\n[dn]\n[ext]\nsubjectAltName=DNS:elsewhere.example\n")
+    sh("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", p("wrong.key"), "-out", p("wrong.csr"),
+       "-subj", "/CN=elsewhere.example")
+    sh("openssl", "x509", "-req", "-in", p("wrong.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+       "-CAcreateserial", "-out", p("wrong.pem"), "-days", "2", "-extfile", p("wrong.cnf"), "-extensions", "ext")
 
 
 RUNNING = []
@@ -171,6 +179,11 @@ class Case(unittest.TestCase):
                                  "RPC/getvmediacfg.asp", "RPC/WEBSES/logout.asp"])
         post = self.web.journal[2]
         self.assertFalse(post["password_on_command_line"], "the password was on a wget command line")
+        # The wget run of the login, with its time-out and tries.
+        login = [line for line in post["wget"] if any(f":{self.web_port}/" in a and "create.asp" in a for a in line)]
+        self.assertEqual(len(login), 1, post["wget"])
+        self.assertIn("--read-timeout=120", login[0])
+        self.assertIn("--tries=2", login[0])
         self.assertEqual(post["form"], {"WEBVAR_USERNAME": self.cfg.user, "WEBVAR_PASSWORD": self.cfg.password,
                                         "WEBVAR_ISVTMLOGIN": "0"})
         self.assertIn(f"SessionCookie={self.cfg.cookie}", self.web.journal[3]["cookie"])
@@ -247,6 +260,9 @@ class Floppy(Case):
             for block in changed:
                 writes.append(s.scsi(rw10(WRITE10, block, 1), wanted[block * 512:(block + 1) * 512]).sense)
             results["writes"] = writes
+            # START STOP UNIT one byte away from the eject: answered, and no eject.
+            results["not_eject"] = [s.scsi(cdb).sense for cdb in ([START_STOP, 0, 1, 0, 0x02], [START_STOP, 0, 0, 1, 0x02],
+                                                                   [START_STOP, 0, 0, 0, 0x03], [START_STOP, 0, 0, 0, 0x02, 1])]
             results["eject"] = s.scsi([START_STOP, 0, 0, 0, 0x02]).sense
             s.wait_closed()
 
@@ -265,6 +281,7 @@ class Floppy(Case):
         self.assertEqual(results["mode"], (40, 0x94, 2, 18, "01f4"))
         self.assertEqual(results["sha"], hashlib.sha256(original).hexdigest())
         self.assertEqual(set(results["writes"]), {(0, 0, 0, 0)})
+        self.assertEqual(results["not_eject"], [(0, 0, 0, 0)] * 4)
         self.assertEqual(results["eject"], (0, 0, 0, 0))
         self.assertEqual(open(image, "rb").read(), wanted)
         subprocess.run(["fsck.fat", "-n", image], check=True, capture_output=True)
@@ -318,6 +335,9 @@ class Cdrom(Case):
             return m, rc, peer, results
         self.assertTrue(ready.wait(60), m.stdout + str(peer.errors))
         self.assertTrue(m.wait_for("1.Cdrom/DVD  \n"), m.stdout)
+        # An answer of two characters is no choice, even when it starts with one.
+        m.send("11\n")
+        self.assertTrue(m.wait_for("Invalid Choice. Please select a valid one.\n"), m.stdout)
         m.send("1\n")
         rc = m.finish(60)
         self.assert_peer_clean(peer)
@@ -344,16 +364,21 @@ class Cdrom(Case):
     def test_media_certificate_checked_under_S(self):
         self.run_stopped_by_user("127.0.0.1", ["-S", self.path("ca.pem")])
         self.assertTrue(all(e["page"] for e in self.web.journal))
-        # A media service whose certificate the CA did not sign: refused.
+        # A media service whose certificate the CA did not sign, or signed for
+        # another host: refused.
+        for media_cert in ("other", "wrong"):
+            with self.subTest(media_cert=media_cert):
+                self.web.stop()
+                for s in self.sockets:
+                    s.close()
+                self.sockets = []
+                shutil.rmtree(self.path("tree"))
+                m, rc, peer, _ = self.run_stopped_by_user("127.0.0.1", ["-S", self.path("ca.pem")],
+                                                          media_cert=media_cert)
+                self.assertIn("CDROM Redirection:Unable to connect to CDROM Server", m.stdout)
+                self.assertEqual(rc, 1, m.stdout)
         self.web.stop()
-        for s in self.sockets:
-            s.close()
-        self.sockets = []
-        shutil.rmtree(self.path("tree"))
-        m, rc, peer, _ = self.run_stopped_by_user("127.0.0.1", ["-S", self.path("ca.pem")], media_cert="other")
         self.web = None
-        self.assertIn("CDROM Redirection:Unable to connect to CDROM Server", m.stdout)
-        self.assertEqual(rc, 1, m.stdout)
         # The web server's certificate fails against another CA; "no" quits.
         self.controller()
         m = Morbay(self.login_args() + ["-c", "/dev/cdrom", "-S", self.path("other.pem")], self.work)
@@ -460,6 +485,8 @@ class WebAnswers(Case):
              "Error (5): Buffer over flow during create.asp file read\n"),
             ({"RPC/getsessiontoken.asp": "{ 'SESSION_TOKEN' : '0123456789abcdef' }"}, None, 111,
              " Cannot get the SessionToken Info "),
+            ({"RPC/getsessiontoken.asp": ("server error", 500)}, None, 111,
+             "Error (1): Unable to connect to the Server : Unable to create SessionToken.asp\n"),
             ({"RPC/getvmediacfg.asp": "{ 'V_STR_PORT' : 1234567, }"}, None, 122,
              "Error (5): Buffer over flow while getting port\n"),
             ({}, "wrong&password", 111, "Unable to find Session Cookie Info"),
@@ -545,6 +572,9 @@ class Interrupted(Case):
                         if held == "form.txt":
                             with open(os.path.join(self.work, folder, held)) as f:
                                 self.assertIn("WEBVAR_PASSWORD=", f.read())
+                            # The password's file and its folder are the user's alone.
+                            self.assertEqual(os.stat(os.path.join(self.work, folder, held)).st_mode & 0o777, 0o600)
+                            self.assertEqual(os.stat(os.path.join(self.work, folder)).st_mode & 0o777, 0o700)
                         self.assertNotEqual(login_children(folder), [])
                         m.proc.send_signal(number)
                         try:
@@ -658,6 +688,15 @@ class Hostile(Case):
         self.assertTrue(peer.done.wait(30))
         self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
         self.assertEqual(rc, 1, m.stdout)
+        # Nor is an empty path: only a floppy holds its device without one.
+        self.web.stop()
+        cd, _ = self.controller()
+        peer = self.peer(cd, lambda s: s.wait_closed())
+        m = Morbay(self.login_args() + ["-c", ""], self.work)
+        rc = m.finish(60)
+        self.assertTrue(peer.done.wait(30))
+        self.assertIn("CDROM Redirection Error Unable to open CDROM device \n", m.stdout)
+        self.assertEqual(rc, 1, m.stdout)
 
     def test_images_that_are_no_files_are_refused_at_once(self):
         # The opens do not wait on a FIFO nobody writes; a character device is no image.
@@ -720,6 +759,23 @@ class Hostile(Case):
         self.assertIn("Wrong Signature received  \n", out)
         self.assertIn("Floppy Redirection Error Error receiving ACK Packet \n", out)
         self.assertEqual(rc, 1, out)
+        # Each refusing status of the acknowledgement with its own text; another one says nothing.
+        texts = {3: "Authentication failed. USB Key/Floppy Redirection \n",
+                 4: "Virtual Media is already in use . Authentication failed \n",
+                 6: " Authentication failed Authentication failed \n"}
+        for status in (3, 4, 5, 6):
+            with self.subTest(status=status):
+                self.web.stop()
+                _, fd = self.controller()
+                peer = self.peer(fd, None, ack_status=status)
+                m = Morbay(self.login_args() + ["-f", self.path("fl.img")], self.work)
+                rc = m.finish(60)
+                self.assertTrue(peer.done.wait(30))
+                out = m.stdout
+                for other, text in texts.items():
+                    (self.assertIn if other == status else self.assertNotIn)(text, out)
+                self.assertIn("No media is redirected...Quiting... \n", out)
+                self.assertEqual(rc, 1, out)
 
     def test_tls_ack_cut_inside_a_record(self):
         # The media service completes the handshake, takes the authentication

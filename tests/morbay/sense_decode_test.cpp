@@ -51,7 +51,8 @@ TEST(MorbaySense, EachResultDecodesToItsCondition) {
     SCOPED_TRACE(c.result);
     EXPECT_EQ(row.status, c.status);
     EXPECT_NE(decoded.find(std::string("Sense key: ") + c.key), std::string::npos) << decoded;
-    EXPECT_NE(decoded.find(std::string("Additional sense: ") + c.condition), std::string::npos) << decoded;
+    // The whole condition, to the line's end: a qualifier that adds to it is another one.
+    EXPECT_NE(decoded.find(std::string("Additional sense: ") + c.condition + "\n"), std::string::npos) << decoded;
   }
 }
 

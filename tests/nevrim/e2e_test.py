@@ -122,6 +122,13 @@ class Discovery(Host):
         self.assertEqual((out["status"], out["count"]), (0, 1))
         self.assertEqual(out["drives"][0]["bdf"], "04:00.0")
 
+    def test_only_a_bdf_not_found_drops_a_drive(self):
+        # 0:0.0 stands for no BDF found; 0:0.1 is a drive like any other.
+        self.setup_host([nvmesim.adapter("vmhba1", bdf="0000:00:00.1")])
+        [out] = self.run_host("discover")
+        self.assertEqual((out["status"], out["count"]), (0, 1))
+        self.assertEqual(out["drives"][0]["bdf"], "00:00.1")
+
     def test_every_adapter_shut_down_gives_empty_array(self):
         self.setup_host([nvmesim.adapter("vmhba1", bdf="0000:03:00.0")])
         shut, listed = self.run_host("shutdown", "03:00.0", "discover")
@@ -185,6 +192,15 @@ class DriveInfo(Host):
         self.assertEqual(out["capacity"], 1234)
         self.assertEqual((out["speed"], out["width"], out["cur_speed"], out["cur_width"]), (3, 4, 2, 2))
         self.assertEqual(out["form"], 1)
+
+    def test_form_factor_of_each_subsystem_id(self):
+        for ssdid, form in ((0x1F51, 1), (0x1F52, 1), (0x1F53, 1), (0x1F54, 1), (0x1F55, 1),
+                            (0x1F61, 2), (0x1F62, 2)):
+            with self.subTest(ssdid=hex(ssdid)):
+                self.setup_host([nvmesim.adapter("vmhba2", bdf="0000:04:00.0", pcissdid=ssdid)])
+                [out] = self.run_host("info", "04:00.0")
+                self.assertEqual(out["status"], 0)
+                self.assertEqual(out["form"], form)
 
     def test_unknown_subsystem_id_leaves_form_factor_alone(self):
         self.setup_host([nvmesim.adapter("vmhba2", bdf="0000:04:00.0", pcissdid=0x0001)])
@@ -268,24 +284,40 @@ class Erase(Host):
         self.assertEqual((user["status"], crypto["status"], other["status"]), (0, 0, 1))
         self.assertEqual(self.formats(), [(1, 1, 1), (2, 1, 2), (1, 2, 1), (2, 2, 2)])
         self.assertEqual([r["cdw10"] & 0x10 for r in self.admin(0x80)], [0x10] * 4)
+        # A format may take long: the driver waits 60 s for it; no data moves.
+        self.assertEqual({(r["timeout"], r["dir"]) for r in self.admin(0x80)}, {(60000000, 0)})
 
     def test_one_format_reaches_all_namespaces(self):
-        a = nvmesim.adapter("vmhba2", bdf="0000:04:00.0", fna=0x07,
-                            namespaces=[(100, 0, 1, 0, 0, 0, [0])] * 3)
-        self.setup_host([a])
-        [out] = self.run_host("erase", "04:00.0", "1")
-        self.assertEqual(out["status"], 0)
-        self.assertEqual(self.formats(), [(1, 1, 1)])
+        # Only when the format and the secure erase both reach every namespace.
+        each = [(1, 1, 1), (2, 1, 2), (3, 1, 3)]
+        for fna, formats in ((0x07, [(1, 1, 1)]), (0x03, [(1, 1, 1)]), (0x05, each), (0x06, each)):
+            with self.subTest(fna=fna):
+                self.clear_log()
+                a = nvmesim.adapter("vmhba2", bdf="0000:04:00.0", fna=fna,
+                                    namespaces=[(100, 0, 1, 0, 0, 0, [0])] * 3)
+                a["extra"]["nn"] = 3
+                self.setup_host([a])
+                [out] = self.run_host("erase", "04:00.0", "1")
+                self.assertEqual(out["status"], 0)
+                self.assertEqual(self.formats(), formats)
 
     def test_refusals(self):
         cases = [
-            # (fna, oacs, namespace, erase type, result)
+            # (fna, oacs, namespace, erase type, result: the format's dword 10 or a refusal)
             ("no metadata capability", 0x04, 0x06, (100, 0, 0, 0, 0, 0, [0]), "1", NOT_SUPPORTED),
             ("no crypto erase", 0x00, 0x06, (100, 0, 1, 0, 0, 0, [0]), "0", NOT_SUPPORTED),
             ("no format command", 0x04, 0x04, (100, 0, 1, 0, 0, 0, [0]), "1", NOT_SUPPORTED),
             ("PI type 2 not capable", 0x04, 0x06, (100, 0, 1, 0x01, 0x02, 0, [0]), "1", NOT_SUPPORTED),
+            ("PI type 1 not capable", 0x04, 0x06, (100, 0, 1, 0x16, 0x01, 0, [0]), "1", NOT_SUPPORTED),
+            ("PI type 3 not capable", 0x04, 0x06, (100, 0, 1, 0x13, 0x03, 0, [0]), "1", NOT_SUPPORTED),
+            ("PI first not capable", 0x04, 0x06, (100, 0, 1, 0x11, 0x09, 0, [0]), "1", NOT_SUPPORTED),
+            ("PI last not capable", 0x04, 0x06, (100, 0, 1, 0x09, 0x01, 0, [0]), "1", NOT_SUPPORTED),
             ("LBAF beyond NLBAF", 0x04, 0x06, (100, 2, 1, 0, 0, 1, [0, 0]), "1", NOT_SUPPORTED),
-            ("separate metadata", 0x04, 0x06, (100, 0, 2, 0, 0, 0, [8]), "1", 0),
+            ("separate metadata", 0x04, 0x06, (100, 0, 2, 0, 0, 0, [8]), "1", 0x200),
+            # LBAF, MSET bit 4, PI bits 5-7, PIL bit 8, SES bits 9-11
+            ("PI type 1 first", 0x04, 0x06, (100, 0, 1, 0x09, 0x09, 0, [0]), "1", 0x330),
+            ("PI type 3 last", 0x04, 0x06, (100, 0, 1, 0x14, 0x03, 0, [0]), "0", 0x470),
+            ("LBAF 8, the last of nine", 0x04, 0x06, (100, 8, 1, 0, 0, 8, [0] * 9), "1", 0x218),
         ]
         for label, fna, oacs, ns, kind, result in cases:
             with self.subTest(label):
@@ -293,8 +325,9 @@ class Erase(Host):
                 self.setup_host([nvmesim.adapter("vmhba2", bdf="0000:04:00.0", fna=fna, oacs=oacs,
                                                  namespaces=[ns])])
                 [out] = self.run_host("erase", "04:00.0", kind)
-                self.assertEqual(out["status"], result)
-                self.assertEqual(len(self.admin(0x80)), 1 if result == 0 else 0)
+                refused = result == NOT_SUPPORTED
+                self.assertEqual(out["status"], NOT_SUPPORTED if refused else 0)
+                self.assertEqual([r["cdw10"] for r in self.admin(0x80)], [] if refused else [result])
 
     def test_unknown_drive_gives_one(self):
         self.setup_host([nvmesim.adapter("vmhba2", bdf="0000:04:00.0")])
@@ -326,6 +359,10 @@ class Firmware(Host):
         self.assertEqual(out["status"], 0)
         self.assertEqual(self.pieces(), [(63, 0, 256), (63, 64, 256)])
         self.assertEqual([r["cdw10"] for r in self.admin(0x10)], [4 | (1 << 3)])
+        # Pieces go to the drive with 60 s each; the commit and the identify 2 s.
+        self.assertEqual({(r["timeout"], r["dir"]) for r in self.admin(0x11)}, {(60000000, 0)})
+        self.assertEqual({r["timeout"] for r in self.admin(0x10)}, {2000000})
+        self.assertEqual({(r["timeout"], r["dir"], r["sel"]) for r in self.admin(0x06)}, {(2000000, 1, 0xFF)})
         self.assertEqual(self.slot_file("vmhba2", 4), data)
         [log] = self.run_host("log", "04:00.0", "3")
         self.assertEqual(bytes.fromhex(log["data"])[32:40], b"NEWFW001")
@@ -359,10 +396,13 @@ class Firmware(Host):
 
     def test_unusable_images_send_nothing(self):
         self.setup_host([nvmesim.adapter("vmhba2", bdf="0000:04:00.0")])
-        for size in (302, 0):
+        huge = os.path.join(self.dir, "huge.bin")
+        with open(huge, "wb") as f:
+            f.truncate((1 << 32) + 4)   # past 32 bits, where it would read as 4 bytes
+        for size in (302, 0, huge):
             with self.subTest(size=size):
                 self.clear_log()
-                path, _ = self.image(size)
+                path = huge if size == huge else self.image(size)[0]
                 [out] = self.run_host("update", "04:00.0", path)
                 self.assertEqual(out["status"], BAD_ARGUMENT)
                 self.assertEqual(self.admin(0x11) + self.admin(0x10), [])

@@ -126,6 +126,16 @@ TEST_F(OsalTest, HeldLockGivesUpAfterFifteenAttempts) {
   EXPECT_TRUE(LockExists());  // another holder's lock stays
 }
 
+// A lock that cannot be made at all (no cache folder) is not waited for:
+// only another holder's lock is.
+TEST_F(OsalTest, LockThatCannotBeMadeIsGivenUpAtOnce) {
+  WriteState(Adapter("vmhba3"));
+  sources_.cacheDir = dir_ + "/no-such-folder";
+  CVMwareOSAL osal(sources_);
+  EXPECT_TRUE(osal.ListingFailed());
+  EXPECT_TRUE(g_sleeps.empty());
+}
+
 // A cached listing that is no regular file (a FIFO nobody writes) is no
 // listing at once: it is never waited on, and the lock is released.
 TEST_F(OsalTest, CachedListingThatIsNoRegularFileIsNoListing) {

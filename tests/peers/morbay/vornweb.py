@@ -1,6 +1,7 @@
 """The older controller's web login pages under /Applications/vornUI/, over HTTPS.
 
-Every request is journalled (method, page, Cookie header, decoded form) with a
+Every request is journalled (method, page, Cookie header, decoded form; for
+the login post also the command lines of the wget runs then) with a
 sequence number shared with the IUSB peer, so a test can check the order of
 the login, the logout and the media connections. Pages named in `stall` are
 held unanswered until the peer stops.
@@ -42,7 +43,7 @@ class Config:
         self.token = "0123456789abcdefXY"
         self.port = 0
         self.secure_port = 0
-        # Overrides of whole answers, by page name.
+        # Overrides of whole answers, by page name: a text, or (text, HTTP status).
         self.answers = {}
         # Pages whose request is journalled and then held unanswered until the
         # peer stops (a stalled controller).
@@ -84,7 +85,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         page = self._page()
         self._record(page)
         if page in cfg.answers:
-            return self._answer(cfg.answers[page])
+            answer = cfg.answers[page]
+            return self._answer(*answer) if isinstance(answer, tuple) else self._answer(answer)
         if page == "login.htm":
             return self._answer("<html><body>login</body></html>")
         if page == "RPC/getsessiontoken.asp":
@@ -105,8 +107,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         raw = self.rfile.read(length).decode("latin-1")
         form = urllib.parse.parse_qs(raw, keep_blank_values=True)
         form = {k: v[0] for k, v in form.items()}
-        leaked = any(cfg.password.encode() in arg for line in wget_command_lines() for arg in line)
-        self._record(page, form, {"raw": raw, "password_on_command_line": leaked})
+        lines = wget_command_lines()
+        leaked = any(cfg.password.encode() in arg for line in lines for arg in line)
+        self._record(page, form, {"raw": raw, "password_on_command_line": leaked,
+                                  "wget": [[a.decode(errors="replace") for a in line] for line in lines]})
         if page != "RPC/WEBSES/create.asp":
             return self._answer("not found", 404)
         if page in cfg.answers:
