@@ -388,20 +388,21 @@ class RemoteTest(PeerTestCase):
         # Under faketime, run times are seconds of kovadi's own clock, less
         # the time a run takes to start (a `version` run just before); each
         # silent peer ends the run at the deadlines it meets, neither before
-        # them nor much after.
+        # them nor much after. The speed-ups leave a loaded machine a quarter
+        # of a real second or more of room.
         full = socket.socket()
         full.bind(("127.0.0.1", 0))
         full.listen(0)
         queued = socket.create_connection(full.getsockname())  # the queue is full: a connect is not answered
         cases = [
             # A TLS handshake never answered: 5 s, the 2 s pause, 5 s again.
-            ("silent", None, 10, 11.75, 13.5),
+            ("silent", None, 4, 11.75, 13.5),
             # A connect never answered: 1 s, the pause, 1 s.
-            ("full", full.getsockname()[1], 10, 3.75, 5),
+            ("full", full.getsockname()[1], 2, 3.75, 5),
             # An answer's body that never comes: 5 s.
-            ("stall-body", None, 5, 4.75, 6),
+            ("stall-body", None, 2, 4.75, 6),
             # A header block that never ends: 30 s in all.
-            ("trickle-headers", None, 10, 29.75, 33),
+            ("trickle-headers", None, 5, 29.75, 33),
         ]
         try:
             for mode, port, speed, least, most in cases:
