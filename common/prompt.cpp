@@ -24,10 +24,14 @@ bool g_closed = false;   // the program took a stop signal: no more answers
 bool g_taken = false;    // ... while a prompt was read
 int g_wake[2] = {-1, -1};  // written when a read must end; made once, never closed
 volatile sig_atomic_t g_caught = 0;
+volatile sig_atomic_t g_stop = 0;  // a stop signal waits for the reader
 
 extern "C" void PromptCatcher(int signalNumber) {
   const int saved = errno;
-  if (g_caught == 0) g_caught = signalNumber;
+  if (signalNumber == SIGTSTP)
+    g_stop = 1;
+  else if (g_caught == 0)
+    g_caught = signalNumber;
   const char byte = 1;
   if (write(g_wake[1], &byte, 1) < 0) {
     // Full: a wake is there already.
@@ -38,6 +42,30 @@ extern "C" void PromptCatcher(int signalNumber) {
 void DrainWake() {
   char bytes[64];
   while (read(g_wake[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+// The wake was a stop alone: taken, and its bytes drained.
+bool TakeStop() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (g_caught != 0 || g_taken || g_stop == 0) return false;
+  g_stop = 0;
+  DrainWake();
+  return g_caught == 0;  // a stop signal that came with the drain still ends it
+}
+
+termios PromptTerminal(termios mode, PromptMode kind) {
+  mode.c_lflag &= tcflag_t(~(ECHO | ECHONL));
+  if (kind == PromptMode::kHiddenKeys) {
+    mode.c_lflag &= tcflag_t(~ICANON);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+  }
+  return mode;
+}
+
+void SetTerminal(int fd, const termios& mode) {
+  while (tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
   }
 }
 
@@ -58,6 +86,7 @@ Prompt::Prompt(int fd, PromptMode mode) : fd_(fd), mode_(mode) {
   }
   DrainWake();
   g_caught = 0;
+  g_stop = 0;
   g_taken = false;
   // The catchers come first, so no signal finds the terminal silent and
   // the process gone.
@@ -72,16 +101,13 @@ Prompt::Prompt(int fd, PromptMode mode) : fd_(fd), mode_(mode) {
     caught_[i] = sigaction(kStopSignals[i], &catcher, nullptr) == 0;
   }
   if (mode_ != PromptMode::kShown && tcgetattr(fd_, &saved_) == 0) {
-    termios quiet = saved_;
-    quiet.c_lflag &= tcflag_t(~(ECHO | ECHONL));
-    if (mode_ == PromptMode::kHiddenKeys) {
-      quiet.c_lflag &= tcflag_t(~ICANON);
-      quiet.c_cc[VMIN] = 1;
-      quiet.c_cc[VTIME] = 0;
-    }
+    const termios quiet = PromptTerminal(saved_, mode_);
     // Typed-ahead input stays: a password typed at once is read, unechoed.
     changed_ = tcsetattr(fd_, TCSANOW, &quiet) == 0;
   }
+  if (changed_ && sigaction(SIGTSTP, nullptr, &previousStop_) == 0 &&
+      ((previousStop_.sa_flags & SA_SIGINFO) || previousStop_.sa_handler != SIG_IGN))
+    stopCaught_ = sigaction(SIGTSTP, &catcher, nullptr) == 0;
   if (isatty(fd_)) {
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
@@ -98,12 +124,11 @@ void Prompt::End() {
   int signalNumber = 0;
   {
     std::lock_guard<std::mutex> lock(g_lock);
-    if (changed_) {
-      while (tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
-      }
-    }
+    if (changed_) SetTerminal(fd_, saved_);
     for (size_t i = 0; i < 4; ++i)
       if (caught_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
+    if (stopCaught_) sigaction(SIGTSTP, &previousStop_, nullptr);
+    g_stop = 0;
     signalNumber = g_taken ? 0 : int(g_caught);
     g_caught = 0;
     g_active = false;
@@ -114,6 +139,25 @@ void Prompt::End() {
   if (signalNumber != 0) raise(signalNumber);
 }
 
+// The terminal as it was while the process is stopped, the prompt's mode
+// again when it goes on.
+void Prompt::Suspend() {
+  SetTerminal(fd_, saved_);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction catcher {};
+  sigaction(SIGTSTP, &stop, &catcher);
+  sigset_t only, before;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &only, &before);
+  raise(SIGTSTP);  // returns once the process goes on
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &catcher, nullptr);
+  SetTerminal(fd_, PromptTerminal(saved_, mode_));
+}
+
 PromptRead Prompt::Wait() {
   if (state_ != PromptRead::kAnswer) return state_;
   pollfd ends[2] = {{fd_, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
@@ -122,7 +166,11 @@ PromptRead Prompt::Wait() {
     const int ready = poll(ends, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return state_ = PromptRead::kEnded;
-    if (ends[1].revents & POLLIN) return state_ = PromptRead::kInterrupted;
+    if (ends[1].revents & POLLIN) {
+      if (!TakeStop()) return state_ = PromptRead::kInterrupted;
+      Suspend();
+      continue;
+    }
     if (ends[0].revents) return PromptRead::kAnswer;
   }
 }

@@ -24,7 +24,9 @@ enum class PromptMode {
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT (those not ignored) end the read. When
 // it ends, the terminal's mode is put back as it was, and only then does a
 // signal that came meanwhile act as the program has it: its handler runs, or
-// its default action ends the process.
+// its default action ends the process. A stop (the suspend key, SIGTSTP)
+// at a prompt whose mode was changed puts the terminal back, stops the
+// process, and on its continuing changes the mode again.
 class Prompt {
  public:
   Prompt(int fd, PromptMode mode);
@@ -61,6 +63,10 @@ class Prompt {
   termios saved_{};
   struct ::sigaction previous_[4]{};
   bool caught_[4]{};
+  struct ::sigaction previousStop_{};
+  bool stopCaught_ = false;
+
+  void Suspend();
 };
 
 // For a program that takes its stop signals on a thread of its own (sigwait):

@@ -193,17 +193,67 @@ class Peers:
             web.stop()
 
 
+# A session leader that runs the program as the terminal's foreground job, as
+# a shell with job control does (a stop signal stops only a process whose
+# group has a parent outside it in the session), and ends as the program
+# ended. The program's process id goes to the descriptor its first word names.
+JOB_LEADER = r"""
+import os, signal, sys
+go_r, go_w = os.pipe()
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.close(go_w)
+    os.read(go_r, 1)
+    os.execv(sys.argv[2], sys.argv[2:])
+os.setpgid(pid, pid)
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+os.tcsetpgrp(0, pid)
+os.write(int(sys.argv[1]), b"%d\n" % pid)
+os.close(int(sys.argv[1]))
+os.write(go_w, b"x")
+_, status = os.waitpid(pid, 0)
+if os.WIFSIGNALED(status):
+    signal.signal(os.WTERMSIG(status), signal.SIG_DFL)
+    os.kill(os.getpid(), os.WTERMSIG(status))
+sys.exit(os.WEXITSTATUS(status))
+"""
+
+
 class Terminal:
     """A program with a pseudo-terminal as its controlling terminal and its
-    standard input, output and error."""
+    standard input, output and error; as a job of a session leader's with
+    job=True (its process id then in self.job)."""
 
-    def __init__(self, words, cwd):
+    def __init__(self, words, cwd, job=False):
         self.master, self.slave = os.openpty()
         self.before = termios.tcgetattr(self.slave)
         self.screen = b""
+        fds = ()
+        if job:
+            pid_r, pid_w = os.pipe()
+            words = [sys.executable, "-c", JOB_LEADER, str(pid_w)] + words
+            fds = (pid_w,)
         self.proc = subprocess.Popen(words, cwd=cwd, stdin=self.slave, stdout=self.slave, stderr=self.slave,
-                                     start_new_session=True,
+                                     start_new_session=True, pass_fds=fds,
                                      preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        self.job = None
+        if job:
+            os.close(pid_w)
+            with os.fdopen(pid_r) as f:
+                self.job = int(f.readline())
+
+    def job_state(self):
+        with open("/proc/%d/stat" % self.job) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+
+    def wait_for(self, condition):
+        end = time.monotonic() + LIMIT
+        while not condition() and time.monotonic() < end:
+            if select.select([self.master], [], [], 0.02)[0]:
+                with contextlib.suppress(OSError):
+                    self.screen += os.read(self.master, 65536)
+        return condition()
 
     def read_until(self, marker):
         end = time.monotonic() + LIMIT
@@ -269,9 +319,18 @@ class Prompts(unittest.TestCase):
                         self.prompt_case(port, sent, endings[action], words, answers, prompt, typed, hidden,
                                          action)
 
-    def prompt_case(self, port, sent, want, words, answers, prompt, typed, hidden, action):
+    def test_a_stop_at_a_hidden_prompt_gives_the_terminal_back_until_the_run_goes_on(self):
+        for peer, endings, words, answers, prompt, typed, hidden in ROWS:
+            if not hidden:
+                continue
+            with self.subTest(words=" ".join(words), prompt=prompt):
+                with getattr(self.peers, peer)() as (port, sent):
+                    self.prompt_case(port, sent, endings["ctrl-c"], words, answers, prompt, typed, hidden,
+                                     "ctrl-c", stop=True)
+
+    def prompt_case(self, port, sent, want, words, answers, prompt, typed, hidden, action, stop=False):
         words = [os.path.join(BIN, words[0])] + [w.replace(PORT, port) for w in words[1:]]
-        term = Terminal(words, self.work)
+        term = Terminal(words, self.work, job=stop)
         try:
             for marker, text in answers:
                 self.assertTrue(term.read_until(marker), term.screen)
@@ -281,6 +340,15 @@ class Prompts(unittest.TestCase):
             # The test reads the mode it restores: a hidden prompt has echo off.
             self.assertEqual(not termios.tcgetattr(term.slave)[3] & termios.ECHO, hidden)
             term.type(typed)
+            if stop:
+                def echo_off():
+                    return not termios.tcgetattr(term.slave)[3] & termios.ECHO
+                term.type(b"\x1a")
+                self.assertTrue(term.wait_for(lambda: term.job_state() == "T"), "not stopped")
+                self.assertEqual(termios.tcgetattr(term.slave), term.before, "the mode while stopped")
+                os.kill(term.job, signal.SIGCONT)
+                self.assertTrue(term.wait_for(echo_off), "echo not off again")
+                self.assertNotEqual(term.job_state(), "T")
             end_prompt(term, action)
             ending, mode = term.finish()
             self.assertEqual(ending, want, term.screen)
