@@ -205,7 +205,7 @@ TEST(LocalTransferFaults, AcknowledgementsFallingBehindEndTheWrite) {
 
 class HttpsTransfer : public Transfer {
  protected:
-  void Start(const std::string& fault = "none") {
+  void Start(const std::string& fault = "none", bool open = true) {
     ASSERT_EQ(Shell("cd " + dir_ +
                     " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 2"
                     " -subj /CN=127.0.1.7 -addext subjectAltName=IP:127.0.1.7 >/dev/null 2>&1"),
@@ -214,7 +214,7 @@ class HttpsTransfer : public Transfer {
         "xml_controller.py", std::vector<std::string>{"--host", "127.0.1.7", "--port", "8443", "--cert",
                                                       dir_ + "/c.pem", "--key", dir_ + "/k.pem", "--files",
                                                       dir_ + "/remote", "--password", "pa%ss", "--fault", fault});
-    OpenSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", 8443);
+    if (open) OpenSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", 8443);
   }
   void TearDown() override {
     if (HasFailure() && peer_) std::cerr << peer_->Journal().substr(0, 4000);
@@ -395,6 +395,34 @@ TEST_F(HttpsTransfer, AnswerBodyOf8192BytesAndOneMore) {
       // The body less "<RC>0x0</RC><CMDOUTPUT>" and "</CMDOUTPUT>": 8,157 characters.
       const std::string output = "NIC Enabled = 1\nIP Address = 192.168.0.120\n";
       EXPECT_EQ(std::string(text.data()), output + std::string(8157 - output.size(), ' '));
+    }
+    libqelUninit();
+    peer_.reset();
+  }
+}
+
+// A proxy's refusal (403, 407) is a code of its own, tried three times; other
+// statuses are not.
+TEST_F(HttpsTransfer, ProxyRefusalsAtLogin) {
+  for (const auto& [status, proxy] : {std::pair{403, true}, std::pair{407, true}, std::pair{408, false}}) {
+    SCOPED_TRACE(status);
+    Start("status-" + std::to_string(status), false);
+    LibqelSessionInfo info{};
+    info.firstWord = 3;
+    info.sessionKind = kLibqelSessionXmlHttps;
+    info.authenticationKind = 3;
+    std::strcpy(info.host, "127.0.1.7");
+    std::strcpy(info.user, "root");
+    std::strcpy(info.password, "pa%ss");
+    info.port = 8443;
+    ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+    const LibqelStatus rc = libqelInit();
+    if (proxy) {
+      EXPECT_EQ(rc, kLibqelProxyRefused);
+      EXPECT_EQ(peer_->Lines("/cgi/login_rkovadi").size(), 3u);
+    } else {
+      EXPECT_NE(rc, kLibqelProxyRefused);
+      EXPECT_NE(rc, kLibqelSuccess);
     }
     libqelUninit();
     peer_.reset();
