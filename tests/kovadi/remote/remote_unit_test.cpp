@@ -84,6 +84,14 @@ TEST(RemoteGetOpt, DoubleDashEndsAndIsConsumed) {
   EXPECT_EQ(optind, 3);
 }
 
+TEST(RemoteGetOpt, LoneDashEndsAndIsKept) {
+  Argv a({"kovadi", "-d", "-", "-r", "x"});
+  RemoteGetOptReset();
+  EXPECT_EQ(RemoteGetOpt(a.argc(), a.argv(), "r:d"), 'd');
+  EXPECT_EQ(RemoteGetOpt(a.argc(), a.argv(), "r:d"), -1);
+  EXPECT_EQ(optind, 2);
+}
+
 TEST(RemoteGetOpt, ValueAsLastWordIsUnset) {
   Argv a({"kovadi", "-r"});
   RemoteGetOptReset();
