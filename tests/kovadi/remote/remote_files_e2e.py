@@ -322,6 +322,8 @@ class FilesTest(PeerTestCase):
              b"k" * 1024, "kovadi sshpkauth -i 2 -k 1 -f " + self.path("k.pub")),
             (["krbkeytabupload", "-f", self.write("kt", b"\x05\x02keytab")], "QELKRBKEYTAB1", b"\x05\x02keytab",
              "kovadi krbkeytabupload -f krbkeytabfile"),
+            (["krbkeytabupload", "-f", self.write("kt64", b"K" * 65536)], "QELKRBKEYTAB1", b"K" * 65536,
+             "kovadi krbkeytabupload -f krbkeytabfile"),
             (["usercertupload", "-t", "2", "-i", "16", "-f", self.write("u.pem", b"CA")], "QELSSLCERT1", b"CA",
              "kovadi usercertupload -f usercertfile -t 2 -i 16"),
             (["sslkeyupload", "-t", "1", "-f", self.write("s.key", b"KEY")], "QELSSLCERT1", b"KEY",
@@ -627,6 +629,18 @@ class FilesTest(PeerTestCase):
         self.assertIn("Connected", out)
         rc, out, err = self.remote(p.port, "testkmsconnectivity")
         self.assertEqual(rc, 2)
+        # A path of 256 characters and a command line of 255 are the longest taken.
+        for words, code, text in [
+                (["fwupdate", "-p", "-d", "/" * 256], 1, "The -p option is not currently supported"),
+                (["fwupdate", "-p", "-d", "/" * 257], 1, "Specified path is too long.\n"),
+                (["testkmsconnectivity", "-p", "0" * 225 + "2"], 2, "Command line too long\n")]:
+            rc, out, err = self.remote(p.port, *words)
+            self.assertEqual(rc, code)
+            self.assertTrue(err.startswith("ERROR: " + text), err)
+        kms = self.peer(script={"exec": {"*": dict(OK, output="Connected")}})
+        rc, out, err = self.remote(kms.port, "testkmsconnectivity", "-p", "0" * 224 + "2")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(commands(kms), ["kovadi testkmsconnectivity -p " + "0" * 224 + "2"])
         rc, out, err = self.remote(p.port, "sslresetcfg")
         self.assertEqual(rc, 2, err)
         self.assertIn("certificate was most likely regenerated", out)
