@@ -255,6 +255,17 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
             (["getconfig", "-f", "x", "-g", "y"], 9, "Usage:", None),
             (["getconfig"], 9, "Usage:", None),
             (["getconfig", "-h"], 0, "cfgUserAdmin\ncfgTraps\n", None),
+            # Names of 255 characters are looked up, of 256 refused; indexes run 1-16 in two digits.
+            (["getconfig", "-g", "g" * 255], 40, 'ERROR: group "%s" is not found' % ("g" * 255), None),
+            (["getconfig", "-g", "g" * 256], 6, "ERROR: excessive length for group name", None),
+            (["getconfig", "-u", "u" * 255], 23, 'ERROR: username "%s" is not found' % ("u" * 255), None),
+            (["getconfig", "-u", "u" * 256], 6, "ERROR: excessive length for user name", None),
+            (["getconfig", "-f", "f" * 161], 2, "ERROR: filename too long", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "16"], 0, "cfgTrapsEnable=", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "1"], 0, "cfgTrapsEnable=", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "17"], 7, "ERROR: index must be between 1-16", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "0"], 7, "ERROR: index must be between 1-16", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "016"], 7, "ERROR: index must be between 1-16", None),
         ]
         self.run_cases(cases)
 
