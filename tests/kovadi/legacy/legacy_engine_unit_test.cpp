@@ -262,6 +262,22 @@ TEST(XmlText, TagsAndCommandLimits) {
   EXPECT_EQ(xmlTcpObjectName(3, std::string(511, 'a').c_str(), answer, sizeof answer, &status), kLibqelWriteFailed);
   EXPECT_EQ(xmlTcpObjectName(3, std::string(220, '<').c_str(), answer, sizeof answer, &status), 514u);
   EXPECT_EQ(xmlTcpObjectIdSet(3, 1, 1, 0, std::string(250, 'v').c_str(), &status), 514u);
+  // The request holds 847 bytes of escaped command, each character at its
+  // escaped length; one byte more is refused.
+  struct Room {
+    char c;
+    size_t count;  // of c; "a"s fill the room to 847 bytes
+    size_t fill;
+  };
+  for (const Room& r : {Room{'<', 211, 3}, Room{'>', 211, 3}, Room{'&', 169, 2}, Room{'"', 141, 1}, Room{'\'', 141, 1}}) {
+    SCOPED_TRACE(r.c);
+    const std::string fits = std::string(r.count, r.c) + std::string(r.fill, 'a');
+    EXPECT_EQ(xmlTcpObjectName(3, fits.c_str(), answer, sizeof answer, &status), kLibqelWriteFailed);
+    EXPECT_EQ(xmlTcpObjectName(3, (fits + "a").c_str(), answer, sizeof answer, &status), 514u);
+  }
+  // setoid -G1 -O1 "value": a value of 238 characters makes 255, one more 256.
+  EXPECT_EQ(xmlTcpObjectIdSet(3, 1, 1, 0, std::string(238, 'v').c_str(), &status), kLibqelWriteFailed);
+  EXPECT_EQ(xmlTcpObjectIdSet(3, 1, 1, 0, std::string(239, 'v').c_str(), &status), 514u);
 }
 
 TEST(OSCommonNumber, LikeTheCLibrary) {
