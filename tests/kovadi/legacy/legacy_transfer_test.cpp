@@ -205,16 +205,17 @@ TEST(LocalTransferFaults, AcknowledgementsFallingBehindEndTheWrite) {
 
 class HttpsTransfer : public Transfer {
  protected:
-  void Start(const std::string& fault = "none", bool open = true) {
+  // Port 443 is the one a session without a port of its own connects to.
+  void Start(const std::string& fault = "none", bool open = true, int port = 8443) {
     ASSERT_EQ(Shell("cd " + dir_ +
                     " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 2"
                     " -subj /CN=127.0.1.7 -addext subjectAltName=IP:127.0.1.7 >/dev/null 2>&1"),
               0);
     peer_ = std::make_unique<Peer>(
-        "xml_controller.py", std::vector<std::string>{"--host", "127.0.1.7", "--port", "8443", "--cert",
+        "xml_controller.py", std::vector<std::string>{"--host", "127.0.1.7", "--port", std::to_string(port), "--cert",
                                                       dir_ + "/c.pem", "--key", dir_ + "/k.pem", "--files",
                                                       dir_ + "/remote", "--password", "pa%ss", "--fault", fault});
-    if (open) OpenSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", 8443);
+    if (open) OpenSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", port == 443 ? -1 : port);
   }
   void TearDown() override {
     if (HasFailure() && peer_) std::cerr << peer_->Journal().substr(0, 4000);
@@ -427,6 +428,57 @@ TEST_F(HttpsTransfer, ProxyRefusalsAtLogin) {
     libqelUninit();
     peer_.reset();
   }
+}
+
+// The login form, each '%' doubled, holds 1,023 bytes: "user=" 255 '%'s
+// "&passwd=" 250 '%'s goes out, one more byte does not.
+TEST_F(HttpsTransfer, LoginFormAtItsRoomAndOnePast) {
+  for (const auto& [password, sent] : {std::pair{std::string(250, '%'), true},
+                                       std::pair{std::string(250, '%') + "a", false}}) {
+    SCOPED_TRACE(password.size());
+    Start("none", false);
+    LibqelSessionInfo info{};
+    info.firstWord = 3;
+    info.sessionKind = kLibqelSessionXmlHttps;
+    info.authenticationKind = 3;
+    std::strcpy(info.host, "127.0.1.7");
+    std::memset(info.user, '%', 255);
+    std::strcpy(info.password, password.c_str());
+    info.port = 8443;
+    ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+    EXPECT_EQ(libqelInit(), sent ? kLibqelAuthenticationFailed : kLibqelLoginFailed);
+    EXPECT_EQ(peer_->Lines("/cgi/login_rkovadi").size(), sent ? 1u : 0u);
+    libqelUninit();
+    peer_.reset();
+  }
+}
+
+// A host of six characters is no address; one of seven is tried (and, in
+// this namespace, cannot be reached).
+TEST(HttpsSession, HostOfSevenCharactersIsTried) {
+  for (const auto& [host, rc] : {std::pair{"1.2.3.", kLibqelInvalidParameter}, std::pair{"1.2.3.4", kLibqelConnectFailed}}) {
+    SCOPED_TRACE(host);
+    LibqelSessionInfo info{};
+    info.firstWord = 3;
+    info.sessionKind = kLibqelSessionXmlHttps;
+    info.authenticationKind = 3;
+    std::strcpy(info.host, host);
+    std::strcpy(info.user, "root");
+    std::strcpy(info.password, "pw");
+    info.port = 8443;
+    ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+    EXPECT_EQ(libqelInit(), rc);
+    libqelUninit();
+  }
+}
+
+TEST_F(HttpsTransfer, SessionWithoutAPortUses443) {
+  Start("none", true, 443);
+  char out[64];
+  uint32_t status = 7;
+  ASSERT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, sizeof out, &status), 0u);
+  EXPECT_STREQ(out, "5");
+  EXPECT_EQ(peer_->Lines("user=root&passwd=pa%%ss").size(), 1u);
 }
 
 // Commands and object reads in the Hvr envelope, on the same logged-in session.
