@@ -260,6 +260,7 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
             (["getconfig", "-g", "g" * 256], 6, "ERROR: excessive length for group name", None),
             (["getconfig", "-u", "u" * 255], 23, 'ERROR: username "%s" is not found' % ("u" * 255), None),
             (["getconfig", "-u", "u" * 256], 6, "ERROR: excessive length for user name", None),
+            (["getconfig", "-f", self.path("f" * (160 - len(self.path(""))))], 0, "", None),
             (["getconfig", "-f", "f" * 161], 2, "ERROR: filename too long", None),
             (["getconfig", "-g", "cfgTraps", "-i", "16"], 0, "cfgTrapsEnable=", None),
             (["getconfig", "-g", "cfgTraps", "-i", "1"], 0, "cfgTrapsEnable=", None),
