@@ -500,5 +500,10 @@ TEST_F(HttpsTransfer, CommandsAndObjects) {
   EXPECT_EQ(libqelObjectIdGet(3, 9, 9, 0, out, sizeof out, &status), 0xFEu);
   // Output too long for the caller's buffer.
   EXPECT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, 1, &status), kLibqelBufferTooSmall);
+  // Codes 99 and 0x14000C end the session; the one below 99 is a status.
+  EXPECT_EQ(libqelObjectName(3, "status 98", text, sizeof text, &status), kLibqelSuccess);
+  EXPECT_EQ(status, 98u);
+  EXPECT_EQ(libqelObjectName(3, "status 99", text, sizeof text, &status), kLibqelLoginRefused);
+  EXPECT_EQ(libqelObjectName(3, "status 1310732", text, sizeof text, &status), kLibqelLoginRefused);
 }
 }  // namespace
