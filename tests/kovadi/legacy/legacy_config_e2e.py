@@ -224,6 +224,8 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
             (["config", "-g", "cfgLanNetworking", "-o", "cfgNicGateway", "10.0.0.255"], 0, "successfully", None),
             (["config", "-g", "cfgLanNetworking", "-o", "cfgNicGateway", "10.0.0.0255"], 33,
              "invalid IP field, expecting dotted decimal format range of 0-255", None),
+            (["config", "-g", "cfgLanNetworking", "-o", "cfgNicGateway", "10.0.0.256"], 33,
+             "invalid IP field, expecting dotted decimal format range of 0-255", None),
             # Names of 256 characters are looked up, of 257 refused; so are values.
             (["config", "-g", "g" * 256, "-o", "x", "1"], 11, 'ERROR: group "%s" is not found' % ("g" * 256), None),
             (["config", "-g", "g" * 257, "-o", "x", "1"], 19, "ERROR: groupname too long", None),
