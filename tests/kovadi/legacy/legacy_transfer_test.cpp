@@ -493,6 +493,11 @@ TEST_F(HttpsTransfer, CommandsAndObjects) {
   ASSERT_EQ(libqelObjectName(3, "getniccfg", text, sizeof text, &status), 0u);
   EXPECT_EQ(status, 0u);
   EXPECT_STREQ(text, "NIC Enabled = 1\nIP Address = 192.168.0.120\n");
+  // Output as long as the buffer is cut one character short, for its end.
+  const std::string full = "NIC Enabled = 1\nIP Address = 192.168.0.120\n";
+  std::vector<char> exact(full.size());
+  ASSERT_EQ(libqelObjectName(3, "getniccfg", exact.data(), uint32_t(exact.size()), &status), 0u);
+  EXPECT_EQ(std::string(exact.data()), full.substr(0, full.size() - 1));
   // The value is written between double quotes, the command escaped.
   ASSERT_EQ(libqelObjectIdSet(3, 4, 1, 2, "a<b&c", &status), 0u);
   EXPECT_EQ(peer_->Lines("<CMDINPUT>setoid -G4 -O1 -i2 &quot;a&lt;b&amp;c&quot;</CMDINPUT>").size(), 1u);
