@@ -316,6 +316,9 @@ class FilesTest(PeerTestCase):
         big = os.urandom(98304)
         cases = [
             (["bootblock", "-u", self.write("bb.d5", big)], "QELBOOTBLOCK", big, "kovadi bootblock -u"),
+            # A path of 200 characters is the longest taken.
+            (["bootblock", "-u", "/" * (200 - len(self.path("bb2.d5"))) + self.write("bb2.d5", big)], "QELBOOTBLOCK",
+             big, "kovadi bootblock -u"),
             (["edid", "update", "-f", self.write("e.bin", b"E" * 49152)], "QELEDID", b"E" * 49152,
              "kovadi edid update"),
             (["sshpkauth", "-i", "2", "-k", "1", "-f", self.write("k.pub", b"k" * 1024)], "QELPKSSHAUTHKEY1",
@@ -357,6 +360,8 @@ class FilesTest(PeerTestCase):
              "SSH PK auth key file is too big.", 0),
             (["sslcertupload", "-t", "1", "-f", self.write("huge.pem", b"c" * 65537)], {}, 1,
              "Certificate file is too big.", 0),
+            (["bootblock", "-u", "/" * (201 - len(self.path("bb.d5"))) + self.write("bb.d5", b"B")], {}, 2,
+             "Specified path/filename is too long.", 0),
             (["sslcertupload", "-t", "1", "-f", self.path("absent.pem")], {}, 21,
              "Specified file %s does not exist." % self.path("absent.pem"), 0),
             (["sslcertupload", "-t", "3", "-e", "2", "-f", self.write("p12", b"x")], {}, 1,
