@@ -81,16 +81,21 @@ int FtpCheck(std::vector<std::string> args) {
 }
 
 // Opens a remote session of the kind on the host.
-void OpenSession(uint32_t kind, const char* host, const char* password, int32_t port = -1) {
+// The session record of user root; set, not yet opened.
+void SetSession(uint32_t kind, const char* host, const char* password, int32_t port = -1, const char* user = "root") {
   LibqelSessionInfo info{};
   info.firstWord = 3;
   info.sessionKind = kind;
   info.authenticationKind = 3;
-  std::strcpy(info.host, host);
-  std::strcpy(info.user, "root");
-  std::strcpy(info.password, password);
+  std::snprintf(info.host, sizeof info.host, "%s", host);
+  std::snprintf(info.user, sizeof info.user, "%s", user);
+  std::snprintf(info.password, sizeof info.password, "%s", password);
   info.port = port;
   ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+}
+
+void OpenSession(uint32_t kind, const char* host, const char* password, int32_t port = -1) {
+  SetSession(kind, host, password, port);
   ASSERT_EQ(libqelInit(), 0u);
 }
 
@@ -408,15 +413,7 @@ TEST_F(HttpsTransfer, ProxyRefusalsAtLogin) {
   for (const auto& [status, proxy] : {std::pair{403, true}, std::pair{407, true}, std::pair{408, false}}) {
     SCOPED_TRACE(status);
     Start("status-" + std::to_string(status), false);
-    LibqelSessionInfo info{};
-    info.firstWord = 3;
-    info.sessionKind = kLibqelSessionXmlHttps;
-    info.authenticationKind = 3;
-    std::strcpy(info.host, "127.0.1.7");
-    std::strcpy(info.user, "root");
-    std::strcpy(info.password, "pa%ss");
-    info.port = 8443;
-    ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+    SetSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", 8443);
     const LibqelStatus rc = libqelInit();
     if (proxy) {
       EXPECT_EQ(rc, kLibqelProxyRefused);
@@ -437,15 +434,7 @@ TEST_F(HttpsTransfer, LoginFormAtItsRoomAndOnePast) {
                                        std::pair{std::string(250, '%') + "a", false}}) {
     SCOPED_TRACE(password.size());
     Start("none", false);
-    LibqelSessionInfo info{};
-    info.firstWord = 3;
-    info.sessionKind = kLibqelSessionXmlHttps;
-    info.authenticationKind = 3;
-    std::strcpy(info.host, "127.0.1.7");
-    std::memset(info.user, '%', 255);
-    std::strcpy(info.password, password.c_str());
-    info.port = 8443;
-    ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+    SetSession(kLibqelSessionXmlHttps, "127.0.1.7", password.c_str(), 8443, std::string(255, '%').c_str());
     EXPECT_EQ(libqelInit(), sent ? kLibqelAuthenticationFailed : kLibqelLoginFailed);
     EXPECT_EQ(peer_->Lines("/cgi/login_rkovadi").size(), sent ? 1u : 0u);
     libqelUninit();
@@ -458,15 +447,7 @@ TEST_F(HttpsTransfer, LoginFormAtItsRoomAndOnePast) {
 TEST(HttpsSession, HostOfSevenCharactersIsTried) {
   for (const auto& [host, rc] : {std::pair{"1.2.3.", kLibqelInvalidParameter}, std::pair{"1.2.3.4", kLibqelConnectFailed}}) {
     SCOPED_TRACE(host);
-    LibqelSessionInfo info{};
-    info.firstWord = 3;
-    info.sessionKind = kLibqelSessionXmlHttps;
-    info.authenticationKind = 3;
-    std::strcpy(info.host, host);
-    std::strcpy(info.user, "root");
-    std::strcpy(info.password, "pw");
-    info.port = 8443;
-    ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+    SetSession(kLibqelSessionXmlHttps, host, "pw", 8443);
     EXPECT_EQ(libqelInit(), rc);
     libqelUninit();
   }
