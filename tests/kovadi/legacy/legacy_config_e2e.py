@@ -224,6 +224,8 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
             (["config", "-g", "cfgLanNetworking", "-o", "cfgNicGateway", "10.0.0.255"], 0, "successfully", None),
             (["config", "-g", "cfgLanNetworking", "-o", "cfgNicGateway", "10.0.0.0255"], 33,
              "invalid IP field, expecting dotted decimal format range of 0-255", None),
+            (["config", "-g", "cfgLanNetworking", "-o", "cfgNicGateway", "10.0.0.256"], 33,
+             "invalid IP field, expecting dotted decimal format range of 0-255", None),
             # Names of 256 characters are looked up, of 257 refused; so are values.
             (["config", "-g", "g" * 256, "-o", "x", "1"], 11, 'ERROR: group "%s" is not found' % ("g" * 256), None),
             (["config", "-g", "g" * 257, "-o", "x", "1"], 19, "ERROR: groupname too long", None),
@@ -255,6 +257,18 @@ class ConfigRoundTrip(ConfigFiles, unittest.TestCase):
             (["getconfig", "-f", "x", "-g", "y"], 9, "Usage:", None),
             (["getconfig"], 9, "Usage:", None),
             (["getconfig", "-h"], 0, "cfgUserAdmin\ncfgTraps\n", None),
+            # Names of 255 characters are looked up, of 256 refused; indexes run 1-16 in two digits.
+            (["getconfig", "-g", "g" * 255], 40, 'ERROR: group "%s" is not found' % ("g" * 255), None),
+            (["getconfig", "-g", "g" * 256], 6, "ERROR: excessive length for group name", None),
+            (["getconfig", "-u", "u" * 255], 23, 'ERROR: username "%s" is not found' % ("u" * 255), None),
+            (["getconfig", "-u", "u" * 256], 6, "ERROR: excessive length for user name", None),
+            (["getconfig", "-f", self.path("f" * (160 - len(self.path(""))))], 0, "", None),
+            (["getconfig", "-f", "f" * 161], 2, "ERROR: filename too long", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "16"], 0, "cfgTrapsEnable=", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "1"], 0, "cfgTrapsEnable=", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "17"], 7, "ERROR: index must be between 1-16", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "0"], 7, "ERROR: index must be between 1-16", None),
+            (["getconfig", "-g", "cfgTraps", "-i", "016"], 7, "ERROR: index must be between 1-16", None),
         ]
         self.run_cases(cases)
 

@@ -108,6 +108,12 @@ class ControllerCommands(unittest.TestCase):
         self.assertIn("kovadi getqeltime: Firmware: UNKNOWN COMMAND", out)
         frames = [e for e in self.pumo3.entries()[before:] if e.get("event") == "frame"]
         self.assertEqual(bytes.fromhex(frames[-1]["payload"]).split(b"\0")[0], b"!?")
+        # The words with their blanks may take 248 characters, not 249.
+        for length, sent in ((247, b"getgmt " + b"w" * 247 + b" "), (248, b"!?")):
+            before = len(self.pumo3.entries())
+            run([*PUMO3, "getqeltime", "w" * length])
+            frames = [e for e in self.pumo3.entries()[before:] if e.get("event") == "frame"]
+            self.assertEqual(bytes.fromhex(frames[-1]["payload"]).split(b"\0")[0], sent)
 
     def test_testtrap(self):
         self.check(self.pumo3, PUMO3, [

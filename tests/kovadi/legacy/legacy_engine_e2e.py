@@ -111,6 +111,9 @@ class OlderEngine(unittest.TestCase):
             (["getniccfg"], 0, ["NIC Enabled = 1\nIP Address = 192.168.0.120\n"], []),
             (["GETNICCFG"], 0, ["NIC Enabled = 1"], []),
             (["getqelstat"], 0, ["frames: 7"], []),
+            # The controller's status is the exit code, each bit of its byte.
+            (["status", "128"], 128, [" Firmware: "], []),
+            (["status", "1"], 1, [" Firmware: "], []),
             (["p3debug", "bogus"], 1, ["kovadi p3debug: Firmware: UNKNOWN COMMAND"], []),
             (["nosuchcmd"], 255, ["ERROR: the command that was entered is not valid\n"], []),
             (["-v", "1", "nosuchcmd"], 255, [], ["ERROR"]),
@@ -161,6 +164,32 @@ class OlderEngine(unittest.TestCase):
             silent.proc.stdout.close()
         self.assertTrue(frames)
         self.assertEqual(cmdline, b"".join(w.encode() + b"\0" for w in words).replace(b"calvin", b"\0" * 6))
+
+    def test_platform_object_names_a_kind_of_no_known_type(self):
+        # A type the engine does not know sends it to the platform object:
+        # 1 to 5 are kinds (getled is for WOX/MC, 4, alone), others are refused.
+        cases = [
+            ("1", 255, "ERROR: command is not supported on the target QEL\n"),
+            ("4", 1, "kovadi getled: Firmware: UNKNOWN COMMAND"),
+            ("5", 255, "ERROR: command is not supported on the target QEL\n"),
+            ("6", 255, "ERROR: Unknown QEL platform: 6\n"),
+            ("0", 255, "ERROR: Unknown QEL platform: 0\n"),
+        ]
+        for platform, code, text in cases:
+            with self.subTest(platform=platform):
+                objects = os.path.join(self.tmp, "objects-%s.json" % platform)
+                with open(objects, "w") as f:
+                    json.dump({"1.2.0": "9", "17.7.0": platform}, f)
+                peer = Peer(self.tmp, ("legacy", "spcmp_controller.py"), "--host", "127.0.1.6", "--ports", "5869",
+                            "--objects", objects)
+                try:
+                    rc, out, err = run(["-r", "127.0.1.6", "-u", "root", "-p", "calvin", "getled"])
+                finally:
+                    peer.stop()
+                self.assertEqual(rc, code, out + err)
+                self.assertIn(text, out)
+                if "Unknown" not in text:
+                    self.assertNotIn("Unknown QEL platform", out)
 
     def test_spcmp_help_lists_the_older_table(self):
         rc, out, _ = run([*SPCMP, "help"])

@@ -170,6 +170,7 @@ TEST(SpadmProbe, RefusalsNeedNoNetwork) {
 }
 
 TEST(SpadmMain, OptionRefusalsBeforeAnyConnection) {
+  static constexpr char kNoCredentials[] = "ERROR: -r option requires -u and either -p or -i to be specified\n";
   struct Case {
     std::vector<std::string> args;
     const char* text;
@@ -182,7 +183,19 @@ TEST(SpadmMain, OptionRefusalsBeforeAnyConnection) {
       {{"kovadi", "-t", "zz"}, "kovadi:ERROR: -t opt argument.\n"},
       {{"kovadi", "-L", "file"}, "kovadi:ERROR: missing filename\n"},
       {{"kovadi", "-u", std::string(256, 'u')}, "kovadi:ERROR: -u argument too long\n"},
+      {{"kovadi", "-p", std::string(256, 'p')}, "kovadi:ERROR: -p argument too long\n"},
+      {{"kovadi", "-r", "127.0.0.1:+1", "-u", "root", "-p", "x"}, "kovadi:ERROR: -r port number invalid\n"},
+      {{"kovadi", "-r", "127.0.0.1: 1", "-u", "root", "-p", "x"}, "kovadi:ERROR: -r port number invalid\n"},
+      {{"kovadi", "-L", std::string(160, 'f'), "-r", "h"}, "kovadi:ERROR: -L file name too long\n"},
+      {{"kovadi", "-v", "8"}, "kovadi:ERROR: -v opt argument.\n"},
       {{"kovadi", "-b"}, ""},
+      // Each value at its limit is taken: the run goes on to the missing credentials.
+      {{"kovadi", "-r", std::string(21, '1')}, kNoCredentials},
+      {{"kovadi", "-r", "127.0.0.1:65535"}, kNoCredentials},
+      {{"kovadi", "-r", "h", "-u", std::string(255, 'u')}, kNoCredentials},
+      {{"kovadi", "-r", "h", "-p", std::string(255, 'p')}, kNoCredentials},
+      {{"kovadi", "-l", "7", "-v", "7", "-r", "h"}, kNoCredentials},
+      {{"kovadi", "-L", std::string(159, 'f'), "-r", "h"}, kNoCredentials},
   };
   for (const Case& k : cases) {
     Argv a(k.args);
@@ -249,6 +262,22 @@ TEST(XmlText, TagsAndCommandLimits) {
   EXPECT_EQ(xmlTcpObjectName(3, std::string(511, 'a').c_str(), answer, sizeof answer, &status), kLibqelWriteFailed);
   EXPECT_EQ(xmlTcpObjectName(3, std::string(220, '<').c_str(), answer, sizeof answer, &status), 514u);
   EXPECT_EQ(xmlTcpObjectIdSet(3, 1, 1, 0, std::string(250, 'v').c_str(), &status), 514u);
+  // The request holds 847 bytes of escaped command, each character at its
+  // escaped length; one byte more is refused.
+  struct Room {
+    char c;
+    size_t count;  // of c; "a"s fill the room to 847 bytes
+    size_t fill;
+  };
+  for (const Room& r : {Room{'<', 211, 3}, Room{'>', 211, 3}, Room{'&', 169, 2}, Room{'"', 141, 1}, Room{'\'', 141, 1}}) {
+    SCOPED_TRACE(r.c);
+    const std::string fits = std::string(r.count, r.c) + std::string(r.fill, 'a');
+    EXPECT_EQ(xmlTcpObjectName(3, fits.c_str(), answer, sizeof answer, &status), kLibqelWriteFailed);
+    EXPECT_EQ(xmlTcpObjectName(3, (fits + "a").c_str(), answer, sizeof answer, &status), 514u);
+  }
+  // setoid -G1 -O1 "value": a value of 238 characters makes 255, one more 256.
+  EXPECT_EQ(xmlTcpObjectIdSet(3, 1, 1, 0, std::string(238, 'v').c_str(), &status), kLibqelWriteFailed);
+  EXPECT_EQ(xmlTcpObjectIdSet(3, 1, 1, 0, std::string(239, 'v').c_str(), &status), 514u);
 }
 
 TEST(OSCommonNumber, LikeTheCLibrary) {

@@ -114,6 +114,9 @@ class FwUpdate(unittest.TestCase):
                                       "\"-d /path/from/tftp/root/\" option.\n"),
             (["-p", "-f", "x" * 236], "kovadi fwupdate: ERROR: filename too long\n"),
             (["-p", "-d", "x" * 236], "kovadi fwupdate: ERROR: dirname too long\n"),
+            (["-p", "-f", "x" * 235], "kovadi fwupdate: ERROR: This platform requires \"firmimg.bin\" filename.\n"),
+            (["-p", "-d", "x" * 235], "kovadi fwupdate: ERROR: cannot open FW update image file "
+                                      "\"%s/firmimg.bin\"\n" % ("x" * 235)),
             (["-p", "-f", rm1], "kovadi fwupdate: ERROR: This platform requires \"firmimg.bin\" filename.\n"),
             (["-p", "-f", self.path("none/firmimg.bin")],
              "kovadi fwupdate: ERROR: cannot open FW update image file \"%s\"\n" % self.path("none/firmimg.bin")),

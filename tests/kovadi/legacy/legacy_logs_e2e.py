@@ -123,6 +123,9 @@ class Logs(unittest.TestCase):
             # settings, words, exit code, text
             ({}, ["getqellog", "-c", "0"], 255, "kovadi getqellog: ERROR: Invalid record count [-c], must be >= 1\n"),
             ({}, ["getqellog", "-c", "-2"], 255, "Invalid record count [-c], must be >= 1"),
+            ({}, ["getqellog", "-c", "2147483648"], 255, "Invalid record count [-c], must be >= 1"),
+            ({}, ["getqellog", "-c", "2147483647"], 0, "QEL log entry 129: power supply 1 sensor warning\r\n"),
+            ({}, ["getqellog", "-c", "1"], 0, "QEL log entry 0: power supply 0 sensor warning\r\n"),
             ({}, ["getqellog", "-i", "-A"], 255, "kovadi getqellog: ERROR: INVALID ARGUMENT\n"),
             ({}, ["getqellog", "-i"], 0, "Total Records: 130\n"),
             ({}, ["getqellog", "-x"], 255, "illegal option -- x"),

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -65,6 +66,17 @@ TEST_F(SpcmpLocal, ObjectWriteGoesAsSetoidText) {
   EXPECT_STREQ(out, "my host");
   EXPECT_EQ(libqelObjectIdSet(3, 4, 1, 17, "v", &status), kLibqelInvalidParameter);
   EXPECT_EQ(libqelObjectIdSet(3, 4, 1, 0, std::string(600, 'x').c_str(), &status), kLibqelInvalidParameter);
+  // Index 16 is the last; a line of 511 characters is the longest sent.
+  ASSERT_EQ(libqelObjectIdSet(3, 4, 1, 16, "w", &status), 0u);
+  EXPECT_EQ(peer.Lines(Hex("setoid -G 4 -O 1 -i 16 \"w\"") + "00").size(), 1u);
+  const std::string longest(492, 'y');
+  ASSERT_EQ(libqelObjectIdSet(3, 4, 1, 0, longest.c_str(), &status), 0u);
+  EXPECT_EQ(peer.Lines(Hex("setoid -G 4 -O 1 \"" + longest + "\"") + "00").size(), 1u);
+  EXPECT_EQ(libqelObjectIdSet(3, 4, 1, 0, (longest + "y").c_str(), &status), kLibqelInvalidParameter);
+  // Reads address group 0x7F, object and index 0xFF at most.
+  for (auto [group, object, index] : {std::tuple{0x80u, 0u, 0u}, std::tuple{0u, 0x100u, 0u}, std::tuple{0u, 0u, 0x100u}})
+    EXPECT_EQ(libqelObjectIdGet(3, group, object, index, out, sizeof out, &status), kLibqelInvalidParameter);
+  EXPECT_NE(libqelObjectIdGet(3, 0x7F, 0xFF, 0xFF, out, sizeof out, &status), kLibqelInvalidParameter);
 }
 
 TEST_F(SpcmpLocal, GeteventsSetsTheLongCommandFlag) {

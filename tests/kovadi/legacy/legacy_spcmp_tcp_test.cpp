@@ -51,6 +51,27 @@ TEST(SpcmpTcp, RightPasswordReadsAnIndexedObject) {
   libqelUninit();
 }
 
+// Group 0x7F, object and index 0xFF are the last addresses a frame can
+// carry; one past any of them is refused before a connection.
+TEST(SpcmpTcp, ObjectAddressesAtTheirLimitsAndOnePast) {
+  Peer peer = Controller();
+  StartSession();
+  char out[64];
+  uint32_t status = 0;
+  EXPECT_NE(libqelObjectIdGet(3, 0x7F, 0xFF, 0xFF, out, sizeof out, &status), kLibqelInvalidParameter);
+  EXPECT_NE(libqelObjectIdSet(3, 0x7F, 0xFF, 0xFF, "v", &status), kLibqelInvalidParameter);
+  auto frames = peer.Lines("\"event\": \"frame\"");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_NE(frames[0].find("\"payload\": \"ffffff00\""), std::string::npos) << frames[0];
+  EXPECT_NE(frames[1].find("\"payload\": \"7fffff760000\""), std::string::npos) << frames[1];
+  for (auto [group, object, index] : {std::tuple{0x80u, 0u, 0u}, std::tuple{0u, 0x100u, 0u}, std::tuple{0u, 0u, 0x100u}}) {
+    EXPECT_EQ(libqelObjectIdGet(3, group, object, index, out, sizeof out, &status), kLibqelInvalidParameter);
+    EXPECT_EQ(libqelObjectIdSet(3, group, object, index, "v", &status), kLibqelInvalidParameter);
+  }
+  EXPECT_EQ(peer.Lines("\"event\": \"frame\"").size(), 2u);
+  libqelUninit();
+}
+
 // A user name of 235 characters or more puts the Response's length past
 // one byte: 21 + 240 is 261 (0x0105).
 TEST(SpcmpTcp, LongUserNameFillsTheLengthsHighByte) {

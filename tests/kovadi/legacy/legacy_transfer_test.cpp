@@ -81,16 +81,21 @@ int FtpCheck(std::vector<std::string> args) {
 }
 
 // Opens a remote session of the kind on the host.
-void OpenSession(uint32_t kind, const char* host, const char* password, int32_t port = -1) {
+// The session record of user root; set, not yet opened.
+void SetSession(uint32_t kind, const char* host, const char* password, int32_t port = -1, const char* user = "root") {
   LibqelSessionInfo info{};
   info.firstWord = 3;
   info.sessionKind = kind;
   info.authenticationKind = 3;
-  std::strcpy(info.host, host);
-  std::strcpy(info.user, "root");
-  std::strcpy(info.password, password);
+  std::snprintf(info.host, sizeof info.host, "%s", host);
+  std::snprintf(info.user, sizeof info.user, "%s", user);
+  std::snprintf(info.password, sizeof info.password, "%s", password);
   info.port = port;
   ASSERT_EQ(libqelSetSessionInfo(&info), 0u);
+}
+
+void OpenSession(uint32_t kind, const char* host, const char* password, int32_t port = -1) {
+  SetSession(kind, host, password, port);
   ASSERT_EQ(libqelInit(), 0u);
 }
 
@@ -205,16 +210,17 @@ TEST(LocalTransferFaults, AcknowledgementsFallingBehindEndTheWrite) {
 
 class HttpsTransfer : public Transfer {
  protected:
-  void Start(const std::string& fault = "none") {
+  // Port 443 is the one a session without a port of its own connects to.
+  void Start(const std::string& fault = "none", bool open = true, int port = 8443) {
     ASSERT_EQ(Shell("cd " + dir_ +
                     " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 2"
                     " -subj /CN=127.0.1.7 -addext subjectAltName=IP:127.0.1.7 >/dev/null 2>&1"),
               0);
     peer_ = std::make_unique<Peer>(
-        "xml_controller.py", std::vector<std::string>{"--host", "127.0.1.7", "--port", "8443", "--cert",
+        "xml_controller.py", std::vector<std::string>{"--host", "127.0.1.7", "--port", std::to_string(port), "--cert",
                                                       dir_ + "/c.pem", "--key", dir_ + "/k.pem", "--files",
                                                       dir_ + "/remote", "--password", "pa%ss", "--fault", fault});
-    OpenSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", 8443);
+    if (open) OpenSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", port == 443 ? -1 : port);
   }
   void TearDown() override {
     if (HasFailure() && peer_) std::cerr << peer_->Journal().substr(0, 4000);
@@ -401,6 +407,61 @@ TEST_F(HttpsTransfer, AnswerBodyOf8192BytesAndOneMore) {
   }
 }
 
+// A proxy's refusal (403, 407) is a code of its own, tried three times; other
+// statuses are not.
+TEST_F(HttpsTransfer, ProxyRefusalsAtLogin) {
+  for (const auto& [status, proxy] : {std::pair{403, true}, std::pair{407, true}, std::pair{408, false}}) {
+    SCOPED_TRACE(status);
+    Start("status-" + std::to_string(status), false);
+    SetSession(kLibqelSessionXmlHttps, "127.0.1.7", "pa%ss", 8443);
+    const LibqelStatus rc = libqelInit();
+    if (proxy) {
+      EXPECT_EQ(rc, kLibqelProxyRefused);
+      EXPECT_EQ(peer_->Lines("/cgi/login_rkovadi").size(), 3u);
+    } else {
+      EXPECT_NE(rc, kLibqelProxyRefused);
+      EXPECT_NE(rc, kLibqelSuccess);
+    }
+    libqelUninit();
+    peer_.reset();
+  }
+}
+
+// The login form, each '%' doubled, holds 1,023 bytes: "user=" 255 '%'s
+// "&passwd=" 250 '%'s goes out, one more byte does not.
+TEST_F(HttpsTransfer, LoginFormAtItsRoomAndOnePast) {
+  for (const auto& [password, sent] : {std::pair{std::string(250, '%'), true},
+                                       std::pair{std::string(250, '%') + "a", false}}) {
+    SCOPED_TRACE(password.size());
+    Start("none", false);
+    SetSession(kLibqelSessionXmlHttps, "127.0.1.7", password.c_str(), 8443, std::string(255, '%').c_str());
+    EXPECT_EQ(libqelInit(), sent ? kLibqelAuthenticationFailed : kLibqelLoginFailed);
+    EXPECT_EQ(peer_->Lines("/cgi/login_rkovadi").size(), sent ? 1u : 0u);
+    libqelUninit();
+    peer_.reset();
+  }
+}
+
+// A host of six characters is no address; one of seven is tried (and, in
+// this namespace, cannot be reached).
+TEST(HttpsSession, HostOfSevenCharactersIsTried) {
+  for (const auto& [host, rc] : {std::pair{"1.2.3.", kLibqelInvalidParameter}, std::pair{"1.2.3.4", kLibqelConnectFailed}}) {
+    SCOPED_TRACE(host);
+    SetSession(kLibqelSessionXmlHttps, host, "pw", 8443);
+    EXPECT_EQ(libqelInit(), rc);
+    libqelUninit();
+  }
+}
+
+TEST_F(HttpsTransfer, SessionWithoutAPortUses443) {
+  Start("none", true, 443);
+  char out[64];
+  uint32_t status = 7;
+  ASSERT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, sizeof out, &status), 0u);
+  EXPECT_STREQ(out, "5");
+  EXPECT_EQ(peer_->Lines("user=root&passwd=pa%%ss").size(), 1u);
+}
+
 // Commands and object reads in the Hvr envelope, on the same logged-in session.
 TEST_F(HttpsTransfer, CommandsAndObjects) {
   Start();
@@ -413,6 +474,11 @@ TEST_F(HttpsTransfer, CommandsAndObjects) {
   ASSERT_EQ(libqelObjectName(3, "getniccfg", text, sizeof text, &status), 0u);
   EXPECT_EQ(status, 0u);
   EXPECT_STREQ(text, "NIC Enabled = 1\nIP Address = 192.168.0.120\n");
+  // Output as long as the buffer is cut one character short, for its end.
+  const std::string full = "NIC Enabled = 1\nIP Address = 192.168.0.120\n";
+  std::vector<char> exact(full.size());
+  ASSERT_EQ(libqelObjectName(3, "getniccfg", exact.data(), uint32_t(exact.size()), &status), 0u);
+  EXPECT_EQ(std::string(exact.data()), full.substr(0, full.size() - 1));
   // The value is written between double quotes, the command escaped.
   ASSERT_EQ(libqelObjectIdSet(3, 4, 1, 2, "a<b&c", &status), 0u);
   EXPECT_EQ(peer_->Lines("<CMDINPUT>setoid -G4 -O1 -i2 &quot;a&lt;b&amp;c&quot;</CMDINPUT>").size(), 1u);
@@ -420,5 +486,10 @@ TEST_F(HttpsTransfer, CommandsAndObjects) {
   EXPECT_EQ(libqelObjectIdGet(3, 9, 9, 0, out, sizeof out, &status), 0xFEu);
   // Output too long for the caller's buffer.
   EXPECT_EQ(libqelObjectIdGet(3, 1, 2, 0, out, 1, &status), kLibqelBufferTooSmall);
+  // Codes 99 and 0x14000C end the session; the one below 99 is a status.
+  EXPECT_EQ(libqelObjectName(3, "status 98", text, sizeof text, &status), kLibqelSuccess);
+  EXPECT_EQ(status, 98u);
+  EXPECT_EQ(libqelObjectName(3, "status 99", text, sizeof text, &status), kLibqelLoginRefused);
+  EXPECT_EQ(libqelObjectName(3, "status 1310732", text, sizeof text, &status), kLibqelLoginRefused);
 }
 }  // namespace

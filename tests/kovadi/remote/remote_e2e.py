@@ -169,6 +169,25 @@ class RemoteTest(PeerTestCase):
                 self.assertEqual((rc, err), (0, err_text))
                 self.assertIn("KOVADI version", out)
 
+    def test_port_each_address_form_connects_to(self):
+        # In a network namespace of its own (loopback down) every connect
+        # fails at once; the trace names the address and port tried.
+        cases = [
+            (["-r", "127.0.0.1"], "127.0.0.1:443"),
+            (["-r", "127.0.0.1:1"], "127.0.0.1:1"),
+            (["-r", "127.0.0.1:65535"], "127.0.0.1:65535"),
+            (["-r", "[::1]:8443"], "::1:8443"),
+            (["-r", "127.0.0.1", "-P", "65535"], "127.0.0.1:65535"),
+        ]
+        for words, target in cases:
+            with self.subTest(words=words):
+                rc, out, err = run([*words, "-d", "-u", "a", "-p", "b", "getsysinfo"],
+                                   prefix=["unshare", "-n", FAKETIME, "-f", "+0 x10"])
+                self.assertEqual(rc, 1)
+                tried = re.findall(r"Unable to connect to Pumo using SSL socket \[(.*)\]", out + err)
+                self.assertEqual(tried, [target] * 2, out + err)
+                self.assertTrue(err.endswith("ERROR: Unable to connect to QEL at specified IP address.\n"), err)
+
     # -- the session ------------------------------------------------------------
 
     def test_self_signed_continues_and_runs_the_command(self):
@@ -477,6 +496,33 @@ class RemoteTest(PeerTestCase):
         self.assertNotIn(b"ZW", typed)
         login = bytes.fromhex(p.requests()[1]["body"]).decode()
         self.assertIn("<USERNAME>admin</USERNAME><PASSWORD>ZW</PASSWORD>", login)
+
+
+    def test_interactive_answers_at_their_limits(self):
+        # Names and passwords of 254 characters log in, one more is refused
+        # before any login; both erase keys take back a character.
+        too_long_user = "ERROR: Specified username is too long\n"
+        too_long_password = "ERROR: Specified password is too long\n"
+        cases = [
+            ("u" * 254 + "\npw\n", "u" * 254, "pw", ""),
+            ("u" * 255 + "\npw\n", None, None, too_long_user),
+            ("admin\n" + "p" * 254 + "\n", "admin", "p" * 254, ""),
+            ("admin\n" + "p" * 255 + "\n", None, None, too_long_password),
+            ("admin\nZq\bW\n", "admin", "ZW", ""),
+            ("admin\nZq\x7fW\n", "admin", "ZW", ""),
+        ]
+        for typed, user, password, err_text in cases:
+            with self.subTest(typed=typed[:12]):
+                p = self.peer(script={"exec": {"*": {"rc": "0x0", "cmdrc": "0x0", "output": "hello"}}})
+                rc, out, err = run(["-r", "127.0.0.1:%d" % p.port, "-i", "getsysinfo"], stdin=typed)
+                paths = [r["path"] for r in p.requests()]
+                if user is None:
+                    self.assertEqual((rc, err), (1, err_text))
+                    self.assertNotIn("/cgi-bin/login", paths)
+                    continue
+                self.assertEqual((rc, err), (0, ""))
+                login = bytes.fromhex(p.requests()[1]["body"]).decode()
+                self.assertIn("<USERNAME>%s</USERNAME><PASSWORD>%s</PASSWORD>" % (user, password), login)
 
 
 class RemoteSystemCallsTest(PeerTestCase):

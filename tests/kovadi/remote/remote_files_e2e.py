@@ -316,11 +316,16 @@ class FilesTest(PeerTestCase):
         big = os.urandom(98304)
         cases = [
             (["bootblock", "-u", self.write("bb.d5", big)], "QELBOOTBLOCK", big, "kovadi bootblock -u"),
+            # A path of 200 characters is the longest taken.
+            (["bootblock", "-u", "/" * (200 - len(self.path("bb2.d5"))) + self.write("bb2.d5", big)], "QELBOOTBLOCK",
+             big, "kovadi bootblock -u"),
             (["edid", "update", "-f", self.write("e.bin", b"E" * 49152)], "QELEDID", b"E" * 49152,
              "kovadi edid update"),
             (["sshpkauth", "-i", "2", "-k", "1", "-f", self.write("k.pub", b"k" * 1024)], "QELPKSSHAUTHKEY1",
              b"k" * 1024, "kovadi sshpkauth -i 2 -k 1 -f " + self.path("k.pub")),
             (["krbkeytabupload", "-f", self.write("kt", b"\x05\x02keytab")], "QELKRBKEYTAB1", b"\x05\x02keytab",
+             "kovadi krbkeytabupload -f krbkeytabfile"),
+            (["krbkeytabupload", "-f", self.write("kt64", b"K" * 65536)], "QELKRBKEYTAB1", b"K" * 65536,
              "kovadi krbkeytabupload -f krbkeytabfile"),
             (["usercertupload", "-t", "2", "-i", "16", "-f", self.write("u.pem", b"CA")], "QELSSLCERT1", b"CA",
              "kovadi usercertupload -f usercertfile -t 2 -i 16"),
@@ -355,6 +360,8 @@ class FilesTest(PeerTestCase):
              "SSH PK auth key file is too big.", 0),
             (["sslcertupload", "-t", "1", "-f", self.write("huge.pem", b"c" * 65537)], {}, 1,
              "Certificate file is too big.", 0),
+            (["bootblock", "-u", "/" * (201 - len(self.path("bb.d5"))) + self.write("bb.d5", b"B")], {}, 2,
+             "Specified path/filename is too long.", 0),
             (["sslcertupload", "-t", "1", "-f", self.path("absent.pem")], {}, 21,
              "Specified file %s does not exist." % self.path("absent.pem"), 0),
             (["sslcertupload", "-t", "3", "-e", "2", "-f", self.write("p12", b"x")], {}, 1,
@@ -627,6 +634,18 @@ class FilesTest(PeerTestCase):
         self.assertIn("Connected", out)
         rc, out, err = self.remote(p.port, "testkmsconnectivity")
         self.assertEqual(rc, 2)
+        # A path of 256 characters and a command line of 255 are the longest taken.
+        for words, code, text in [
+                (["fwupdate", "-p", "-d", "/" * 256], 1, "The -p option is not currently supported"),
+                (["fwupdate", "-p", "-d", "/" * 257], 1, "Specified path is too long.\n"),
+                (["testkmsconnectivity", "-p", "0" * 225 + "2"], 2, "Command line too long\n")]:
+            rc, out, err = self.remote(p.port, *words)
+            self.assertEqual(rc, code)
+            self.assertTrue(err.startswith("ERROR: " + text), err)
+        kms = self.peer(script={"exec": {"*": dict(OK, output="Connected")}})
+        rc, out, err = self.remote(kms.port, "testkmsconnectivity", "-p", "0" * 224 + "2")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(commands(kms), ["kovadi testkmsconnectivity -p " + "0" * 224 + "2"])
         rc, out, err = self.remote(p.port, "sslresetcfg")
         self.assertEqual(rc, 2, err)
         self.assertIn("certificate was most likely regenerated", out)

@@ -84,6 +84,14 @@ TEST(RemoteGetOpt, DoubleDashEndsAndIsConsumed) {
   EXPECT_EQ(optind, 3);
 }
 
+TEST(RemoteGetOpt, LoneDashEndsAndIsKept) {
+  Argv a({"kovadi", "-d", "-", "-r", "x"});
+  RemoteGetOptReset();
+  EXPECT_EQ(RemoteGetOpt(a.argc(), a.argv(), "r:d"), 'd');
+  EXPECT_EQ(RemoteGetOpt(a.argc(), a.argv(), "r:d"), -1);
+  EXPECT_EQ(optind, 2);
+}
+
 TEST(RemoteGetOpt, ValueAsLastWordIsUnset) {
   Argv a({"kovadi", "-r"});
   RemoteGetOptReset();
@@ -114,6 +122,14 @@ TEST(RemoteEntry, JoinsWordsQuotingBlanksAndEmptyWords) {
   char small[13];
   EXPECT_FALSE(RemoteJoinCommandLine(b.argc(), b.argv(), small, sizeof small));
   EXPECT_STREQ(small, "aaaa bbbb");
+  // A word needs its length and four bytes beyond the line so far.
+  Argv c({"aaaa", "bbbb"});
+  char exact[12];
+  EXPECT_TRUE(RemoteJoinCommandLine(c.argc(), c.argv(), exact, sizeof exact));
+  EXPECT_STREQ(exact, "aaaa bbbb");
+  char under[11];
+  EXPECT_FALSE(RemoteJoinCommandLine(c.argc(), c.argv(), under, sizeof under));
+  EXPECT_STREQ(under, "aaaa");
 }
 
 TEST(RemoteEntry, NonZeroControllerCodeNeverExitsZero) {
@@ -122,6 +138,8 @@ TEST(RemoteEntry, NonZeroControllerCodeNeverExitsZero) {
   EXPECT_EQ(RemoteExitCode(0x140000), 1);
   EXPECT_EQ(RemoteExitCode(0x100), 1);
   EXPECT_EQ(RemoteExitCode(0x14000C), 0x14000C);  // the shell sees 12
+  EXPECT_EQ(RemoteExitCode(0x180), 0x180);        // the shell sees 128
+  EXPECT_EQ(RemoteExitCode(0x101), 0x101);
 }
 
 TEST(SslLib, FindsOpenSsl3AndBindsEveryEntry) {

@@ -61,6 +61,7 @@ HELP = [
     ("getniccfg", "display the current IP configuration", "getniccfg"),
     ("clrsel", "clear the System Event Log (SEL)", "clrsel"),
     ("getqelstat", "display QEL internal statistics", "getqelstat [-c]"),
+    ("status", "answer with the status given", "status <n>"),
 ]
 COMMANDS["p3debug gethelp"] = "".join("%s\r\n" % n for n, _, _ in HELP)
 COMMANDS["p3debug gethelp -v"] = "".join("%s   %s\n" % (n, d) for n, d, _ in HELP)

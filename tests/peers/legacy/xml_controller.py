@@ -14,6 +14,7 @@ Every request goes to the --journal (JSON lines).
 never ends: one byte every 0.1 s (300 bytes), then silence.
 --fault body-N pads each command's output with blanks so that its answer
 body is N bytes long.
+--fault status-N answers every request with HTTP status N and no body.
 """
 import argparse
 import http.server
@@ -94,6 +95,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path
         if fault == "forbidden":
             return self.answer("", 403)
+        if fault.startswith("status-"):
+            return self.answer("", int(fault[len("status-"):]))
         if fault == "stall-body":
             # A head that announces a body which never comes.
             self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n")
