@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "access/qelipmi_status.h"
 #include "objmodel/class_registry.h"
 #include "objmodel_fixture.h"
 
@@ -26,6 +27,37 @@ TEST_F(ObjModelTest, RegistersAClassOnFirstUseOnly) {
   EXPECT_EQ(ProviderLog::classRegisterCalls, 1);
   EXPECT_EQ(ProviderLog::providerRegisterCalls, 1);
   EXPECT_EQ(ObjMgrGetProviderObject("Test_Basic", 0x01), nullptr);  // flags select by mask
+}
+
+// A getter that failed on a request the controller does not implement reads
+// as not supported; any other failure, and a mark left by an earlier
+// request, stay what they are.
+TEST_F(ObjModelTest, GetterFailuresOnUnimplementedRequests) {
+  struct Row {
+    int before;  // completion code noted before the call, -1 none
+    int answer;  // ... by the getter
+    ObjMgrStatus result, want;
+  };
+  constexpr Row kRows[] = {
+      {-1, 0xC1, OBJMGR_FAILED, OBJMGR_NOT_SUPPORTED},
+      {-1, 0xC1, OBJMGR_BAD_PARAMETER, OBJMGR_NOT_SUPPORTED},
+      {-1, 0xC1, OBJMGR_ACCESS_DENIED, OBJMGR_ACCESS_DENIED},
+      {-1, 0xC1, OBJMGR_NO_SUCH_PROPERTY, OBJMGR_NO_SUCH_PROPERTY},
+      {-1, 0xC1, OBJMGR_OK, OBJMGR_OK},
+      {-1, 0xC2, OBJMGR_FAILED, OBJMGR_FAILED},
+      {-1, 0xCC, OBJMGR_BAD_PARAMETER, OBJMGR_BAD_PARAMETER},  // a command's, not a parameter's
+      {0xC1, -1, OBJMGR_FAILED, OBJMGR_FAILED},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(testing::Message() << row.before << " " << row.answer << " " << row.result);
+    if (row.before >= 0)
+      QelIpmiNoteAnswer(QELIPMI_COMPLETION_CODE_BASE + uint32_t(row.before), QelRequestKind::kCommand);
+    ProviderLog::answer = row.answer;
+    ProviderLog::getResult = row.result;
+    char buffer[16];
+    EXPECT_EQ(ObjMgrGetProperty(session, "Test_Basic.Index=1", "Name", sizeof buffer, buffer), row.want);
+    QelIpmiClearLastAnswer();
+  }
 }
 
 TEST_F(ObjModelTest, UnknownAndUnbuiltClasses) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "access/qelipmi_status.h"
 #include "objmodel/class_pattern.h"
 
 namespace objmodel_test {
@@ -79,6 +80,9 @@ ObjMgrStatus GetProperty(ProviderObject* p, const char* path, const char* proper
   ProviderLog::length = length;
   ProviderLog::bufferWasZero = true;
   for (uint16_t i = 0; i < length; ++i) ProviderLog::bufferWasZero = ProviderLog::bufferWasZero && buffer[i] == 0;
+  if (ProviderLog::answer >= 0)
+    QelIpmiNoteAnswer(QELIPMI_COMPLETION_CODE_BASE + uint32_t(ProviderLog::answer), QelRequestKind::kCommand);
+  if (ProviderLog::getResult != OBJMGR_OK) return ProviderLog::getResult;
   if (length == 0) return OBJMGR_BAD_PARAMETER;
   std::strncpy(buffer, "value", length - 1);
   return OBJMGR_OK;

@@ -40,12 +40,18 @@ struct ProviderLog {
   static inline const AuthContext* auth = nullptr;
   static inline uint16_t length = 0;
   static inline bool bufferWasZero = false;
+  // The completion code the getter's controller refuses with (-1: it asks
+  // nothing) and what the getter then returns when it is not OBJMGR_OK.
+  static inline int answer = -1;
+  static inline ObjMgrStatus getResult = 0;
   static void Reset() {
     classRegisterCalls = providerRegisterCalls = calls = 0;
     path = property = value = list = "";
     auth = nullptr;
     length = 0;
     bufferWasZero = false;
+    answer = -1;
+    getResult = 0;
   }
 };
 
