@@ -3,11 +3,13 @@
 testtrap of the built kovadi against the simulated controller: what each
 journals, and that refusals send nothing."""
 import os
+import struct
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from kovadi_sim import KovadiTestCase  # noqa: E402
+from kovadi_sim import FAKETIME, KovadiTestCase  # noqa: E402
 
 SYNTAX = "ERROR: The syntax of the command specified is not correct.\n"
 
@@ -96,6 +98,40 @@ class Power(KovadiTestCase):
         self.assertEqual(rc, 1)
         self.assertIn("A firmware update is currently in progress.", err)
         self.assertEqual(self.journal(), [])
+
+    def test_resets_wait_for_a_running_partition_operation(self):
+        # Partition 1's last operation started at T0 and takes 60 s; the
+        # runs look at T0 + 10 s (running) or T0 + 61 s (done).
+        t0 = "2027-03-01 10:00:00"
+        start = int(time.mktime(time.strptime(t0, "%Y-%m-%d %H:%M:%S")))
+        self.qelsim("set", "sd.part.1", "424f4f540000" "00" "40000000" "02")
+        busy = ("ERROR: A Kinlet SD card partition operation is in progress.  Resetting the Tovik may corrupt the "
+                "Kinlet SD card. Use -f flag to force %s.\n")
+        reset = ("QEL reset operation initiated successfully. It may take up to a minute \nfor the QEL to come back "
+                 "online again.\n")
+        restore = ("The QEL configuration has initiated restoration to factory defaults. \nPlease wait up to a minute "
+                   "for this process to complete before accessing \nthe QEL again.\n")
+        cases = [  # operation code, seconds after T0, words, result, journalled
+            (0x20, 10, ("qelreset", "soft"), (2, "", busy % "qelreset"), []),
+            (0x21, 10, ("qelreset", "hard"), (2, "", busy % "qelreset"), []),
+            (0x20, 10, ("qelresetcfg",), (2, "", busy % "qelresetcfg"), []),
+            # Only a create or a format holds qelreset back; any running
+            # operation holds qelresetcfg back.
+            (0x12, 10, ("qelreset", "soft"), (0, reset, ""), ["action hard-reset index 0"]),
+            (0x12, 10, ("qelresetcfg",), (2, "", busy % "qelresetcfg"), []),
+            (0x20, 61, ("qelreset", "soft"), (0, reset, ""), ["action hard-reset index 0"]),
+            (0x12, 61, ("qelresetcfg",), (0, restore, ""), ["action config-reset index 0"]),
+            (0x20, 10, ("qelreset", "soft", "-f"), (0, reset, ""), ["action hard-reset index 0"]),
+            (0x21, 10, ("qelresetcfg", "-f"), (0, restore, ""), ["action config-reset index 0"]),
+        ]
+        for code, seconds, words, result, journalled in cases:
+            with self.subTest(code=code, seconds=seconds, words=words):
+                op = bytes([0, 0, 0, 0, 0, 0, code]) + struct.pack("<Q", start) + bytes([60])
+                self.qelsim("set", "sd.op.1", op.hex())
+                before = len(self.journal())
+                at = "@2027-03-01 10:%02d:%02d" % divmod(seconds, 60)
+                self.assertEqual(self.kovadi(*words, prefix=[FAKETIME, "-f", at]), result)
+                self.assertEqual(self.journal()[before:], journalled)
 
     def test_a_failed_update_status_query_lets_the_reset_go_on(self):
         # The query reads token 241 first; a refused read learns no state,
