@@ -99,6 +99,21 @@ class Power(KovadiTestCase):
         self.assertIn("A firmware update is currently in progress.", err)
         self.assertEqual(self.journal(), [])
 
+    def test_qelreset_by_update_state(self):
+        refused = (1, "", "ERROR: A firmware update is currently in progress. Unable to reset the\nQEL at this time.\n")
+        reset = (0, "QEL reset operation initiated successfully. It may take up to a minute \nfor the QEL to come back "
+                    "online again.\n", "")
+        # The controller's update states (low byte of 0x400600NN): preparing
+        # (1, 2) and in progress (3 to 5) hold the reset back; complete,
+        # failed, bad checksum, none, ready and the unknown 0x0d do not.
+        for code, result in ((0x01, refused), (0x02, refused), (0x03, refused), (0x05, refused), (0x06, reset),
+                             (0x07, reset), (0x08, reset), (0x09, reset), (0x0A, reset), (0x0D, reset)):
+            with self.subTest(code=code):
+                self.qelsim("set", "fwstatus", "%02x000640" % code)
+                before = len(self.journal())
+                self.assertEqual(self.kovadi("qelreset", "soft", "-f"), result)
+                self.assertEqual(len(self.journal()) - before, 0 if result == refused else 1)
+
     def test_resets_wait_for_a_running_partition_operation(self):
         # Partition 1's last operation started at T0 and takes 60 s; the
         # runs look at T0 + 10 s (running) or T0 + 61 s (done).
