@@ -266,6 +266,39 @@ class Power(KovadiTestCase):
         self.assertEqual(rc, 2)
         self.assertIn("The syntax of the command specified is not correct.", err)
 
+    def test_getsysinfo_ipv6_section_whole(self):
+        def section(address, gateway):
+            rows = [("Enabled", "0"), ("Current IP Address 1", address), ("Current IP Gateway", gateway),
+                    ("Autoconfig", "0" if address else "1"),
+                    ("Link Local IP Address", "fe80::21e:c9ff:feaa:bbcc/64")]
+            rows += [("Current IP Address %d" % n, "") for n in range(2, 16)]
+            rows += [("DNS Servers from DHCPv6", "0"), ("Current DNS Server 1", ""), ("Current DNS Server 2", "")]
+            return "\nIPv6 settings:\n" + "".join("%-23s = %s\n" % row for row in rows) + "\n"
+
+        # Every address slot on a line of its own, its prefix length joined
+        # to it; the gateway carries the prefix length unless it is "::".
+        self.assertEqual(self.kovadi("getsysinfo", "-6"), (0, section("", ""), ""))
+        for gateway, shown in (("2001:db8::1", "2001:db8::1/64"), ("::", "::")):
+            with self.subTest(gateway=gateway):
+                self.assertEqual(self.kovadi("setniccfg", "-s6", "2001:db8::5", "64", gateway)[0], 0)
+                self.assertEqual(self.kovadi("getsysinfo", "-6"), (0, section("2001:db8::5", shown), ""))
+
+    def test_getsysinfo_bmc_version_by_kind(self):
+        # Only the kind with a BMC of its own shows its version.
+        for kind, shown in (("monolithic", False), ("modular", False), ("modular-previous", False),
+                            ("pumo5", True)):
+            with self.subTest(kind=kind):
+                self.seed(kind)
+                rc, out, err = self.kovadi("getsysinfo", "-s")
+                self.assertIn("\nSystem Information:\nSystem Model ", out)
+                self.assertEqual("\nBMC Firmware Version    = " in out, shown, out)
+
+    def test_getsysinfo_unreadable_value(self):
+        self.qelsim("fault", "ZQHIPMGetWatchdogTimer", "1", "cc", "0xc1")
+        rc, out, err = self.kovadi("getsysinfo", "-w")
+        self.assertEqual((rc, err), (1, ""))
+        self.assertIn("\nRecovery Action         = <UNKNOWN>\n", out)
+
     def test_service_tag_time_and_dump(self):
         self.assertEqual(self.kovadi("getsvctag")[:2], (0, "ABC1234\n"))
         rc, _, err = self.kovadi("getsvctag", "x")
