@@ -91,6 +91,14 @@ class Power(KovadiTestCase):
         self.assertEqual((rc, err), (2, "ERROR: Invalid syntax. The specified subcommand does not require any "
                                         "options.\n"))
 
+    def test_refused_resets_fail(self):
+        failed = (1, "", "ERROR: Unable to perform requested operation. \nIf the operation attempted was to configure "
+                         "PUMO, possible reason may be that \nLocal Configuration using KOVADI is disabled.\n")
+        self.qelsim("set", "actions.refuse", "d5")
+        for words in (("qelreset",), ("qelreset", "hard", "-f"), ("qelresetcfg",), ("qelresetcfg", "-f")):
+            self.assertEqual(self.kovadi(*words), failed, words)
+        self.assertEqual(self.journal(), [])
+
     def test_qelreset_refused_during_update_even_forced(self):
         self.qelsim("set", "fwstatus", "04000640" + "32000000" + "64000000" + "00000000")
         self.assertEqual(self.kovadi("fwupdate", "-s")[1], "Firmware update in progress [50 percent complete]\n")
