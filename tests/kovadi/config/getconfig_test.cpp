@@ -232,6 +232,32 @@ TEST_F(ConfigTest, FileWithFilterHoldsOnlyThatGroup) {
   EXPECT_EQ(Run({"getconfig", "-f", path, "-g", "cfgNoSuch"}).rc, 4);
 }
 
+TEST_F(ConfigTest, FileOnTovik0210LeavesOutTheDirectoryAndRedundancyGroupsAndLaterFilters) {
+  const std::string path = dir + "/t.cfg";
+  struct Case {
+    const char* name;
+    const char* version;
+    bool leftOut;  // the directory and redundancy groups
+    int lastFilter;
+  };
+  const Case cases[] = {{"Tovik", "02.10", true, 9}, {"Tovik", "02.11", false, 9}, {"Tovik6", "02.10", false, 22}};
+  for (const Case& c : cases) {
+    Put("OEM_VORN_QEL", "Name", c.name);
+    Put("OEM_VORN_QEL", "FirmwareVersion", c.version);
+    for (int i = 1; i <= 22; ++i)
+      Put("OEM_VORN_PEF.FilterIndex=" + std::to_string(i), "FilterIndex", std::to_string(i));
+    const Result r = Run({"getconfig", "-f", path});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string text = ReadFileText(path);
+    for (const char* group : {"[cfgLDAP]\n", "[cfgLdapRoleGroup]\n", "[cfgSensorRedundancy]\n"})
+      EXPECT_EQ(text.find(group) == std::string::npos, c.leftOut) << c.name << " " << c.version << " " << group;
+    const std::string last = "cfgIpmiPefIndex=" + std::to_string(c.lastFilter) + "\n";
+    const std::string next = "cfgIpmiPefIndex=" + std::to_string(c.lastFilter + 1) + "\n";
+    EXPECT_NE(text.find(last), std::string::npos) << c.name << " " << c.version;
+    EXPECT_EQ(text.find(next), std::string::npos) << c.name << " " << c.version;
+  }
+}
+
 TEST_F(ConfigTest, FailedReadIsNeverSavedSuccessfully) {
   const std::string path = dir + "/f.cfg";
   config_test::WriteFileText(path, "old\n");
