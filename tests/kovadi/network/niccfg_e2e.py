@@ -101,7 +101,11 @@ class NicConfig(Sim):
         cases = [
             ((), SYNTAX), (("10.0.0.1",), SYNTAX), (("-6",),
              "ERROR: The -6 option can only be used in combination with the -d or -s option.\n"),
+            (("-6", "-o"), "ERROR: The -6 option can only be used in combination with the -d or -s option.\n"),
             (("-o", "-d"), "ERROR: The -o option cannot be used with any other options.\n"),
+            (("-o", "-6", "-d"), "ERROR: The -o option cannot be used with any other options.\n"),
+            (("-s", "10.0.0.1", "255.0.0.0", "10.0.0.254", "10.0.0.9"), SYNTAX),
+            (("-d", "10.0.0.1"), SYNTAX),
             (("-s", "10.0.0.1", "255.0.0.0"), "ERROR: The -s option requires IP address, subnet mask, and gateway.\n"),
             (("-d", "-s", "10.0.0.1", "255.0.0.0", "10.0.0.254"),
              "ERROR: The -s option cannot be used with any other options.\n"),
