@@ -155,12 +155,13 @@ class Power(KovadiTestCase):
                 at = "@2027-03-01 10:%02d:%02d" % divmod(seconds, 60)
                 self.assertEqual(self.kovadi(*words, prefix=[FAKETIME, "-f", at]), result)
                 self.assertEqual(self.journal()[before:], journalled)
-        # The last of a full card's sixteen partitions counts too.
-        self.qelsim("set", "sd.op.1", "")
+        # The last of sixteen partitions counts too: fifteen finished
+        # creates, then a running format.
         for n in range(1, 17):
             self.qelsim("set", "sd.part.%d" % n, "424f4f54%02x00" % n + "00" "01000000" "02")
-        op = bytes([0, 0, 0, 0, 0, 0, 0x21]) + struct.pack("<Q", start) + bytes([60])
-        self.qelsim("set", "sd.op.16", op.hex())
+            op = bytes([0, 0, 0, 0, 0, 0, 0x20 if n < 16 else 0x21]) + struct.pack("<Q", start) + \
+                bytes([0 if n < 16 else 60])
+            self.qelsim("set", "sd.op.%d" % n, op.hex())
         self.assertEqual(self.kovadi("qelreset", "soft", prefix=[FAKETIME, "-f", "@2027-03-01 10:00:10"]),
                          (2, "", busy % "qelreset"))
 
