@@ -134,6 +134,20 @@ class NicConfig(Sim):
         self.assertEqual(ipv4["DHCP Enabled"], "1")
         self.assertEqual(ipv4["IP Address"], "192.168.0.120")
 
+    def test_failed_static_write_leaves_dhcp_off_and_privilege_refusals(self):
+        # DHCP was off: the failed address write does not turn it on.
+        self.qelsim("fault", "0c/01", "1", "pass")
+        self.qelsim("fault", "0c/01", "1", "cc", "0xcc")
+        self.assertEqual(self.kovadi("setniccfg", "-s", "10.9.9.9", "255.255.0.0", "10.9.0.1"), (1, "", LOCAL_CONFIG))
+        self.qelsim("faults", "clear")
+        self.assertEqual(self.ipv4()["DHCP Enabled"], "0")
+        privilege = "ERROR: Insufficient user privileges to perform operation.\n"
+        for args in (("-d",), ("-s", "10.9.9.9", "255.255.0.0", "10.9.0.1")):
+            with self.subTest(args=args):
+                self.qelsim("fault", "0c/01", "1", "cc", "0xd4")
+                self.assertEqual(self.kovadi("setniccfg", *args), (9, "", privilege))
+                self.qelsim("faults", "clear")
+
     def test_diagnostics_refused_locally(self):
         for args in (("ping", "10.0.0.1"), ("arp",), ("netstat",), ("ifconfig",)):
             with self.subTest(args=args):

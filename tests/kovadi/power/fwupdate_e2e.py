@@ -94,7 +94,9 @@ class Tftp(KovadiTestCase):
                  (("-g",), "The -g option requires -u to also be specifed."),
                  (("-a", "1.2.3.4", "-u"), "The -a option requires -g and -u to also be specifed."),
                  (("-d", "/x"), "The -d option requires -p or -g to also be specifed."),
-                 (("-p", "-u", "-d", "d" * 65), "Specified path is too long."))
+                 (("-p", "-u", "-d", "d" * 65), "Specified path is too long."),
+                 # 64 characters are not too long: the next check answers.
+                 (("-d", "d" * 64), "The -d option requires -p or -g to also be specifed."))
         for args, text in cases:
             rc, out, err = self.run_kovadi("fwupdate", *args)
             self.assertEqual((rc, out, err), (2, "", "ERROR: " + text + "\n"), args)
