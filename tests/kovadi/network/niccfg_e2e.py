@@ -141,6 +141,12 @@ class NicConfig(Sim):
         self.assertEqual(self.kovadi("setniccfg", "-s", "10.9.9.9", "255.255.0.0", "10.9.0.1"), (1, "", LOCAL_CONFIG))
         self.qelsim("faults", "clear")
         self.assertEqual(self.ipv4()["DHCP Enabled"], "0")
+        # An IPv6 address write refused: the failure said, DHCP6 back on.
+        self.qelsim("fault", "ZQHIPMSetQELExtendedConfigParameter", "1", "pass")
+        self.qelsim("fault", "ZQHIPMSetQELExtendedConfigParameter", "1", "cc", "0xcc")
+        self.assertEqual(self.kovadi("setniccfg", "-s6", "2001:db8::5", "64", "2001:db8::1"), (1, "", LOCAL_CONFIG))
+        self.qelsim("faults", "clear")
+        self.assertEqual(self.kovadi("setniccfg", "-d6"), (0, "DHCP6 is already ENABLED\n", ""))
         privilege = "ERROR: Insufficient user privileges to perform operation.\n"
         for args in (("-d",), ("-s", "10.9.9.9", "255.255.0.0", "10.9.0.1")):
             with self.subTest(args=args):
