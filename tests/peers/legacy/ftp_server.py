@@ -10,7 +10,7 @@ bytes); --mode no-data logs in, takes PORT and answers STOR or RETR with
 connection until the client goes (the standard library's sockets, no FTP
 behind them).
 --greeting-lines N greets with a multi-line 220 reply of N lines after its
-first one.
+first one; --banner-width N with "220-", N characters and "220 ".
 Says "ready" on standard output once listening.
 """
 import argparse
@@ -85,6 +85,7 @@ def main():
     ap.add_argument("--mode", default="normal", choices=["normal", "no-port", "endless-line", "trickle-line", "no-data"])
     ap.add_argument("--masquerade", default="10.9.9.9")
     ap.add_argument("--greeting-lines", type=int, default=0)
+    ap.add_argument("--banner-width", type=int, default=0)
     ap.add_argument("--journal")
     ap.add_argument("--ready-file")
     args = ap.parse_args()
@@ -100,6 +101,8 @@ def main():
     if args.greeting_lines:
         # "220-" and the first text, then the other texts and the closing "220 ".
         handler.banner = "\r\n".join("greeting line %d" % i for i in range(args.greeting_lines))
+    if args.banner_width:
+        handler.banner = "b" * args.banner_width
     if args.mode == "no-port":
         handler.masquerade_address = args.masquerade
     server = FTPServer((args.host, args.port), handler)
