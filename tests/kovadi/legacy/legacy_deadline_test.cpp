@@ -273,18 +273,36 @@ std::string FtpFolder() {
 }
 
 // An FTP server that never greets ends the upload at the reply's 30 s; one
-// whose connect is never answered, at the connect's 10 s.
-TEST(Deadline, FtpGreetingAndConnect) {
+// whose connect is never answered, at the connect's 10 s; one that answers
+// STOR or RETR but never opens the data connection, at the data's 30 s.
+TEST(Deadline, FtpGreetingConnectAndData) {
   const std::string dir = FtpFolder();
   Peer spcmp("spcmp_controller.py", {"--objects", dir + "/objects.json"});
   TcpSession();
-  for (const auto& [full, seconds] : {std::pair{false, 30.0}, std::pair{true, 10.0}}) {
-    SCOPED_TRACE(full);
-    QuietListener server("127.0.2.2", 21, full);
+  enum Server { kQuiet, kFull, kNoData };
+  struct Row {
+    Server server;
+    bool put;
+    double seconds;
+  };
+  for (const Row& row : {Row{kQuiet, true, 30}, Row{kFull, true, 10}, Row{kNoData, true, 30}, Row{kNoData, false, 30}}) {
+    SCOPED_TRACE(int(row.server) * 2 + int(row.put));
+    std::unique_ptr<QuietListener> quiet;
+    std::unique_ptr<Peer> ftp;
+    if (row.server == kNoData)
+      ftp = std::make_unique<Peer>("ftp_server.py",
+                                   std::vector<std::string>{"--host", "127.0.2.2", "--root", dir, "--mode", "no-data"},
+                                   "/usr/bin/python3");
+    else
+      quiet = std::make_unique<QuietListener>("127.0.2.2", 21, row.server == kFull);
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(libqelPutFile(3, (dir + "/f").c_str(), "f"), kLibqelFilePutFailed);
-    ExpectEndedAt(SecondsSince(begin), seconds);
+    if (row.put)
+      EXPECT_EQ(libqelPutFile(3, (dir + "/f").c_str(), "f"), kLibqelFilePutFailed);
+    else
+      EXPECT_EQ(libqelGetFile(3, (dir + "/got").c_str(), "f"), kLibqelFileGetFailed);
+    ExpectEndedAt(SecondsSince(begin), row.seconds);
   }
+  EXPECT_NE(access((dir + "/got").c_str(), F_OK), 0);
   libqelUninit();
   std::system(("rm -rf " + dir).c_str());
 }

@@ -162,6 +162,20 @@ TEST(SpcmpTcp, ReplyInPiecesIsReadWhole) {
   EXPECT_NE(std::strstr(out, "IP Address"), nullptr);
 }
 
+// A command whose frame (type, length, sequence, the command and its NUL,
+// checksum) is 65,535 bytes long is sent; one byte more is refused unsent.
+TEST(SpcmpTcp, CommandFillingTheLongestFrameAndOneBytePast) {
+  Peer peer = Controller();
+  StartSession();
+  char out[64];
+  uint32_t status = 0;
+  EXPECT_EQ(libqelObjectName(3, std::string(65529, 'x').c_str(), out, sizeof out, &status), 0u);
+  EXPECT_EQ(status, 1u);  // the controller's unknown command
+  EXPECT_STREQ(out, "UNKNOWN COMMAND\n");
+  EXPECT_EQ(libqelObjectName(3, std::string(65530, 'x').c_str(), out, sizeof out, &status), kLibqelInvalidParameter);
+  EXPECT_EQ(peer.Lines("\"event\": \"frame\"").size(), 1u);
+}
+
 TEST(SpcmpTcp, TextLongerThanTheBufferIsRefused) {
   Peer peer = Controller();
   StartSession();
@@ -242,7 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SpcmpTcpFault, ::testing::ValuesIn(kFaults),
 TEST(SpcmpTcp, ChallengeFillingThePacketAndOneBytePast) {
   for (const auto& [fault, expected, responses] :
        {std::tuple{"challenge-fills-packet", kLibqelSuccess, size_t(1)},
-        std::tuple{"challenge-past-packet", kLibqelAuthenticationFailed, size_t(0)}}) {
+        std::tuple{"challenge-past-packet", kLibqelAuthenticationFailed, size_t(0)},
+        // A packet as long as the exchange buffer holds.
+        std::tuple{"challenge-length-1028", kLibqelSuccess, size_t(1)}}) {
     SCOPED_TRACE(fault);
     Peer peer = Controller({"--fault", fault});
     StartSession();

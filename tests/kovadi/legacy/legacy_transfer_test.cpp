@@ -202,6 +202,7 @@ TEST(LocalTransferFaults, AcknowledgementsFallingBehindEndTheWrite) {
   Put(dir + "/f", Bytes(100, 1));
   // Block 1 acknowledged as block 0 again and again: bounded resends, then 532.
   EXPECT_EQ(libqelPutFile(3, (dir + "/f").c_str(), "f"), kLibqelTftpWriteFailed);
+  EXPECT_EQ(peer.Lines("\"event\": \"frame\"").size(), 1u + 1u + size_t(6));  // request, block, resends
   libqelUninit();
   Shell("rm -rf " + dir);
 }
@@ -358,18 +359,36 @@ TEST_F(FtpTransfer, ServerAddressBaseEndingIn253AndIn254) {
   }
 }
 
-// A reply holds at most 256 lines after its first one.
-TEST_F(FtpTransfer, GreetingOf256LinesAfterItsFirstAndOfOneMore) {
-  for (const auto& [lines, expected] : {std::pair{"256", kLibqelSuccess}, std::pair{"257", kLibqelFilePutFailed}}) {
-    SCOPED_TRACE(lines);
+// A reply holds at most 256 lines after its first one, and a line at most
+// 4,095 bytes before its line feed ("220-", the banner and "\r").
+TEST_F(FtpTransfer, GreetingAtItsLimitsAndOnePast) {
+  for (const auto& [option, value, expected] : {std::tuple{"--greeting-lines", "256", kLibqelSuccess},
+                                                 std::tuple{"--greeting-lines", "257", kLibqelFilePutFailed},
+                                                 std::tuple{"--banner-width", "4090", kLibqelSuccess},
+                                                 std::tuple{"--banner-width", "4091", kLibqelFilePutFailed}}) {
+    SCOPED_TRACE(std::string(option) + " " + value);
     libqelUninit();
     spcmp_.reset();
     ftp_.reset();
-    Start("127.0.2.1", {"--greeting-lines", lines});
+    Start("127.0.2.1", {option, value});
     Put(Local("f"), "data");
     EXPECT_EQ(libqelPutFile(3, Local("f").c_str(), "f"), expected);
     EXPECT_EQ(Get(Remote("f")), expected == kLibqelSuccess ? "data" : "");
     std::remove(Remote("f").c_str());
+  }
+}
+
+// The kind is the low byte of the ZUB type: 3 and 0x103 go to the server,
+// 0x13 and 0x83 are refused before any connection.
+TEST_F(FtpTransfer, ZubTypeIsItsLowByte) {
+  Start();
+  Put(Local("f"), "data");
+  for (const auto& [type, expected] : {std::pair{0x103u, kLibqelSuccess}, std::pair{0x13u, kLibqelFilePutFailed},
+                                       std::pair{0x83u, kLibqelFilePutFailed}}) {
+    SCOPED_TRACE(type);
+    std::remove(Remote("f").c_str());
+    EXPECT_EQ(libqelPutFile(type, Local("f").c_str(), "f"), expected);
+    EXPECT_EQ(Get(Remote("f")), expected == kLibqelSuccess ? "data" : "");
   }
 }
 

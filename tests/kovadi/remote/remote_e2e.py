@@ -343,13 +343,14 @@ class RemoteTest(PeerTestCase):
     def test_login_refresh_to_a_host_of_255_characters_and_256(self):
         # The refresh page names the host to log in at; 255 characters are
         # followed (a dotted address padded with zeros still names 127.0.0.1),
-        # 256 are not and the page stands as the login's answer.
-        for length, logins, code in ((255, 2, 0), (256, 1, 1)):
-            with self.subTest(length=length):
+        # 256 are not and the page stands as the login's answer. Three
+        # refreshes in a row are followed, a fourth is not.
+        for length, refreshes, logins, code in ((255, 1, 2, 0), (256, 1, 1, 1), (255, 3, 4, 0), (255, 4, 4, 1)):
+            with self.subTest(length=length, refreshes=refreshes):
                 host = "127.0.0." + "1".rjust(length - len("127.0.0."), "0")
                 p = self.peer(script={
-                    "login": ['<META HTTP-EQUIV="refresh" CONTENT="0; URL=https://%s:443/">' % host,
-                              "<RC>0x0</RC><SID>s1</SID><STATE>0x0</STATE>"],
+                    "login": ['<META HTTP-EQUIV="refresh" CONTENT="0; URL=https://%s:443/">' % host] * refreshes +
+                             ["<RC>0x0</RC><SID>s1</SID><STATE>0x0</STATE>"],
                     "exec": {"kovadi getsysinfo": {"rc": "0x0", "cmdrc": "0x0", "output": "ok"}}})
                 rc, out, err = self.remote(p.port, "getsysinfo")
                 self.assertEqual(rc, code, err)

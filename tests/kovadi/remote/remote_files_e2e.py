@@ -80,6 +80,9 @@ class FilesTest(PeerTestCase):
             (["fwupdate", "-g", "-u", "-a", "192.0.2.9", "-d", "/fw"], "Firmware update has been initiated"),
             (["sshpkauth", "-v", "-i", "2", "-k", "all"], "Key=none"),
             (["usercertupload", "-t", "1", "-i", "17", "-f", "x"], "index refused"),
+            (["usercertupload", "-t", "1", "-i", "0", "-f", "x"], "index refused"),
+            (["usercertupload", "-t", "3", "-i", "1", "-f", "x"], "type refused"),
+            (["usercertupload", "-t", "0", "-i", "1", "-f", "x"], "type refused"),
         ]
         for words, text in cases:
             with self.subTest(words=words):
@@ -366,6 +369,15 @@ class FilesTest(PeerTestCase):
              "Specified file %s does not exist." % self.path("absent.pem"), 0),
             (["sslcertupload", "-t", "3", "-e", "2", "-f", self.write("p12", b"x")], {}, 1,
              "Pin not specified for PKCS12 certificate", 0),
+            (["sslcertupload", "-t", "4", "-e", "2", "-f", self.write("p12", b"x")], {}, 1,
+             "Pin not specified for PKCS12 certificate", 0),
+            (["sslcertupload", "-t", "0", "-f", self.write("t0.pem", b"c")], {}, 2,
+             "The syntax of the command specified is not correct.", 0),
+            (["sslcertupload", "-t", "5", "-f", self.write("t5.pem", b"c")], {}, 2,
+             "The syntax of the command specified is not correct.", 0),
+            # A refused upload of an image is a failed transfer, not a matter of privileges.
+            (["edid", "update", "-f", self.write("e.bin", b"E")], {"putfile_verdict": 1}, 2,
+             "Unable to transfer EDID file to the QEL.", 1),
             (["edid", "update", "-f", self.path("absent.bin")], {}, 2,
              "Specified file %s does not exist." % self.path("absent.bin"), 0),
             (["sslcertupload", "-t", "1", "-f", self.write("c.pem", b"c" * 60000)], {"putfile_verdict": 1}, 1,
@@ -510,6 +522,12 @@ class FilesTest(PeerTestCase):
             (["gettracelog", "-c", "11"],
              ["kovadi gettracelog -i", "kovadi gettracelog -c 10 -s 1", "kovadi gettracelog -c 1 -s 11"], 0, ""),
             (["gettracelog", "-s", "91", "-c", "11"], ["kovadi gettracelog -i", "kovadi gettracelog -c 10 -s 91"], 0, ""),
+            # Flags passed on to every page, in their order; -A or -m alone go with -i.
+            (["gettracelog", "-o", "-R", "-d", "5", "-A", "-c", "1"],
+             ["kovadi gettracelog -i", "kovadi gettracelog -c 1 -s 1 -A -d 5 -R -o"], 0, ""),
+            (["gettracelog", "-i", "-A"], ["kovadi gettracelog -i", "kovadi gettracelog -i -A"], 0, ""),
+            (["gettracelog", "-i", "-m", "server-2"],
+             ["kovadi gettracelog -i -m server-2", "kovadi gettracelog -i -m server-2"], 0, ""),
             (["gettracelog", "-i", "-E"], [], 2, "ERROR: The syntax of the command specified is not correct.\n"),
             (["gettracelog", "-c", "0"], [], 2, "ERROR: The number of records to display must be greater than zero.\n"),
             (["gettracelog", "-m", "blade-1"], [], 2,
@@ -577,8 +595,9 @@ class FilesTest(PeerTestCase):
             if screen.count(b"[more]") > sent and sent < len(keys):
                 os.write(fd, keys[sent])
                 sent += 1
-        _, status = os.waitpid(pid, 0)
+        # A pager still waiting for a key is hung up on, not waited for.
         os.close(fd)
+        _, status = os.waitpid(pid, 0)
         return os.waitstatus_to_exitcode(status), screen.decode().replace("\r\n", "\n")
 
     def test_more_shows_every_line_once_by_screens(self):
@@ -610,12 +629,14 @@ class FilesTest(PeerTestCase):
                 self.assertEqual(screens[0], ["%03d" % n + "x" * (width - 3) for n in range(1, first + 1)])
 
     def test_more_quits_on_q(self):
-        p = self.peer(script=self.LOG)
-        rc, screen = self.more_session(p.port, [b"q"])
-        self.assertEqual(rc, 0)
-        self.assertIn("Record 23:", screen)
-        self.assertNotIn("Record 24:", screen)
-        self.assertEqual(len(commands(p)), 4)
+        for key in (b"q", b"Q"):
+            with self.subTest(key=key):
+                p = self.peer(script=self.LOG)
+                rc, screen = self.more_session(p.port, [key])
+                self.assertEqual(rc, 0)
+                self.assertIn("Record 23:", screen)
+                self.assertNotIn("Record 24:", screen)
+                self.assertEqual(len(commands(p)), 4)
 
     # -- the rest ----------------------------------------------------------------
 

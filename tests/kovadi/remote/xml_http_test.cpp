@@ -169,16 +169,22 @@ TEST_F(XmlHttpAgainstPeer, EmptyAnswerIsNoUploadVerdict) {
   xmlHttpFree(s);
 }
 
+// Addresses of every length up to the 15 characters of a dotted one.
 TEST_F(XmlHttpAgainstPeer, RedirectReconnectsToTheNamedAddressOnTheSamePort) {
-  int port = StartPeer("b", "{}", "127.0.0.2");
-  StartPeer("a", R"({"status": {"/cgi-bin/discover": {"code": 302, "location": "127.0.0.2"}}})", "127.0.0.1", port);
-  XmlHttpSession* s = Connect(port);
-  DiscoverInfo info;
-  EXPECT_EQ(xmlHttpDiscover(s, &info), XMLHTTP_OK);
-  EXPECT_STREQ(info.endpointType, "Tovik");
-  EXPECT_STREQ(s->host, "127.0.0.2");
-  EXPECT_NE(Journal("b").find("/cgi-bin/discover"), std::string::npos);
-  xmlHttpFree(s);
+  for (const std::string host : {"127.0.0.2", "127.100.100.100"}) {
+    SCOPED_TRACE(host);
+    const std::string to = "b" + std::to_string(host.size()), from = "a" + std::to_string(host.size());
+    int port = StartPeer(to, "{}", host);
+    StartPeer(from, R"({"status": {"/cgi-bin/discover": {"code": 302, "location": ")" + host + R"("}}})",
+              "127.0.0.1", port);
+    XmlHttpSession* s = Connect(port);
+    DiscoverInfo info;
+    EXPECT_EQ(xmlHttpDiscover(s, &info), XMLHTTP_OK);
+    EXPECT_STREQ(info.endpointType, "Tovik");
+    EXPECT_STREQ(s->host, host.c_str());
+    EXPECT_NE(Journal(to).find("/cgi-bin/discover"), std::string::npos);
+    xmlHttpFree(s);
+  }
 }
 
 TEST_F(XmlHttpAgainstPeer, EndlessRedirectsStop) {
@@ -186,6 +192,12 @@ TEST_F(XmlHttpAgainstPeer, EndlessRedirectsStop) {
   XmlHttpSession* s = Connect(port);
   DiscoverInfo info;
   EXPECT_EQ(xmlHttpDiscover(s, &info), XMLHTTP_FAILURE);
+  // The first request and three redirects.
+  const std::string journal = Journal("loop");
+  size_t requests = 0;
+  for (size_t at = journal.find("/cgi-bin/discover"); at != std::string::npos; at = journal.find("/cgi-bin/discover", at + 1))
+    ++requests;
+  EXPECT_EQ(requests, 4u);
   xmlHttpFree(s);
 }
 

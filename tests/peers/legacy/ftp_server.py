@@ -5,10 +5,12 @@ client must use PASV) and names --masquerade in its PASV replies, to prove
 that a client does not follow a data address other than its peer's.
 --mode endless-line greets with "220 " and a mebibyte without a line feed;
 --mode trickle-line greets with "220 " and then one byte every 0.1 s (300
-bytes); both then hold the connection until the client goes (the standard
-library's sockets, no FTP behind them).
+bytes); --mode no-data logs in, takes PORT and answers STOR or RETR with
+150, but never opens the data connection; all three then hold the
+connection until the client goes (the standard library's sockets, no FTP
+behind them).
 --greeting-lines N greets with a multi-line 220 reply of N lines after its
-first one.
+first one; --banner-width N with "220-", N characters and "220 ".
 Says "ready" on standard output once listening.
 """
 import argparse
@@ -44,6 +46,22 @@ def unending_greeting(conn, mode):
         conn.close()
 
 
+def no_data(conn):
+    replies = {b"USER": b"331 pass\r\n", b"PASS": b"230 in\r\n", b"TYPE": b"200 ok\r\n",
+               b"PORT": b"200 ok\r\n", b"STOR": b"150 go\r\n", b"RETR": b"150 go\r\n"}
+    try:
+        conn.sendall(b"220 hi\r\n")
+        with conn.makefile("rb") as lines:
+            for line in lines:
+                reply = replies.get(line[:4])
+                if reply:
+                    conn.sendall(reply)
+    except OSError:
+        pass
+    finally:
+        conn.close()
+
+
 def serve_unending(host, port, mode):
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -53,7 +71,8 @@ def serve_unending(host, port, mode):
     sys.stdout.flush()
     while True:
         conn, _ = s.accept()
-        threading.Thread(target=unending_greeting, args=(conn, mode), daemon=True).start()
+        target = no_data if mode == "no-data" else unending_greeting
+        threading.Thread(target=target, args=(conn,) if mode == "no-data" else (conn, mode), daemon=True).start()
 
 
 def main():
@@ -63,13 +82,14 @@ def main():
     ap.add_argument("--root", required=True)
     ap.add_argument("--user", default="ftpuser")
     ap.add_argument("--password", default="ftppass")
-    ap.add_argument("--mode", default="normal", choices=["normal", "no-port", "endless-line", "trickle-line"])
+    ap.add_argument("--mode", default="normal", choices=["normal", "no-port", "endless-line", "trickle-line", "no-data"])
     ap.add_argument("--masquerade", default="10.9.9.9")
     ap.add_argument("--greeting-lines", type=int, default=0)
+    ap.add_argument("--banner-width", type=int, default=0)
     ap.add_argument("--journal")
     ap.add_argument("--ready-file")
     args = ap.parse_args()
-    if args.mode in ("endless-line", "trickle-line"):
+    if args.mode in ("endless-line", "trickle-line", "no-data"):
         serve_unending(args.host, args.port, args.mode)
         return
     auth = DummyAuthorizer()
@@ -81,6 +101,8 @@ def main():
     if args.greeting_lines:
         # "220-" and the first text, then the other texts and the closing "220 ".
         handler.banner = "\r\n".join("greeting line %d" % i for i in range(args.greeting_lines))
+    if args.banner_width:
+        handler.banner = "b" * args.banner_width
     if args.mode == "no-port":
         handler.masquerade_address = args.masquerade
     server = FTPServer((args.host, args.port), handler)

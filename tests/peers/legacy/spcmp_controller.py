@@ -82,6 +82,10 @@ class Peer:
         length = 4 + len(packet)
         if fault == "challenge-length-1029":
             length = 1029
+        elif fault == "challenge-length-1028":
+            # A packet that fills the exchange buffer.
+            packet += b"Q" * (1028 - length)
+            length = 1028
         conn.sendall(bytes([1, ident]) + struct.pack(">H", length) + packet)
         head = read_exact(conn, 4)
         if head is None:
