@@ -54,6 +54,14 @@ bool TakeStop() {
   return g_caught == 0;  // a stop signal that came with the drain still ends it
 }
 
+// Installs the catcher for a signal the program does not ignore; the
+// disposition it had goes to *before.
+bool CatchUnlessIgnored(int signalNumber, const struct sigaction& catcher, struct sigaction* before) {
+  if (sigaction(signalNumber, nullptr, before) != 0) return false;
+  if (!(before->sa_flags & SA_SIGINFO) && before->sa_handler == SIG_IGN) return false;
+  return sigaction(signalNumber, &catcher, nullptr) == 0;
+}
+
 termios PromptTerminal(termios mode, PromptMode kind) {
   mode.c_lflag &= tcflag_t(~(ECHO | ECHONL));
   if (kind == PromptMode::kHiddenKeys) {
@@ -94,20 +102,13 @@ Prompt::Prompt(int fd, PromptMode mode) : fd_(fd), mode_(mode) {
   catcher.sa_handler = PromptCatcher;
   sigemptyset(&catcher.sa_mask);
   catcher.sa_flags = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    struct sigaction& before = previous_[i];
-    if (sigaction(kStopSignals[i], nullptr, &before) != 0) continue;
-    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
-    caught_[i] = sigaction(kStopSignals[i], &catcher, nullptr) == 0;
-  }
+  for (size_t i = 0; i < 4; ++i) caught_[i] = CatchUnlessIgnored(kStopSignals[i], catcher, &previous_[i]);
   if (mode_ != PromptMode::kShown && tcgetattr(fd_, &saved_) == 0) {
     const termios quiet = PromptTerminal(saved_, mode_);
     // Typed-ahead input stays: a password typed at once is read, unechoed.
     changed_ = tcsetattr(fd_, TCSANOW, &quiet) == 0;
   }
-  if (changed_ && sigaction(SIGTSTP, nullptr, &previousStop_) == 0 &&
-      ((previousStop_.sa_flags & SA_SIGINFO) || previousStop_.sa_handler != SIG_IGN))
-    stopCaught_ = sigaction(SIGTSTP, &catcher, nullptr) == 0;
+  if (changed_) stopCaught_ = CatchUnlessIgnored(SIGTSTP, catcher, &previousStop_);
   if (isatty(fd_)) {
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
